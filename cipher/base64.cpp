@@ -1,0 +1,102 @@
+#include "base64.h"
+
+#include <array>
+
+#include "exceptions.h"
+
+namespace varnel {
+namespace {
+
+constexpr std::uint8_t kInvalid = 0xFF;
+
+// Character code -> 6-bit value, kInvalid outside the alphabet.
+constexpr std::array<std::uint8_t, 256> MakeValueTable() {
+    std::array<std::uint8_t, 256> table{};
+    table.fill(kInvalid);
+    for (std::size_t v = 0; v < Base64Alphabet.size(); ++v)
+        table[static_cast<unsigned char>(Base64Alphabet[v])] = static_cast<std::uint8_t>(v);
+    return table;
+}
+
+// 12-bit value -> its two characters, so that a group of three bytes takes
+// two lookups instead of four.
+constexpr std::array<std::array<char, 2>, 4096> MakePairTable() {
+    std::array<std::array<char, 2>, 4096> table{};
+    for (std::size_t v = 0; v < table.size(); ++v)
+        table[v] = {Base64Alphabet[v >> 6], Base64Alphabet[v & 63]};
+    return table;
+}
+
+constexpr auto kValues = MakeValueTable();
+alignas(64) constexpr auto kPairs = MakePairTable();
+
+[[noreturn]] void ThrowInvalidCharacter() { throw EConvertError(messages::kInvalidCharacter); }
+
+std::uint8_t ValueOf(char c) noexcept { return kValues[static_cast<unsigned char>(c)]; }
+
+}  // namespace
+
+std::uint8_t Base64Value(char c) {
+    const std::uint8_t v = ValueOf(c);
+    if (v == kInvalid) ThrowInvalidCharacter();
+    return v;
+}
+
+void EncodeBase64To(std::string_view bytes, char* out) noexcept {
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t n = bytes.size();
+    for (; n >= 3; n -= 3, in += 3, out += 4) {
+        const std::uint32_t group = std::uint32_t{in[0]} << 16 | std::uint32_t{in[1]} << 8 | in[2];
+        const auto& high = kPairs[group >> 12];
+        const auto& low = kPairs[group & 0xFFF];
+        out[0] = high[0];
+        out[1] = high[1];
+        out[2] = low[0];
+        out[3] = low[1];
+    }
+    // A final pair gives three characters, a final byte two: the leading
+    // characters of a whole group whose missing bytes are zero.
+    if (n > 0) {
+        const std::uint32_t group = std::uint32_t{in[0]} << 16 | (n == 2 ? std::uint32_t{in[1]} << 8 : 0);
+        out[0] = Base64Alphabet[group >> 18];
+        out[1] = Base64Alphabet[(group >> 12) & 63];
+        if (n == 2) out[2] = Base64Alphabet[(group >> 6) & 63];
+    }
+}
+
+std::string EncodeBase64(std::string_view bytes) {
+    std::string text(EncodedBase64Length(bytes.size()), '\0');
+    EncodeBase64To(bytes, text.data());
+    return text;
+}
+
+void DecodeBase64To(std::string_view text, std::string& out) {
+    out.resize(DecodedBase64Length(text.size()));
+    auto* dst = reinterpret_cast<unsigned char*>(out.data());
+    const char* src = text.data();
+    std::size_t m = text.size();
+    for (; m >= 4; m -= 4, src += 4, dst += 3) {
+        const std::uint32_t a = ValueOf(src[0]), b = ValueOf(src[1]), c = ValueOf(src[2]),
+                            d = ValueOf(src[3]);
+        if (((a | b | c | d) & 0x80) != 0) ThrowInvalidCharacter();  // kInvalid has it set
+        const std::uint32_t group = a << 18 | b << 12 | c << 6 | d;
+        dst[0] = static_cast<unsigned char>(group >> 16);
+        dst[1] = static_cast<unsigned char>(group >> 8);
+        dst[2] = static_cast<unsigned char>(group);
+    }
+    // A final group of two or three characters gives one or two bytes; the
+    // bits beyond whole bytes are dropped. A lone final character gives none,
+    // but is validated all the same.
+    std::uint32_t group = 0;
+    for (std::size_t k = 0; k < m; ++k) group |= std::uint32_t{Base64Value(src[k])} << (18 - 6 * k);
+    if (m >= 2) dst[0] = static_cast<unsigned char>(group >> 16);
+    if (m == 3) dst[1] = static_cast<unsigned char>(group >> 8);
+}
+
+std::string DecodeBase64(std::string_view text) {
+    std::string bytes;
+    DecodeBase64To(text, bytes);
+    return bytes;
+}
+
+}  // namespace varnel

@@ -1,0 +1,290 @@
+#include "tblowfish.h"
+
+#include <cstring>
+#include <functional>
+#include <type_traits>
+
+#include "base64.h"
+#include "exceptions.h"
+#include "wipe.h"
+
+namespace varnel {
+
+// The feedback register as two big-endian words, kept in registers while a
+// string is processed and written back to FIV at the end.
+struct TBlowfish::Chain {
+    std::uint32_t l, r;
+};
+
+namespace {
+
+// Independent blocks (ECB both ways, CBC and CFB decryption) go through the
+// cipher this many at a time, interleaved.
+constexpr std::size_t kLanes = 4;
+
+template <std::size_t N>
+using Lanes = std::integral_constant<std::size_t, N>;
+
+// Calls step(Lanes<kLanes>) while that many blocks remain, then step(Lanes<1>).
+template <typename Step>
+VARNEL_INLINE void InBatches(std::size_t blocks, Step&& step) {
+    for (; blocks >= kLanes; blocks -= kLanes) step(Lanes<kLanes>{});
+    for (; blocks > 0; --blocks) step(Lanes<1>{});
+}
+
+template <std::size_t N>
+VARNEL_INLINE void LoadLanes(const std::uint8_t* in, std::uint32_t (&l)[N], std::uint32_t (&r)[N]) {
+    for (std::size_t i = 0; i < N; ++i) {
+        l[i] = LoadBigEndian(in + 8 * i);
+        r[i] = LoadBigEndian(in + 8 * i + 4);
+    }
+}
+
+template <std::size_t N>
+VARNEL_INLINE void StoreLanes(std::uint8_t* out, const std::uint32_t (&l)[N],
+                              const std::uint32_t (&r)[N]) {
+    for (std::size_t i = 0; i < N; ++i) {
+        StoreBigEndian(out + 8 * i, l[i]);
+        StoreBigEndian(out + 8 * i + 4, r[i]);
+    }
+}
+
+// Whether view lies within the storage that s owns, so that resizing s would
+// invalidate it.
+bool Overlaps(std::string_view view, const std::string& s) noexcept {
+    const std::less_equal<const char*> le;
+    const char* begin = s.data();
+    const char* end = begin + s.capacity();
+    return !view.empty() && le(begin, view.data()) && le(view.data(), end);
+}
+
+const std::uint8_t* Bytes(std::string_view s) noexcept {
+    return reinterpret_cast<const std::uint8_t*>(s.data());
+}
+
+std::uint8_t* Bytes(std::string& s) noexcept { return reinterpret_cast<std::uint8_t*>(s.data()); }
+
+}  // namespace
+
+TBlowfish::TBlowfish() : FCore(std::make_unique<TBlowCore>()) {}
+
+TBlowfish::~TBlowfish() {
+    FCore->Wipe();
+    WipeObject(FIV);
+    WipeString(FData);
+}
+
+void TBlowfish::SetKey(std::string_view key) {
+    if (key.empty() || key.size() > 56) throw EKeyError(messages::kKeyLength);
+    FCore->Wipe();
+    FCore->ExpandKey({Bytes(key), key.size()});
+    FKeySet = true;
+}
+
+void TBlowfish::SetIV(std::string_view text) noexcept {
+    FIV.fill(0);
+    for (std::size_t i = 0; i < text.size(); ++i) FIV[i % 8] ^= static_cast<std::uint8_t>(text[i]);
+    FIVSet = true;
+}
+
+void TBlowfish::Burn() noexcept {
+    FCore->Wipe();
+    FKeySet = false;
+    FIVSet = false;
+}
+
+void TBlowfish::CheckKeys() const {
+    if (!FKeySet) throw EKeyError(messages::kKeyNotSet);
+    if (FCipherMode != TCipherMode::ECB && !FIVSet) throw EKeyError(messages::kIVNotSet);
+}
+
+void TBlowfish::EncryptString(std::string_view input, std::string& output) {
+    CheckKeys();
+    if (input.empty()) {
+        output.clear();
+        return;
+    }
+    const std::size_t whole = input.size() / 8;
+    const std::size_t tail = input.size() % 8;
+    const std::size_t padded = (whole + 1) * 8;
+    const bool encode = FStringMode == TStringMode::smEncode;
+
+    // Every allocation comes before the chain moves, so a failed one leaves
+    // the component as it was. Output that shares storage with the input is
+    // built aside and moved in at the end.
+    std::string aside;
+    std::string& dest = Overlaps(input, output) ? aside : output;
+    dest.resize(encode ? EncodedBase64Length(padded) : padded);
+    if (encode) FData.resize(padded);
+    std::uint8_t* cipher = encode ? Bytes(FData) : Bytes(dest);
+
+    // The final block: the input's last bytes, then 1..8 bytes of the pad length.
+    std::uint8_t last[8];
+    std::memcpy(last, input.data() + whole * 8, tail);
+    std::memset(last + tail, static_cast<int>(8 - tail), 8 - tail);
+
+    Chain chain{LoadBigEndian(FIV.data()), LoadBigEndian(FIV.data() + 4)};
+    EncryptBlocks(chain, Bytes(input), cipher, whole);
+    EncryptBlocks(chain, last, cipher + whole * 8, 1);
+    StoreBigEndian(FIV.data(), chain.l);
+    StoreBigEndian(FIV.data() + 4, chain.r);
+    SecureWipe(last, sizeof last);
+
+    if (encode) EncodeBase64To(FData, dest.data());
+    if (&dest == &aside) {
+        WipeString(output);  // it held the plaintext
+        output = std::move(aside);
+    }
+}
+
+void TBlowfish::DecryptString(std::string_view input, std::string& output) {
+    CheckKeys();
+    if (input.empty()) {
+        output.clear();
+        return;
+    }
+    std::string_view data = input;
+    if (FStringMode == TStringMode::smEncode) {
+        try {
+            DecodeBase64To(input, FData);
+        } catch (const EConvertError&) {
+            output.clear();
+            throw;
+        }
+        data = FData;
+    }
+    if (data.size() < 8) {
+        output.clear();
+        throw EInputError(messages::kTooShort);
+    }
+    // No ciphertext of this engine ends in a partial block.
+    if (data.size() % 8 != 0) {
+        output.clear();
+        throw EInputError(messages::kPartialBlock);
+    }
+
+    std::string aside;
+    std::string& dest = Overlaps(data, output) ? aside : output;
+    dest.resize(data.size());
+
+    Chain chain{LoadBigEndian(FIV.data()), LoadBigEndian(FIV.data() + 4)};
+    DecryptBlocks(chain, Bytes(data), Bytes(dest), data.size() / 8);
+    StoreBigEndian(FIV.data(), chain.l);
+    StoreBigEndian(FIV.data() + 4, chain.r);
+
+    // Remove the padding that the final byte announces; a final byte outside
+    // 1..8 (a wrong key, say) removes just itself.
+    const auto pad = static_cast<std::uint8_t>(dest.back());
+    const std::size_t cut = (pad >= 1 && pad <= 8) ? pad : 1;
+    SecureWipe(dest.data() + dest.size() - cut, cut);
+    dest.resize(dest.size() - cut);
+    if (&dest == &aside) output = std::move(aside);
+}
+
+void TBlowfish::EncryptBlocks(Chain& chain, const std::uint8_t* in, std::uint8_t* out,
+                              std::size_t blocks) const noexcept {
+    const TBlowCore& core = *FCore;
+    switch (FCipherMode) {
+    case TCipherMode::ECB:
+        InBatches(blocks, [&](auto lanes) {
+            constexpr std::size_t N = decltype(lanes)::value;
+            std::uint32_t l[N], r[N];
+            LoadLanes(in, l, r);
+            core.EncipherLanes(l, r);
+            StoreLanes(out, l, r);
+            in += 8 * N;
+            out += 8 * N;
+        });
+        break;
+    case TCipherMode::CBC:  // C = E(P xor FB); FB = C
+        for (; blocks > 0; --blocks, in += 8, out += 8) {
+            chain.l ^= LoadBigEndian(in);
+            chain.r ^= LoadBigEndian(in + 4);
+            core.EncipherWords(chain.l, chain.r);
+            StoreBigEndian(out, chain.l);
+            StoreBigEndian(out + 4, chain.r);
+        }
+        break;
+    case TCipherMode::CFB:  // C = P xor E(FB); FB = C
+        for (; blocks > 0; --blocks, in += 8, out += 8) {
+            core.EncipherWords(chain.l, chain.r);
+            chain.l ^= LoadBigEndian(in);
+            chain.r ^= LoadBigEndian(in + 4);
+            StoreBigEndian(out, chain.l);
+            StoreBigEndian(out + 4, chain.r);
+        }
+        break;
+    case TCipherMode::OFB:  // FB = E(FB); C = P xor FB
+        for (; blocks > 0; --blocks, in += 8, out += 8) {
+            core.EncipherWords(chain.l, chain.r);
+            StoreBigEndian(out, chain.l ^ LoadBigEndian(in));
+            StoreBigEndian(out + 4, chain.r ^ LoadBigEndian(in + 4));
+        }
+        break;
+    }
+}
+
+void TBlowfish::DecryptBlocks(Chain& chain, const std::uint8_t* in, std::uint8_t* out,
+                              std::size_t blocks) const noexcept {
+    const TBlowCore& core = *FCore;
+    switch (FCipherMode) {
+    case TCipherMode::ECB:
+        InBatches(blocks, [&](auto lanes) {
+            constexpr std::size_t N = decltype(lanes)::value;
+            std::uint32_t l[N], r[N];
+            LoadLanes(in, l, r);
+            core.DecipherLanes(l, r);
+            StoreLanes(out, l, r);
+            in += 8 * N;
+            out += 8 * N;
+        });
+        break;
+    case TCipherMode::CBC:  // P = D(C) xor previous C
+        InBatches(blocks, [&](auto lanes) {
+            constexpr std::size_t N = decltype(lanes)::value;
+            std::uint32_t cl[N], cr[N], l[N], r[N];
+            LoadLanes(in, cl, cr);
+            std::memcpy(l, cl, sizeof l);
+            std::memcpy(r, cr, sizeof r);
+            core.DecipherLanes(l, r);
+            l[0] ^= chain.l;
+            r[0] ^= chain.r;
+            for (std::size_t i = 1; i < N; ++i) {
+                l[i] ^= cl[i - 1];
+                r[i] ^= cr[i - 1];
+            }
+            chain = {cl[N - 1], cr[N - 1]};
+            StoreLanes(out, l, r);
+            in += 8 * N;
+            out += 8 * N;
+        });
+        break;
+    case TCipherMode::CFB:  // P = C xor E(previous C)
+        InBatches(blocks, [&](auto lanes) {
+            constexpr std::size_t N = decltype(lanes)::value;
+            std::uint32_t cl[N], cr[N], l[N], r[N];
+            LoadLanes(in, cl, cr);
+            l[0] = chain.l;
+            r[0] = chain.r;
+            for (std::size_t i = 1; i < N; ++i) {
+                l[i] = cl[i - 1];
+                r[i] = cr[i - 1];
+            }
+            core.EncipherLanes(l, r);
+            for (std::size_t i = 0; i < N; ++i) {
+                l[i] ^= cl[i];
+                r[i] ^= cr[i];
+            }
+            chain = {cl[N - 1], cr[N - 1]};
+            StoreLanes(out, l, r);
+            in += 8 * N;
+            out += 8 * N;
+        });
+        break;
+    case TCipherMode::OFB:  // the same key stream as for encryption
+        EncryptBlocks(chain, in, out, blocks);
+        break;
+    }
+}
+
+}  // namespace varnel

@@ -1,0 +1,78 @@
+#pragma once
+// TBlowfish: encrypts and decrypts byte strings with Blowfish in one of four
+// chaining modes, pads them to whole blocks, and can write the ciphertext as
+// radix-64 text. The feedback register carries on from call to call: strings
+// encrypted one after another are decrypted with the same IV and key, in the
+// same order.
+//
+// Byte strings are std::string (any byte value, 0 included). One component
+// must not be used by two threads at once.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "blowcore.h"
+
+namespace varnel {
+
+enum class TCipherMode : std::uint8_t { ECB, CBC, CFB, OFB };
+enum class TStringMode : std::uint8_t {
+    smEncode,  // ciphertext as radix-64 text
+    smNormal,  // ciphertext as raw bytes
+};
+
+class TBlowfish {
+public:
+    TBlowfish();
+    ~TBlowfish();  // wipes key schedule, registers and scratch
+    TBlowfish(const TBlowfish&) = delete;
+    TBlowfish& operator=(const TBlowfish&) = delete;
+
+    // Runs the key schedule; throws EKeyError unless 1 <= key.size() <= 56.
+    // Keeps the IV and the chain.
+    void SetKey(std::string_view key);
+    // Folds any text into the 8-byte feedback register (byte i goes to i mod 8)
+    // and restarts the chain.
+    void SetIV(std::string_view text) noexcept;
+    // Pads with 1..8 bytes of the pad length and encrypts. Throws EKeyError.
+    void EncryptString(std::string_view input, std::string& output);
+    // Decrypts and removes the padding. Throws EKeyError, EConvertError (text
+    // outside the alphabet in smEncode) or EInputError (not whole blocks).
+    // A wrong key raises nothing; it yields other bytes.
+    void DecryptString(std::string_view input, std::string& output);
+    // Wipes the key schedule; key and IV must be set again.
+    void Burn() noexcept;
+
+    TCipherMode CipherMode() const noexcept { return FCipherMode; }
+    void SetCipherMode(TCipherMode mode) noexcept { FCipherMode = mode; }
+    TStringMode StringMode() const noexcept { return FStringMode; }
+    void SetStringMode(TStringMode mode) noexcept { FStringMode = mode; }
+
+    // Read-only views of the state.
+    bool KeySet() const noexcept { return FKeySet; }
+    bool IVSet() const noexcept { return FIVSet; }
+    const std::array<std::uint8_t, 8>& FeedbackRegister() const noexcept { return FIV; }
+    const TBlowCore& Core() const noexcept { return *FCore; }
+
+private:
+    struct Chain;
+
+    void CheckKeys() const;
+    void EncryptBlocks(Chain& chain, const std::uint8_t* in, std::uint8_t* out,
+                       std::size_t blocks) const noexcept;
+    void DecryptBlocks(Chain& chain, const std::uint8_t* in, std::uint8_t* out,
+                       std::size_t blocks) const noexcept;
+
+    std::unique_ptr<TBlowCore> FCore;
+    bool FKeySet = false;
+    bool FIVSet = false;
+    std::array<std::uint8_t, 8> FIV{};  // feedback register: the IV, then the chain
+    TCipherMode FCipherMode = TCipherMode::ECB;
+    TStringMode FStringMode = TStringMode::smEncode;
+    std::string FData;  // raw ciphertext between cipher and codec; reused
+};
+
+}  // namespace varnel
