@@ -138,10 +138,14 @@ void TBlowfish::EncryptString(std::string_view input, std::string& output) {
 }
 
 void TBlowfish::DecryptString(std::string_view input, std::string& output) {
+    DecryptStringChecked(input, output);
+}
+
+bool TBlowfish::DecryptStringChecked(std::string_view input, std::string& output) {
     CheckKeys();
     if (input.empty()) {
         output.clear();
-        return;
+        return true;
     }
     std::string_view data = input;
     if (FStringMode == TStringMode::smEncode) {
@@ -175,10 +179,14 @@ void TBlowfish::DecryptString(std::string_view input, std::string& output) {
     // Remove the padding that the final byte announces; a final byte outside
     // 1..8 (a wrong key, say) removes just itself.
     const auto pad = static_cast<std::uint8_t>(dest.back());
-    const std::size_t cut = (pad >= 1 && pad <= 8) ? pad : 1;
+    const bool padInRange = pad >= 1 && pad <= 8;
+    const std::size_t cut = padInRange ? pad : 1;
+    const bool wellFormed =
+        padInRange && dest.find_first_not_of(static_cast<char>(pad), dest.size() - cut) == std::string::npos;
     SecureWipe(dest.data() + dest.size() - cut, cut);
     dest.resize(dest.size() - cut);
     if (&dest == &aside) output = std::move(aside);
+    return wellFormed;
 }
 
 void TBlowfish::EncryptBlocks(Chain& chain, const std::uint8_t* in, std::uint8_t* out,

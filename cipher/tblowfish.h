@@ -43,6 +43,10 @@ public:
     // outside the alphabet in smEncode) or EInputError (not whole blocks).
     // A wrong key raises nothing; it yields other bytes.
     void DecryptString(std::string_view input, std::string& output);
+    // DecryptString, and tells whether the data ended in well-formed padding:
+    // a final byte v in 1..8 and the last v bytes all equal to v. Padding that
+    // is not well-formed is the usual sign of a wrong key or damaged text.
+    bool DecryptStringChecked(std::string_view input, std::string& output);
     // Wipes the key schedule; key and IV must be set again.
     void Burn() noexcept;
 

@@ -1,0 +1,141 @@
+#include "commands.h"
+
+#include <array>
+
+namespace varnel::app {
+namespace {
+
+// Wipes the key schedule however the command ends.
+class BurnOnExit {
+public:
+    explicit BurnOnExit(TBlowfish& cipher) noexcept : cipher_(cipher) {}
+    ~BurnOnExit() { cipher_.Burn(); }
+    BurnOnExit(const BurnOnExit&) = delete;
+    BurnOnExit& operator=(const BurnOnExit&) = delete;
+
+private:
+    TBlowfish& cipher_;
+};
+
+// Wipes a string that held plaintext however the command ends.
+class WipeOnExit {
+public:
+    explicit WipeOnExit(std::string& s) noexcept : s_(s) {}
+    ~WipeOnExit() { WipeString(s_); }
+    WipeOnExit(const WipeOnExit&) = delete;
+    WipeOnExit& operator=(const WipeOnExit&) = delete;
+
+private:
+    std::string& s_;
+};
+
+// One line of a text and the line break after it ("" after the last line).
+struct Line {
+    std::string_view content;
+    std::string_view lineBreak;
+};
+
+// Splits off the first line of rest at "\n", "\r\n" or "\r".
+Line TakeLine(std::string_view& rest) noexcept {
+    const std::size_t end = rest.find_first_of("\r\n");
+    if (end == std::string_view::npos) {
+        Line line{rest, {}};
+        rest = {};
+        return line;
+    }
+    const std::size_t breakLength = (rest[end] == '\r' && end + 1 < rest.size() && rest[end + 1] == '\n') ? 2 : 1;
+    Line line{rest.substr(0, end), rest.substr(end, breakLength)};
+    rest.remove_prefix(end + breakLength);
+    return line;
+}
+
+// The exact length of the ciphertext text, so the result is allocated once.
+std::size_t EncryptedLength(std::string_view text) {
+    std::size_t length = 0;
+    for (std::string_view rest = text; !rest.empty();) {
+        const Line line = TakeLine(rest);
+        if (!line.content.empty())
+            length += EncodedBase64Length((line.content.size() / 8 + 1) * 8);
+        length += line.lineBreak.size();
+    }
+    return length;
+}
+
+// Code page 874 leaves these bytes unassigned; Windows maps them to C1
+// control or private-use characters.
+constexpr bool IsUnassigned874(unsigned b) noexcept {
+    return (b >= 0x81 && b <= 0x84) || (b >= 0x86 && b <= 0x90) || (b >= 0x98 && b <= 0x9F) ||
+           (b >= 0xDB && b <= 0xDE) || b >= 0xFC;
+}
+
+constexpr std::array<bool, 256> MakeTextBytes() {
+    std::array<bool, 256> table{};
+    for (unsigned b = 0; b < 256; ++b)
+        table[b] = (b == '\t' || (b >= 0x20 && b != 0x7F)) && !IsUnassigned874(b);
+    return table;
+}
+
+constexpr auto kTextBytes = MakeTextBytes();
+
+}  // namespace
+
+bool IsTextByte874(std::uint8_t byte) noexcept { return kTextBytes[byte]; }
+
+bool LooksLikeText874(std::string_view bytes) noexcept {
+    for (const char c : bytes)
+        if (!IsTextByte874(static_cast<std::uint8_t>(c))) return false;
+    return true;
+}
+
+CommandOutcome RunCommand(TBlowfish& cipher, CommandKind kind, std::string_view key,
+                          std::string_view text) {
+    BurnOnExit burn(cipher);
+    cipher.SetIV(kIVText);
+    try {
+        cipher.SetKey(key);
+    } catch (const Exception& e) {
+        throw CommandError(e.what(), CommandError::kKey);
+    }
+
+    CommandOutcome outcome;
+    WipeOnExit wipeOnError(outcome.text);  // disarmed by the move at the end
+    outcome.text.reserve(kind == CommandKind::Encrypt ? EncryptedLength(text) : text.size());
+    std::string converted;
+    WipeOnExit wipeConverted(converted);
+
+    std::size_t number = 0;
+    for (std::string_view rest = text; !rest.empty();) {
+        const Line line = TakeLine(rest);
+        ++number;
+        if (!line.content.empty()) {
+            try {
+                if (kind == CommandKind::Encrypt) {
+                    cipher.EncryptString(line.content, converted);
+                } else {
+                    const bool padded = cipher.DecryptStringChecked(line.content, converted);
+                    if (outcome.suspectLine == 0 && !(padded && LooksLikeText874(converted)))
+                        outcome.suspectLine = number;
+                }
+            } catch (const Exception& e) {
+                throw CommandError(e.what(), number);
+            }
+            outcome.text += converted;
+        }
+        outcome.text += line.lineBreak;
+    }
+    CommandOutcome result = std::move(outcome);
+    return result;
+}
+
+std::string DescribeFailure(const CommandError& error) {
+    if (error.inKey()) return "The key could not be used. The text was not changed.";
+    return "Line " + std::to_string(error.line()) + " could not be converted. The text was not changed.";
+}
+
+std::string DescribeSuspect(std::size_t line) {
+    return "Line " + std::to_string(line) +
+           " does not decrypt to text with this key. Decrypting anyway may replace the text with "
+           "meaningless characters.";
+}
+
+}  // namespace varnel::app

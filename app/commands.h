@@ -1,0 +1,80 @@
+#pragma once
+// The logic of the window's Encrypt and Decrypt commands, free of any GUI
+// toolkit so that every front end shares it and tests run without a window.
+//
+// A command takes the key and the whole text as bytes in the program's code
+// page (Windows Thai, 874) and converts every line in one CBC chain that
+// starts from the IV text "Plum Garden": each non-empty line becomes one line
+// of radix-64 ciphertext, or back. Empty lines stay empty and do not move the
+// chain. Either every line converts, or a CommandError names the key or the
+// line that failed and nothing is delivered.
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "blowfish.h"
+
+namespace varnel::app {
+
+inline constexpr std::string_view kIVText = "Plum Garden";
+
+enum class CommandKind { Encrypt, Decrypt };
+
+// Where a command failed.
+class CommandError : public std::runtime_error {
+public:
+    static constexpr std::size_t kKey = 0;  // the key, not a line
+
+    // message: the engine's message (without a full stop); line: 1-based, or kKey.
+    CommandError(const std::string& message, std::size_t line)
+        : std::runtime_error(message), line_(line) {}
+    std::size_t line() const noexcept { return line_; }
+    bool inKey() const noexcept { return line_ == kKey; }
+
+private:
+    std::size_t line_;
+};
+
+struct CommandOutcome {
+    // The converted text, with the input's line breaks ("\n", "\r\n" or "\r")
+    // kept as they were. After Decrypt it holds plaintext: wipe it when done.
+    std::string text;
+    // Decrypt only: the 1-based number of the first line that does not look
+    // like a plaintext of this key, or 0. A line is suspect when its padding
+    // is not well-formed or its bytes are not text (LooksLikeText874): the
+    // usual signs of a wrong key or damaged ciphertext. The text is then the
+    // lenient result that DecryptString gives.
+    std::size_t suspectLine = 0;
+};
+
+// Runs one command. Sets IV and key on cipher (which must be in CBC and
+// smEncode, as the window's is) and burns the key on every way out.
+// Throws CommandError.
+CommandOutcome RunCommand(TBlowfish& cipher, CommandKind kind, std::string_view key,
+                          std::string_view text);
+
+// Whether every byte of a decrypted line is text in code page 874.
+bool LooksLikeText874(std::string_view bytes) noexcept;
+
+// Whether a byte is text in code page 874: not a control character other
+// than tab, and assigned in the code page.
+bool IsTextByte874(std::uint8_t byte) noexcept;
+
+// The texts the front ends show.
+namespace texts {
+inline constexpr const char* kTitle = "Varnel";
+inline constexpr const char* kUnencodable =
+    "The text contains a character that the Thai code page (874) cannot represent";
+inline constexpr const char* kSuspect = "The key is probably wrong, or the text is damaged.";
+inline constexpr const char* kDecryptAnyway = "Decrypt anyway";
+}  // namespace texts
+
+// "Line 3 could not be converted. The text was not changed." and the like.
+std::string DescribeFailure(const CommandError& error);
+// Names the first suspect line for the wrong-key question.
+std::string DescribeSuspect(std::size_t line);
+
+}  // namespace varnel::app

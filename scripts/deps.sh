@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing need.
+# Asks apt only for what is missing, so a second run is quick.
+set -euo pipefail
+
+packages=(
+  # build
+  cmake g++ make pkg-config
+  # engine tests and benchmarks: GoogleTest, Google Benchmark, reference peers
+  googletest libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libgcrypt20-dev valgrind
+  # the Qt program and the fonts its form names (Arial's metrics, Thai)
+  qt6-base-dev qt6-qpa-plugins fonts-liberation fonts-tlwg-loma-otf
+  # end-to-end tests in a real X window, and screenshots
+  xvfb xdotool xclip x11-apps imagemagick
+  # fuzzing: clang with libFuzzer and the sanitizer runtimes
+  clang libclang-rt-14-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
