@@ -87,6 +87,10 @@ bool LooksLikeText874(std::string_view bytes) noexcept {
     return true;
 }
 
+void CheckKey(std::string_view key) {
+    if (key.empty() || key.size() > kMaxKeyBytes) throw CommandError(messages::kKeyLength, CommandError::kKey);
+}
+
 CommandOutcome RunCommand(TBlowfish& cipher, CommandKind kind, std::string_view key,
                           std::string_view text) {
     BurnOnExit burn(cipher);

@@ -50,6 +50,14 @@ struct CommandOutcome {
     std::size_t suspectLine = 0;
 };
 
+// The longest key in bytes that the cipher takes; the shortest is 1 byte.
+inline constexpr std::size_t kMaxKeyBytes = 56;
+
+// Throws the CommandError that RunCommand gives for a key of the wrong
+// length, so that a front end can report the key before it converts the text
+// (RunCommand checks the key first as well).
+void CheckKey(std::string_view key);
+
 // Runs one command. Sets IV and key on cipher (which must be in CBC and
 // smEncode, as the window's is) and burns the key on every way out.
 // Throws CommandError.
@@ -68,8 +76,13 @@ namespace texts {
 inline constexpr const char* kTitle = "Varnel";
 inline constexpr const char* kUnencodable =
     "The text contains a character that the Thai code page (874) cannot represent";
+inline constexpr const char* kUnencodableKey =
+    "The key contains a character that the Thai code page (874) cannot represent";
 inline constexpr const char* kSuspect = "The key is probably wrong, or the text is damaged.";
 inline constexpr const char* kDecryptAnyway = "Decrypt anyway";
+// The informative line and message for a failure that names no line.
+inline constexpr const char* kNotChanged = "The text was not changed.";
+inline constexpr const char* kUnexpected = "An unexpected error stopped the command";
 }  // namespace texts
 
 // "Line 3 could not be converted. The text was not changed." and the like.
