@@ -1,0 +1,34 @@
+#pragma once
+// Text to bytes and back in the program's code page, Windows Thai (874),
+// through Qt's ICU converter "windows-874", which has Windows' own table for
+// all 256 bytes. (Qt's "CP874" is IBM's different table: not used.)
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+#include <cstddef>
+#include <optional>
+
+namespace varnel::app {
+
+inline constexpr const char* kCodePage874 = "windows-874";
+
+// The bytes of a text, or where the text first holds a character that the
+// code page cannot represent (Qt's encoder would silently write "?" for it).
+struct CodePageBytes {
+    QByteArray bytes;                           // empty when unrepresentable
+    std::optional<qsizetype> unrepresentableAt;  // index into the text
+};
+
+// Throws std::runtime_error when Qt has no converter for the code page.
+CodePageBytes ToCodePage874(QStringView text);
+// Every byte maps to a character; throws like ToCodePage874.
+QString FromCodePage874(QByteArrayView bytes);
+
+// The 1-based number of the line that holds text[at], with lines split at
+// "\n", "\r\n" or "\r" as the commands split them.
+std::size_t LineNumberAt(QStringView text, qsizetype at);
+
+}  // namespace varnel::app

@@ -1,0 +1,62 @@
+#pragma once
+// The main window: a key box, a text area and the Encrypt and Decrypt
+// buttons. The window only moves text in and out and shows results; the
+// commands themselves are in commands.h.
+
+#include <QWidget>
+
+#include <memory>
+
+#include "blowfish.h"
+#include "commands.h"
+#include "messageboxes.h"
+
+class QAction;
+class QMenu;
+
+namespace Ui {
+class TForm1;
+}
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
+
+    // Tests answer the boxes through a fake; the window starts with the real ones.
+    void SetMessageBoxes(std::unique_ptr<varnel::app::MessageBoxes> boxes);
+    // The cipher component, to check that no key stays loaded.
+    const varnel::TBlowfish& Cipher() const noexcept { return *Blowfish; }
+    // The checkable action in the key box that shows the key (Ctrl+H).
+    QAction* RevealKeyAction() const noexcept { return RevealKey; }
+    // The key box's context menu: the standard edit actions and RevealKeyAction.
+    std::unique_ptr<QMenu> CreateKeyContextMenu();
+
+public slots:
+    void EncryptClick();
+    void DecryptClick();
+
+private:
+    void FormCreate();
+    void CentreOnScreen();
+    void SetUpRevealKey();
+    void ShowKey(bool shown);
+    void ShowKeyContextMenu(const QPoint& position);
+
+    // Runs a command on the text area; shows every failure in a box.
+    void RunOnMemo(varnel::app::CommandKind kind) noexcept;
+    // Converts the key and the text and runs the command; throws CommandError.
+    varnel::app::CommandOutcome Compute(varnel::app::CommandKind kind);
+    // Replaces the whole text in one step that Undo takes back.
+    void ReplaceMemoText(const QString& text);
+    void ShowFailure(const QString& message, const QString& informative);
+
+    std::unique_ptr<Ui::TForm1> ui;
+    std::unique_ptr<varnel::TBlowfish> Blowfish;
+    std::unique_ptr<varnel::app::MessageBoxes> Boxes;
+    QAction* RevealKey = nullptr;  // owned by the window
+};
