@@ -1,0 +1,141 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of the fuzz targets: fuzz/corpus/<target>/<name>.
+
+The targets split their input with FuzzedDataProvider: strings and byte runs
+come from the front of the input, numbers and flags from the back (one byte
+each here, read from the last byte backwards). A seed is therefore the front
+part followed by the back bytes in reverse order of use. Run this after
+changing how a target reads its input, and commit the result.
+"""
+
+import pathlib
+
+CORPUS = pathlib.Path(__file__).resolve().parent / "corpus"
+
+# Cipher modes and string modes as the targets read them.
+ECB, CBC, CFB, OFB = range(4)
+ENCODE, NORMAL = 0, 1
+
+
+class Seed:
+    def __init__(self):
+        self.front = bytearray()
+        self.back = []
+
+    def byte(self, value):  # ConsumeIntegralInRange over at most 256 values, ConsumeBool
+        self.back.append(value)
+        return self
+
+    def run(self, data):  # ConsumeBytesAsString, ConsumeRemainingBytesAsString
+        self.front += data
+        return self
+
+    def string(self, data):  # ConsumeRandomLengthString: "\\" doubled, ended by "\\" and another byte
+        self.front += data.replace(b"\\", b"\\\\") + b"\\;"
+        return self
+
+    def bytes(self):
+        return bytes(self.front) + bytes(reversed(self.back))
+
+
+def write(target, seeds):
+    folder = CORPUS / target
+    folder.mkdir(parents=True, exist_ok=True)
+    for old in folder.iterdir():
+        old.unlink()
+    for name, data in seeds.items():
+        (folder / name).write_bytes(data if isinstance(data, bytes) else data.bytes())
+
+
+# Thai in code page 874 ("sawatdi khrap") and Latin text.
+THAI = "สวัสดีครับ".encode("cp874")
+IV = b"Plum Garden"
+
+
+def decode_seeds():
+    return {
+        "empty": b"",
+        "zero-group": b"++++",
+        "byte-255": b"zk",
+        "lone-character": b"z",
+        "leftover-bits": b"zl",
+        "two-bytes": b"Hello",
+        "one-block": b"0123456789A",
+        "two-blocks": b"Varnel+-encrypts+text+0",
+        "trailing-blank": b"0123456789A ",
+        "standard-alphabet": b"QUJD/w==",
+        "line-break": b"abcd\r\nefgh",
+    }
+
+
+def decrypt_call(seed, mode, string_mode, in_place, checked, data):
+    return seed.byte(mode).byte(string_mode).byte(in_place).byte(checked).string(data)
+
+
+def decrypt_setup(key, iv=IV, set_key=1, set_iv=1, iv_first=0):
+    return Seed().byte(set_key).byte(set_iv).byte(iv_first).byte(len(key) - 1).run(key).string(iv)
+
+
+def decrypt_seeds():
+    return {
+        "cbc-encoded": decrypt_call(decrypt_setup(b"secret"), CBC, ENCODE, 0, 1, b"0123456789ABCDEFGHIJKL"),
+        "chain-of-modes": decrypt_call(
+            decrypt_call(
+                decrypt_call(decrypt_setup(b"k" * 56), ECB, NORMAL, 0, 0, bytes(range(16))),
+                CFB, ENCODE, 1, 1, b"zzzzzzzzzzz"),
+            OFB, NORMAL, 0, 1, bytes(range(248, 256)) * 3),
+        "no-key": decrypt_call(decrypt_setup(b"x", set_key=0), CBC, ENCODE, 0, 1, b"0123456789A"),
+        "no-iv": decrypt_call(decrypt_setup(b"key", set_iv=0), CFB, ENCODE, 0, 1, b"0123456789A"),
+        "too-short": decrypt_call(decrypt_setup(b"key"), CBC, ENCODE, 0, 1, b"0123456789"),
+        "partial-block": decrypt_call(decrypt_setup(b"key"), CBC, NORMAL, 1, 1, b"123456789"),
+        "invalid-character": decrypt_call(decrypt_setup(THAI), CBC, ENCODE, 0, 1, b"0123456789A "),
+    }
+
+
+def round_trip_link(seed, mode, string_mode, in_place, plaintext):
+    return seed.byte(mode).byte(string_mode).byte(in_place).string(plaintext)
+
+
+def round_trip_setup(key, iv=IV, iv_first=0, burn_between=0):
+    return Seed().byte(iv_first).byte(burn_between).byte(len(key) - 1).run(key).string(iv)
+
+
+def round_trip_seeds():
+    return {
+        "one-line": round_trip_link(round_trip_setup(b"secret"), CBC, ENCODE, 0, b"Hello world"),
+        "mixed-chain": round_trip_link(
+            round_trip_link(
+                round_trip_link(
+                    round_trip_link(round_trip_setup(b"k" * 56, iv=b"", burn_between=1),
+                                    ECB, NORMAL, 0, bytes(range(8))),
+                    CBC, ENCODE, 1, b""),
+                CFB, ENCODE, 0, THAI),
+            OFB, NORMAL, 1, bytes(range(256))),
+        "long-iv": round_trip_link(round_trip_setup(b"\x00", iv=b"0123456789abcdef!", iv_first=1),
+                                   CFB, NORMAL, 0, b"\x08" * 8),
+    }
+
+
+def command_seed(encrypt_first, key, text):
+    return Seed().byte(encrypt_first).string(key).run(text)
+
+
+def decrypt_command_seeds():
+    lines = b"Hello\r\n" + THAI + b"\r\n\r\n" + b"x" * 40 + b"\n\rlast"
+    return {
+        "round-trip-lines": command_seed(1, b"secret", lines),
+        "round-trip-not-text": command_seed(1, b"k" * 56, b"\x00\x01\x02\r\n\x7f"),
+        "empty-text": command_seed(1, THAI, b""),
+        "key-too-long": command_seed(0, b"k" * 57, b"0123456789A"),
+        "key-empty": command_seed(1, b"", b"text"),
+        "wrong-key": command_seed(0, b"secret", b"0123456789A\r\n\r\nzzzzzzzzzzz\n"),
+        "bad-second-line": command_seed(0, b"secret", b"0123456789A\n0123456789A \n"),
+        "short-line": command_seed(0, b"secret", b"\r\r0123456789"),
+    }
+
+
+if __name__ == "__main__":
+    write("decode", decode_seeds())
+    write("decrypt", decrypt_seeds())
+    write("round_trip", round_trip_seeds())
+    write("decrypt_command", decrypt_command_seeds())
