@@ -1,0 +1,31 @@
+#pragma once
+// Message boxes that a test answers: they record what the window asked and
+// show nothing.
+
+#include <QString>
+
+#include <vector>
+
+#include "messageboxes.h"
+
+namespace varnel::test {
+
+class FakeMessageBoxes final : public app::MessageBoxes {
+public:
+    struct Question {
+        app::BoxText box;
+        QString proceed;
+    };
+
+    void ShowError(QWidget*, const app::BoxText& box) override { errors.push_back(box); }
+    bool Confirm(QWidget*, const app::BoxText& box, const QString& proceed) override {
+        questions.push_back({box, proceed});
+        return proceedAnswer;
+    }
+
+    bool proceedAnswer = false;  // Cancel unless a test says otherwise
+    std::vector<app::BoxText> errors;
+    std::vector<Question> questions;
+};
+
+}  // namespace varnel::test
