@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QShowEvent>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -117,9 +118,17 @@ void TForm1::FormCreate() {
     setWindowTitle(QGuiApplication::applicationDisplayName());
 }
 
+// Nothing centres a window without a window manager, so the window does it
+// itself: first by its client area, then, once shown, with its frame.
 void TForm1::CentreOnScreen() {
     if (const QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+        move(screen->availableGeometry().center() - QRect(QPoint(), frameGeometry().size()).center());
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!Centred && frameGeometry().size() != size()) CentreOnScreen();
+    Centred = true;
 }
 
 void TForm1::SetUpRevealKey() {

@@ -40,6 +40,9 @@ public slots:
     void EncryptClick();
     void DecryptClick();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void FormCreate();
     void CentreOnScreen();
@@ -58,5 +61,6 @@ private:
     std::unique_ptr<Ui::TForm1> ui;
     std::unique_ptr<varnel::TBlowfish> Blowfish;
     std::unique_ptr<varnel::app::MessageBoxes> Boxes;
-    QAction* RevealKey = nullptr;  // owned by the window
+    QAction* RevealKey = nullptr;  // owned by the key box
+    bool Centred = false;          // centred with its frame at the first show
 };
