@@ -64,7 +64,7 @@ struct Expected {
     std::size_t suspectLine = 0;
 };
 
-bool ValidKeyLength(std::string_view key) { return !key.empty() && key.size() <= 56; }
+bool ValidKeyLength(std::string_view key) { return !key.empty() && key.size() <= app::kMaxKeyBytes; }
 
 // The commands worked out line by line with a component of their own, keyed
 // once for all the commands on one key (the key schedule is the slow part).
@@ -146,6 +146,18 @@ CommandOutcome CheckCommand(CommandKind kind, std::string_view key, std::string_
     return outcome;
 }
 
+// CheckKey, which front ends call before they touch the text, agrees with
+// RunCommand on the key.
+void CheckKeyCheck(std::string_view key) {
+    try {
+        app::CheckKey(key);
+        VARNEL_FUZZ_CHECK(ValidKeyLength(key));
+    } catch (const CommandError& e) {
+        VARNEL_FUZZ_CHECK(!ValidKeyLength(key));
+        VARNEL_FUZZ_CHECK(e.inKey() && std::string_view(e.what()) == messages::kKeyLength);
+    }
+}
+
 // The first non-empty line that is not text in code page 874, or 0.
 std::size_t FirstLineNotText(std::string_view text) {
     const std::vector<Line> lines = SplitLines(text);
@@ -161,6 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool encryptFirst = provider.ConsumeBool();
     const std::string key = provider.ConsumeRandomLengthString(64);
     const std::string text = provider.ConsumeRemainingBytesAsString();
+    CheckKeyCheck(key);
     LineByLine lineByLine(key);
     if (!encryptFirst) {
         CheckCommand(CommandKind::Decrypt, key, text, lineByLine);

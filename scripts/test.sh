@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test:
 #   1. the normal build and its test suite (ctest);
-#   2. the same suite under AddressSanitizer + UndefinedBehaviorSanitizer.
+#   2. the same suite under AddressSanitizer + UndefinedBehaviorSanitizer;
+#   3. the engine and command-logic tests under valgrind memcheck;
+#   4. each fuzz target for about a minute (FUZZ_SECONDS sets the time).
 # Exits non-zero on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,5 +27,11 @@ cmake --build --preset asan -j "$jobs"
 
 stage "Tests under the sanitizers"
 ctest --preset asan -j "$jobs"
+
+stage "Engine and command-logic tests under valgrind memcheck"
+bash scripts/valgrind.sh build
+
+stage "Fuzzing"
+bash scripts/fuzz.sh
 
 stage "All tests passed"

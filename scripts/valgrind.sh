@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Runs the tests of the engine and of the command logic (no Qt) under valgrind
+# memcheck: cipher_tests, command_tests and the replay of the fuzz inputs.
+# Any memory error, and any block definitely or indirectly lost, fails.
+#
+#   bash scripts/valgrind.sh [build folder]     (default: build, the default preset)
+#
+# Uses the binaries of an ordinary (unsanitized) build; configures and builds
+# the default preset first when the folder is not built yet.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${1:-build}
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake --preset default
+fi
+cmake --build "$build" -j "$(nproc)"
+
+memcheck=(valgrind --tool=memcheck --error-exitcode=1 --leak-check=full
+          --errors-for-leak-kinds=definite,indirect --show-leak-kinds=definite,indirect
+          --num-callers=30 --quiet)
+
+run() {
+  printf -- '-- valgrind %s\n' "$*"
+  "${memcheck[@]}" "$@"
+}
+
+run "$build/tests/cipher/cipher_tests" --gtest_brief=1
+if [ -x "$build/tests/app/command_tests" ]; then
+  run "$build/tests/app/command_tests" --gtest_brief=1
+fi
+for replay in "$build"/fuzz/replay_*; do
+  target=${replay##*/replay_}
+  run "$replay" "fuzz/corpus/$target" "fuzz/regressions/$target"
+done
+echo "valgrind: no memory errors, no leaks"
