@@ -1,0 +1,151 @@
+#include "codepage874.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <stdexcept>
+
+#include "commands.h"
+#include "wipe.h"
+
+namespace varnel::win32 {
+namespace {
+
+int CheckedLength(std::size_t size) {
+    if (size > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        throw std::length_error("The text is too long to convert");
+    return static_cast<int>(size);
+}
+
+// The number of bytes text takes in code page 874, and whether the code page
+// has every character of it. WC_NO_BEST_FIT_CHARS matters: without it Windows
+// writes a look-alike ("e" for "é") and does not report it as a substitution.
+struct EncodedSize {
+    int bytes = 0;
+    bool complete = true;
+};
+
+EncodedSize MeasureIn874(std::wstring_view text) {
+    if (text.empty()) return {};
+    BOOL usedDefaultChar = FALSE;
+    const int bytes = WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, text.data(),
+                                          CheckedLength(text.size()), nullptr, 0, nullptr,
+                                          &usedDefaultChar);
+    if (bytes <= 0) throw std::runtime_error("The text could not be converted to code page 874");
+    return {bytes, usedDefaultChar == FALSE};
+}
+
+// Where a text first holds a character that code page 874 lacks, and which.
+struct Unrepresentable {
+    std::size_t line;       // 1-based, lines split as the commands split them
+    std::uint32_t codePoint;
+};
+
+bool IsSurrogatePair(std::wstring_view text, std::size_t at) noexcept {
+    return at + 1 < text.size() && IS_HIGH_SURROGATE(text[at]) && IS_LOW_SURROGATE(text[at + 1]);
+}
+
+// The first character of a line that the code page lacks; a surrogate pair
+// counts as one character. The line must hold one.
+std::uint32_t FirstUnrepresentableIn(std::wstring_view line) {
+    for (std::size_t at = 0; at < line.size();) {
+        const std::size_t units = IsSurrogatePair(line, at) ? 2 : 1;
+        if (!MeasureIn874(line.substr(at, units)).complete) {
+            if (units == 1) return line[at];
+            return 0x10000 + ((static_cast<std::uint32_t>(line[at]) - 0xD800) << 10) +
+                   (static_cast<std::uint32_t>(line[at + 1]) - 0xDC00);
+        }
+        at += units;
+    }
+    return 0xFFFD;  // not reached for a line that failed as a whole
+}
+
+// Narrows the search line by line first: a text may be megabytes long.
+Unrepresentable FindUnrepresentable(std::wstring_view text) {
+    std::size_t number = 1;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find_first_of(L"\r\n", start);
+        const std::size_t length = end == std::wstring_view::npos ? end : end - start;
+        const std::wstring_view line = text.substr(start, length);
+        if (!MeasureIn874(line).complete || end == std::wstring_view::npos)
+            return {number, FirstUnrepresentableIn(line)};
+        const bool crlf = text[end] == L'\r' && end + 1 < text.size() && text[end + 1] == L'\n';
+        start = end + (crlf ? 2 : 1);
+        ++number;
+    }
+}
+
+// "... cannot represent (U+00E9)", as the Linux program says it.
+std::string DescribeUnrepresentable(std::uint32_t codePoint) {
+    char name[16];
+    std::snprintf(name, sizeof name, " (U+%04X)", static_cast<unsigned>(codePoint));
+    return app::texts::kUnencodable + std::string(name);
+}
+
+// Converts text the caller has measured as complete.
+std::string EncodeIn874(std::wstring_view text, int bytes) {
+    std::string out(static_cast<std::size_t>(bytes), '\0');
+    if (bytes > 0)
+        WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, text.data(), CheckedLength(text.size()),
+                            out.data(), bytes, nullptr, nullptr);
+    return out;
+}
+
+// Drops every character from a NUL to the end of its line.
+std::wstring CutLinesAtNul(std::wstring_view text) {
+    std::wstring cut;
+    cut.reserve(text.size());
+    bool inCutPart = false;
+    for (const wchar_t c : text) {
+        if (c == L'\r' || c == L'\n')
+            inCutPart = false;
+        else if (c == L'\0')
+            inCutPart = true;
+        if (!inCutPart) cut.push_back(c);
+    }
+    return cut;
+}
+
+}  // namespace
+
+std::string KeyToBytes874(std::wstring_view key) {
+    const EncodedSize size = MeasureIn874(key);
+    // The key is secret: the error does not name its character.
+    if (!size.complete) throw app::CommandError(app::texts::kUnencodableKey, app::CommandError::kKey);
+    return EncodeIn874(key, size.bytes);
+}
+
+std::string TextToBytes874(std::wstring_view text) {
+    const EncodedSize size = MeasureIn874(text);
+    if (!size.complete) {
+        const Unrepresentable found = FindUnrepresentable(text);
+        throw app::CommandError(DescribeUnrepresentable(found.codePoint), found.line);
+    }
+    return EncodeIn874(text, size.bytes);
+}
+
+std::wstring BytesToEditText874(std::string_view bytes) {
+    if (bytes.empty()) return {};
+    const int length = CheckedLength(bytes.size());
+    const int chars = MultiByteToWideChar(kCodePage, 0, bytes.data(), length, nullptr, 0);
+    if (chars <= 0) throw std::runtime_error("The text could not be converted from code page 874");
+    std::wstring text(static_cast<std::size_t>(chars), L'\0');
+    MultiByteToWideChar(kCodePage, 0, bytes.data(), length, text.data(), chars);
+    if (text.find(L'\0') == std::wstring::npos) return text;
+    std::wstring cut = CutLinesAtNul(text);
+    WipeWideString(text);
+    return cut;
+}
+
+void WipeWideString(std::wstring& s) noexcept {
+    // As WipeString: reach the whole capacity, where an earlier, longer
+    // content may still lie.
+    s.resize(s.capacity());
+    SecureWipe(s.data(), s.size() * sizeof(wchar_t));
+    s.clear();
+}
+
+}  // namespace varnel::win32

@@ -1,0 +1,32 @@
+#pragma once
+// Text of the edit controls (UTF-16) to and from bytes in the program's code
+// page, Windows Thai 874, always with that code page named explicitly: the
+// system's ANSI code page may be another one.
+
+#include <string>
+#include <string_view>
+
+namespace varnel::win32 {
+
+inline constexpr unsigned kCodePage = 874;
+
+// The key as bytes. Throws app::CommandError naming the key (and not the
+// character, the key being secret) when it holds a character that code page
+// 874 cannot represent.
+std::string KeyToBytes874(std::wstring_view key);
+
+// A whole text as bytes, line breaks kept. Throws app::CommandError naming
+// the first character that code page 874 cannot represent ("... (U+00E9)")
+// and its 1-based line (split at "\n", "\r\n" or "\r").
+std::string TextToBytes874(std::wstring_view text);
+
+// Bytes of code page 874 as text for an edit control. Every byte maps to one
+// character. An edit control cannot hold a NUL, and a NUL would end the text
+// that is handed to it, so a line is cut at its first NUL byte: the rest of
+// that line is lost, the lines below it are not.
+std::wstring BytesToEditText874(std::string_view bytes);
+
+// Wipes every character a wide string owns, then empties it.
+void WipeWideString(std::wstring& s) noexcept;
+
+}  // namespace varnel::win32

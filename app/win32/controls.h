@@ -1,0 +1,81 @@
+#pragma once
+// The standard controls of the forms, as thin owners of their windows: label,
+// one-line edit box, multi-line edit box, push button; and the fonts they use.
+// Positions and sizes are given in pixels at 96 dpi; the form scales them.
+
+#include <windows.h>
+
+#include <string>
+
+namespace varnel::win32 {
+
+class TForm;
+
+// A font made for the form's DPI; deleted with the object.
+class TFont {
+public:
+    TFont() noexcept = default;
+    // heightAt96Dpi is the character height in pixels at 96 dpi (11 for 8 points).
+    TFont(const wchar_t* face, int heightAt96Dpi, BYTE charset, int dpi);
+    ~TFont();
+    TFont(TFont&& other) noexcept;
+    TFont& operator=(TFont&& other) noexcept;
+    TFont(const TFont&) = delete;
+    TFont& operator=(const TFont&) = delete;
+
+    HFONT Handle() const noexcept { return handle_; }
+
+private:
+    HFONT handle_ = nullptr;
+};
+
+struct TBounds {
+    int left, top, width, height;
+};
+
+// A child window of a form. Windows destroys it with the form.
+class TControl {
+public:
+    HWND Handle() const noexcept { return handle_; }
+    void SetFont(const TFont& font) noexcept;
+    std::wstring Text() const;
+
+protected:
+    void CreateChild(TForm& parent, const wchar_t* windowClass, DWORD style, DWORD extendedStyle,
+                     const wchar_t* text, int id, TBounds bounds);
+
+private:
+    HWND handle_ = nullptr;
+};
+
+class TLabel : public TControl {
+public:
+    void Create(TForm& parent, int id, TBounds bounds, const wchar_t* caption);
+};
+
+class TButton : public TControl {
+public:
+    void Create(TForm& parent, int id, TBounds bounds, const wchar_t* caption);
+};
+
+// One-line edit box. A masked box shows a mask character for each one typed.
+class TEdit : public TControl {
+public:
+    void Create(TForm& parent, int id, TBounds bounds, bool masked);
+    bool Masked() const noexcept;
+    void SetMasked(bool masked) noexcept;
+
+private:
+    wchar_t maskCharacter_ = L'*';
+};
+
+// Multi-line edit box with both scroll bars and no word wrap.
+class TMemo : public TControl {
+public:
+    void Create(TForm& parent, int id, TBounds bounds);
+    // Replaces the whole text in one edit that Undo (Ctrl+Z) takes back, and
+    // shows the start of the new text.
+    void ReplaceAllUndoable(const std::wstring& text) noexcept;
+};
+
+}  // namespace varnel::win32

@@ -1,0 +1,78 @@
+#pragma once
+// TForm: a top-level window that holds standard controls and behaves as a
+// dialog does (Tab moves between the controls), with a single fixed border,
+// a system menu and a minimise box, centred on the desktop, in the colour of
+// button faces. Sizes are given at 96 dpi and scaled for the screen's DPI.
+
+#include <windows.h>
+
+#include <string>
+
+#include "controls.h"
+
+namespace varnel::win32 {
+
+class TApplication;
+
+// How a form looks, as its design gives it.
+struct TFormDesign {
+    const wchar_t* caption;
+    int clientWidth;   // pixels at 96 dpi
+    int clientHeight;  // pixels at 96 dpi
+    const wchar_t* fontFace;
+    int fontHeight;  // pixels at 96 dpi
+    BYTE fontCharset;
+    const wchar_t* accelerators;  // name of an accelerator table resource, or nullptr
+};
+
+class TForm {
+public:
+    TForm(TApplication& application, const TFormDesign& design);
+    virtual ~TForm();
+    TForm(const TForm&) = delete;
+    TForm& operator=(const TForm&) = delete;
+
+    // Creates the window, hidden; OnCreate runs inside.
+    void CreateWindowHandle();
+    void Show(int showCommand) noexcept;
+
+    HWND Handle() const noexcept { return handle_; }
+    HACCEL Accelerators() const noexcept { return accelerators_; }
+    TApplication& Application() const noexcept { return application_; }
+    int Dpi() const noexcept { return dpi_; }
+    // Pixels at 96 dpi to pixels on this screen.
+    int Scale(int pixels) const noexcept;
+    // The form's font, which its controls use unless given one of their own.
+    const TFont& Font() const noexcept { return font_; }
+
+    void SetCaption(const std::wstring& caption) noexcept;
+
+protected:
+    // Destroys the window now; a form whose controls use fonts it owns calls
+    // this in its destructor, before the fonts go.
+    void DestroyWindowHandle() noexcept;
+
+    // Creates the controls and runs the form's creation handler.
+    virtual void OnCreate() {}
+    // A command from a control, menu or keyboard shortcut; true when handled.
+    virtual bool OnCommand(int /*id*/, int /*notification*/) { return false; }
+    // A command of the system menu; true when handled.
+    virtual bool OnSystemCommand(unsigned /*command*/) { return false; }
+
+private:
+    static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void RememberOrRestoreFocus(bool activating) noexcept;
+    void MoveFocus(WPARAM wParam, LPARAM lParam) noexcept;
+    void RegisterWindowClass() const;
+
+    TApplication& application_;
+    TFormDesign design_;
+    int dpi_;
+    TFont font_;
+    HWND handle_ = nullptr;
+    HWND focused_ = nullptr;  // the control to give the focus back to
+    HACCEL accelerators_ = nullptr;
+};
+
+}  // namespace varnel::win32

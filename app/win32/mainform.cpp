@@ -1,0 +1,171 @@
+#include "mainform.h"
+
+#include <string>
+
+#include "application.h"
+#include "codepage874.h"
+#include "dialogs.h"
+#include "resource.h"
+#include "widen.h"
+
+namespace varnel::win32 {
+namespace {
+
+// "Arial" and "MS Sans Serif" at 8 points: 11 pixels at 96 dpi.
+constexpr int kFontHeight = 11;
+
+constexpr TFormDesign kDesign{
+    .caption = L"Varnel",
+    .clientWidth = 665,
+    .clientHeight = 457,
+    .fontFace = L"Arial",
+    .fontHeight = kFontHeight,
+    .fontCharset = ANSI_CHARSET,
+    .accelerators = L"MAINACCEL",
+};
+
+// Wipes the key schedule however a command ends; RunCommand burns too, this
+// also covers a text that fails before the key is set.
+class BurnOnExit {
+public:
+    explicit BurnOnExit(TBlowfish& cipher) noexcept : cipher_(cipher) {}
+    ~BurnOnExit() { cipher_.Burn(); }
+    BurnOnExit(const BurnOnExit&) = delete;
+    BurnOnExit& operator=(const BurnOnExit&) = delete;
+
+private:
+    TBlowfish& cipher_;
+};
+
+// The hourglass while a command works on a large text.
+class WaitCursor {
+public:
+    WaitCursor() noexcept : previous_(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
+    ~WaitCursor() { SetCursor(previous_); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    HCURSOR previous_;
+};
+
+}  // namespace
+
+TForm1::CommandSecrets::~CommandSecrets() {
+    WipeWideString(keyText);
+    WipeString(key);
+    WipeWideString(text);
+    WipeString(bytes);
+    WipeString(outcome.text);
+    WipeWideString(result);
+}
+
+TForm1::TForm1(TApplication& application)
+    : TForm(application, kDesign),
+      Blowfish(std::make_unique<TBlowfish>()),
+      labelFont_(L"Arial", kFontHeight, DEFAULT_CHARSET, Dpi()),
+      editFont_(L"MS Sans Serif", kFontHeight, THAI_CHARSET, Dpi()),
+      memoFont_(L"MS Sans Serif", kFontHeight, ANSI_CHARSET, Dpi()) {
+    Blowfish->SetCipherMode(TCipherMode::CBC);
+    Blowfish->SetStringMode(TStringMode::smEncode);
+}
+
+// The window goes before the fonts its controls use.
+TForm1::~TForm1() { DestroyWindowHandle(); }
+
+void TForm1::OnCreate() {
+    // Created in tab order; the label first, so that it names the key box
+    // for screen readers.
+    LabelKey.Create(*this, IDC_LABELKEY, {8, 17, 19, 14}, L"Key");
+    LabelKey.SetFont(labelFont_);
+    Edit.Create(*this, IDC_EDIT, {36, 14, 456, 21}, /*masked=*/true);
+    Edit.SetFont(editFont_);
+    Memo.Create(*this, IDC_MEMO, {0, 52, 665, 405});
+    Memo.SetFont(memoFont_);
+    Encrypt.Create(*this, IDC_ENCRYPT, {505, 14, 70, 23}, L"Encrypt");
+    Decrypt.Create(*this, IDC_DECRYPT, {585, 14, 70, 23}, L"Decrypt");
+    AddShowKeyToSystemMenu();
+    FormCreate();
+}
+
+void TForm1::FormCreate() {
+    Application().SetTitle(Widen(app::texts::kTitle));
+    SetCaption(Application().Title());
+}
+
+bool TForm1::OnCommand(int id, int notification) {
+    switch (id) {
+    case IDC_ENCRYPT:
+        if (notification == BN_CLICKED) EncryptClick();
+        return true;
+    case IDC_DECRYPT:
+        if (notification == BN_CLICKED) DecryptClick();
+        return true;
+    case IDM_SHOWKEY:  // Ctrl+H
+        ToggleKeyShown();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TForm1::OnSystemCommand(unsigned command) {
+    if (command != IDM_SHOWKEY) return false;
+    ToggleKeyShown();
+    return true;
+}
+
+void TForm1::EncryptClick() { ConvertText(app::CommandKind::Encrypt); }
+
+void TForm1::DecryptClick() { ConvertText(app::CommandKind::Decrypt); }
+
+void TForm1::ConvertText(app::CommandKind kind) {
+    BurnOnExit burn(*Blowfish);
+    CommandSecrets secrets;
+    try {
+        {
+            const WaitCursor wait;
+            Compute(kind, secrets);
+        }
+        if (secrets.outcome.suspectLine != 0 &&
+            !AskDecryptAnyway(Handle(), Application().Title(), secrets.outcome.suspectLine))
+            return;
+        const WaitCursor wait;
+        secrets.result = BytesToEditText874(secrets.outcome.text);
+        ReplaceMemoText(secrets.result);
+    } catch (const app::CommandError& error) {
+        ShowErrorBox(Handle(), Application().Title(), error.what(), app::DescribeFailure(error));
+    } catch (const std::exception& error) {
+        ShowErrorBox(Handle(), Application().Title(), error.what(), app::texts::kNotChanged);
+    }
+}
+
+void TForm1::Compute(app::CommandKind kind, CommandSecrets& secrets) {
+    // The key first: a key error is reported before anything of the text.
+    secrets.keyText = Edit.Text();
+    secrets.key = KeyToBytes874(secrets.keyText);
+    app::CheckKey(secrets.key);
+    secrets.text = Memo.Text();
+    secrets.bytes = TextToBytes874(secrets.text);
+    secrets.outcome = app::RunCommand(*Blowfish, kind, secrets.key, secrets.bytes);
+}
+
+void TForm1::ReplaceMemoText(const std::wstring& text) noexcept {
+    // Replacing nothing by nothing would leave an empty Undo step.
+    if (text.empty() && GetWindowTextLengthW(Memo.Handle()) == 0) return;
+    Memo.ReplaceAllUndoable(text);
+}
+
+void TForm1::ToggleKeyShown() noexcept {
+    const bool show = Edit.Masked();
+    Edit.SetMasked(!show);
+    CheckMenuItem(GetSystemMenu(Handle(), FALSE), IDM_SHOWKEY, MF_BYCOMMAND | (show ? MF_CHECKED : MF_UNCHECKED));
+}
+
+void TForm1::AddShowKeyToSystemMenu() noexcept {
+    const HMENU menu = GetSystemMenu(Handle(), FALSE);
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_STRING | MF_UNCHECKED, IDM_SHOWKEY, L"&Show key\tCtrl+H");
+}
+
+}  // namespace varnel::win32

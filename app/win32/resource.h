@@ -1,0 +1,12 @@
+#pragma once
+// Identifiers shared by the resource script and the code.
+
+// Command: show or mask the key. Also an entry of the system menu, whose
+// command numbers must leave the low four bits free and stay below 0xF000.
+#define IDM_SHOWKEY 0x0110
+
+#define IDC_LABELKEY 101
+#define IDC_EDIT 102
+#define IDC_MEMO 103
+#define IDC_ENCRYPT 104
+#define IDC_DECRYPT 105
