@@ -1,7 +1,8 @@
 #pragma once
 // The chaining modes written the plain way, one block at a time through the
-// core's Block, step by step as the mode table of TBlowfish describes them.
-// The fuzz targets hold the component's batched loops against it.
+// core's Block, in the register steps that define them (X the block, FB the
+// feedback register, T scratch). The fuzz targets hold the component's
+// batched loops against it.
 
 #include <array>
 #include <cstdint>
