@@ -50,9 +50,11 @@ struct alignas(64) TBlowCore {
     // Zero-fills P, S and Block: the core is unusable until the next ExpandKey.
     void Wipe() noexcept;
 
+    // The round function. The bytes are taken from a 64-bit copy so that they
+    // serve as table offsets without a further zero extension each.
     VARNEL_INLINE std::uint32_t F(std::uint32_t x) const noexcept {
-        return ((S[0][x >> 24] + S[1][(x >> 16) & 0xFF]) ^ S[2][(x >> 8) & 0xFF]) +
-               S[3][x & 0xFF];
+        const std::uint64_t w = x;
+        return ((S[0][w >> 24] + S[1][(w >> 16) & 0xFF]) ^ S[2][(w >> 8) & 0xFF]) + S[3][w & 0xFF];
     }
 
     // N independent blocks at once. Their rounds are interleaved so that the

@@ -19,8 +19,11 @@ struct TBlowfish::Chain {
 namespace {
 
 // Independent blocks (ECB both ways, CBC and CFB decryption) go through the
-// cipher this many at a time, interleaved.
-constexpr std::size_t kLanes = 4;
+// cipher this many at a time, their rounds interleaved so that the table loads
+// of one block overlap the arithmetic of the others. Six lanes measured
+// fastest: fewer leave the processor waiting on each round's latency, more
+// no longer fit in the registers.
+constexpr std::size_t kLanes = 6;
 
 template <std::size_t N>
 using Lanes = std::integral_constant<std::size_t, N>;
@@ -34,6 +37,7 @@ VARNEL_INLINE void InBatches(std::size_t blocks, Step&& step) {
 
 template <std::size_t N>
 VARNEL_INLINE void LoadLanes(const std::uint8_t* in, std::uint32_t (&l)[N], std::uint32_t (&r)[N]) {
+#pragma GCC unroll 8
     for (std::size_t i = 0; i < N; ++i) {
         l[i] = LoadBigEndian(in + 8 * i);
         r[i] = LoadBigEndian(in + 8 * i + 4);
@@ -43,9 +47,23 @@ VARNEL_INLINE void LoadLanes(const std::uint8_t* in, std::uint32_t (&l)[N], std:
 template <std::size_t N>
 VARNEL_INLINE void StoreLanes(std::uint8_t* out, const std::uint32_t (&l)[N],
                               const std::uint32_t (&r)[N]) {
+#pragma GCC unroll 8
     for (std::size_t i = 0; i < N; ++i) {
         StoreBigEndian(out + 8 * i, l[i]);
         StoreBigEndian(out + 8 * i + 4, r[i]);
+    }
+}
+
+// XORs the blocks at mask, one after another, into the lanes from lane
+// `first` on. Reading them again from memory rather than keeping copies leaves
+// the registers to the rounds.
+template <std::size_t N>
+VARNEL_INLINE void XorLanes(const std::uint8_t* mask, std::uint32_t (&l)[N], std::uint32_t (&r)[N],
+                            std::size_t first = 0) {
+#pragma GCC unroll 8
+    for (std::size_t i = first; i < N; ++i) {
+        l[i] ^= LoadBigEndian(mask + 8 * (i - first));
+        r[i] ^= LoadBigEndian(mask + 8 * (i - first) + 4);
     }
 }
 
@@ -194,7 +212,7 @@ void TBlowfish::EncryptBlocks(Chain& chain, const std::uint8_t* in, std::uint8_t
     const TBlowCore& core = *FCore;
     switch (FCipherMode) {
     case TCipherMode::ECB:
-        InBatches(blocks, [&](auto lanes) {
+        InBatches(blocks, [&](auto lanes) [[gnu::always_inline]] {
             constexpr std::size_t N = decltype(lanes)::value;
             std::uint32_t l[N], r[N];
             LoadLanes(in, l, r);
@@ -237,7 +255,7 @@ void TBlowfish::DecryptBlocks(Chain& chain, const std::uint8_t* in, std::uint8_t
     const TBlowCore& core = *FCore;
     switch (FCipherMode) {
     case TCipherMode::ECB:
-        InBatches(blocks, [&](auto lanes) {
+        InBatches(blocks, [&](auto lanes) [[gnu::always_inline]] {
             constexpr std::size_t N = decltype(lanes)::value;
             std::uint32_t l[N], r[N];
             LoadLanes(in, l, r);
@@ -248,42 +266,36 @@ void TBlowfish::DecryptBlocks(Chain& chain, const std::uint8_t* in, std::uint8_t
         });
         break;
     case TCipherMode::CBC:  // P = D(C) xor previous C
-        InBatches(blocks, [&](auto lanes) {
+        InBatches(blocks, [&](auto lanes) [[gnu::always_inline]] {
             constexpr std::size_t N = decltype(lanes)::value;
-            std::uint32_t cl[N], cr[N], l[N], r[N];
-            LoadLanes(in, cl, cr);
-            std::memcpy(l, cl, sizeof l);
-            std::memcpy(r, cr, sizeof r);
+            std::uint32_t l[N], r[N];
+            LoadLanes(in, l, r);
             core.DecipherLanes(l, r);
+            // Lane 0 follows the chain, lane i the ciphertext block before it.
             l[0] ^= chain.l;
             r[0] ^= chain.r;
-            for (std::size_t i = 1; i < N; ++i) {
-                l[i] ^= cl[i - 1];
-                r[i] ^= cr[i - 1];
-            }
-            chain = {cl[N - 1], cr[N - 1]};
+            XorLanes(in, l, r, 1);
+            chain = {LoadBigEndian(in + 8 * (N - 1)), LoadBigEndian(in + 8 * (N - 1) + 4)};
             StoreLanes(out, l, r);
             in += 8 * N;
             out += 8 * N;
         });
         break;
     case TCipherMode::CFB:  // P = C xor E(previous C)
-        InBatches(blocks, [&](auto lanes) {
+        InBatches(blocks, [&](auto lanes) [[gnu::always_inline]] {
             constexpr std::size_t N = decltype(lanes)::value;
-            std::uint32_t cl[N], cr[N], l[N], r[N];
-            LoadLanes(in, cl, cr);
+            std::uint32_t l[N], r[N];
+            // Lane 0 enciphers the chain, lane i the ciphertext block before it.
             l[0] = chain.l;
             r[0] = chain.r;
+#pragma GCC unroll 8
             for (std::size_t i = 1; i < N; ++i) {
-                l[i] = cl[i - 1];
-                r[i] = cr[i - 1];
+                l[i] = LoadBigEndian(in + 8 * (i - 1));
+                r[i] = LoadBigEndian(in + 8 * (i - 1) + 4);
             }
             core.EncipherLanes(l, r);
-            for (std::size_t i = 0; i < N; ++i) {
-                l[i] ^= cl[i];
-                r[i] ^= cr[i];
-            }
-            chain = {cl[N - 1], cr[N - 1]};
+            XorLanes(in, l, r);
+            chain = {LoadBigEndian(in + 8 * (N - 1)), LoadBigEndian(in + 8 * (N - 1) + 4)};
             StoreLanes(out, l, r);
             in += 8 * N;
             out += 8 * N;
