@@ -1,0 +1,338 @@
+#!/usr/bin/env bash
+# End-to-end run of the real program, as a person uses it, in an X server of
+# its own (Xvfb, so it needs no display):
+#   - the key typed into the key box, which must not let it be copied while
+#     masked, and shows it again after Ctrl+H;
+#   - a text with Thai and an empty line pasted through the clipboard;
+#   - Encrypt gives the known-answer ciphertext lines, Decrypt the text back;
+#   - Encrypt with an empty key opens the error box, Return closes it and
+#     the text is unchanged.
+# The text area is read back through the clipboard (Ctrl+A, Ctrl+C, xclip).
+#
+# Usage: run_e2e.sh VARNEL_BINARY KNOWN_ANSWER_FILE [SCREENSHOT.png]
+# With a third argument it also saves a picture of the window (README).
+# VARNEL_E2E_TIMEOUT sets the seconds that each wait may take (default 20).
+set -euo pipefail
+export LC_ALL=C.UTF-8
+
+readonly program=${1:?usage: run_e2e.sh VARNEL_BINARY KNOWN_ANSWER_FILE [SCREENSHOT.png]}
+readonly fixture=${2:?usage: run_e2e.sh VARNEL_BINARY KNOWN_ANSWER_FILE [SCREENSHOT.png]}
+readonly screenshot=${3:-}
+readonly wait_seconds=${VARNEL_E2E_TIMEOUT:-20}
+
+# Where the controls are, in window coordinates (the form's layout): a
+# point inside the key box, the text area and each button.
+readonly key_box=(200 24) memo=(300 250) encrypt_button=(540 25) decrypt_button=(620 25)
+readonly screen_width=1024 screen_height=768
+
+say() { printf 'e2e: %s\n' "$*"; }
+fail() {
+    printf 'e2e: FAILED: %s\n' "$*" >&2
+    exit 1
+}
+
+for tool in Xvfb xdotool xclip; do
+    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/deps.sh installs it)"
+done
+[ -x "$program" ] || fail "no program at $program"
+[ -r "$fixture" ] || fail "no known-answer file at $fixture"
+
+workdir=$(mktemp -d "${TMPDIR:-/tmp}/varnel-e2e.XXXXXX")
+xvfb_pid='' app_pid='' clip_pids=() window='' box=''
+
+# Ends what this script started, however it exits; on a failure first keeps
+# a picture of the screen and the program's own messages for the log.
+cleanup() {
+    local status=$?
+    trap - EXIT INT TERM
+    if ((status != 0)) && [ -n "$window" ]; then
+        if command -v xwd >/dev/null && command -v convert >/dev/null &&
+            xwd -root -silent >"$workdir/failure.xwd" 2>/dev/null &&
+            convert "xwd:$workdir/failure.xwd" "$PWD/e2e-failure.png" 2>/dev/null; then
+            say "the screen at the failure: $PWD/e2e-failure.png"
+        fi
+        find_box && say "a message box ($box) is open over the window"
+    fi
+    if ((status != 0)) && [ -s "$workdir/varnel.log" ]; then
+        say "the program's messages:"
+        sed 's/^/    /' "$workdir/varnel.log" >&2
+    fi
+    local pid
+    for pid in "$app_pid" "${clip_pids[@]}" "$xvfb_pid"; do
+        [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+    done
+    for pid in "$app_pid" "${clip_pids[@]}" "$xvfb_pid"; do
+        [ -n "$pid" ] && wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$workdir"
+    exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+now_us() { echo "${EPOCHREALTIME/./}"; }
+
+# The program runs (an ended child stays a zombie until waited for, so its
+# state is read rather than its pid tried).
+program_running() {
+    local stat
+    stat=$(cat "/proc/$app_pid/stat" 2>/dev/null) || return 1
+    stat=${stat##*) }
+    [ "${stat%% *}" != Z ]
+}
+
+# wait_for WHAT COMMAND...: polls COMMAND until it succeeds; fails naming
+# WHAT after the timeout, or at once if the program has ended.
+wait_for() {
+    local what=$1
+    shift
+    local deadline=$(($(now_us) + wait_seconds * 1000000))
+    until "$@"; do
+        if [ -n "$app_pid" ] && ! program_running; then
+            local status=0
+            wait "$app_pid" || status=$?
+            fail "the program ended (exit status $status) while waiting for $what"
+        fi
+        (($(now_us) < deadline)) || fail "timed out after ${wait_seconds}s waiting for $what"
+        sleep 0.05
+    done
+}
+
+# ---- the X server and the program ----------------------------------------
+
+start_x_server() {
+    # -displayfd: the server takes the first free display and writes its number.
+    Xvfb -displayfd 3 -screen 0 "${screen_width}x${screen_height}x24" -nolisten tcp \
+        3>"$workdir/display" >"$workdir/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    display_known() {
+        kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$workdir/xvfb.log")"
+        grep -q '^[0-9][0-9]*$' "$workdir/display"
+    }
+    wait_for "Xvfb to take a display" display_known
+    export DISPLAY=":$(cat "$workdir/display")"
+    say "Xvfb on display $DISPLAY"
+}
+
+start_program() {
+    mkdir -m 700 "$workdir/runtime"
+    # The real X11 platform, whatever the caller set for the offscreen tests.
+    env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$workdir/runtime" \
+        "$program" >"$workdir/varnel.log" 2>&1 &
+    app_pid=$!
+    main_window_shown() {
+        local ids
+        ids=$(xdotool search --onlyvisible --name '^Varnel$' 2>/dev/null) || return 1
+        [ "$(wc -w <<<"$ids")" -eq 1 ] && window=$ids
+    }
+    wait_for "the window titled exactly \"Varnel\"" main_window_shown
+    say "window $window is shown"
+
+    local WIDTH HEIGHT X Y SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    [ "${WIDTH}x${HEIGHT}" = 665x457 ] || fail "the window is ${WIDTH}x${HEIGHT}, not 665x457"
+    # Centred by the program itself: nothing else centres it without a window manager.
+    local off_x=$((2 * X + WIDTH - screen_width)) off_y=$((2 * Y + HEIGHT - screen_height))
+    ((off_x >= -1 && off_x <= 1 && off_y >= -1 && off_y <= 1)) ||
+        fail "the window at $X,$Y is not centred on the ${screen_width}x${screen_height} screen"
+    xdotool windowfocus --sync "$window"
+}
+
+# ---- the clipboard --------------------------------------------------------
+
+clip_get() { xclip -selection clipboard -target UTF8_STRING -out >"$1" 2>/dev/null; }
+clip_holds() { clip_get "$workdir/clip.now" && cmp -s "$1" "$workdir/clip.now"; }
+
+# clip_set FILE: puts FILE's bytes on the clipboard and waits until they are
+# served. A new owner can take a moment to be seen, so it waits for that
+# and, should the owner have gone, offers the bytes again.
+clip_set() {
+    local attempt
+    for attempt in 1 2 3; do
+        xclip -quiet -selection clipboard -in "$1" >/dev/null 2>&1 &
+        clip_pids+=($!)
+        local deadline=$(($(now_us) + wait_seconds * 1000000 / 3))
+        while (($(now_us) < deadline)); do
+            clip_holds "$1" && return 0
+            kill -0 "${clip_pids[-1]}" 2>/dev/null || break
+            sleep 0.05
+        done
+        kill "${clip_pids[-1]}" 2>/dev/null || true
+        say "the clipboard did not take the text (attempt $attempt), offering it again"
+    done
+    fail "the clipboard never served the text of $1"
+}
+
+sentinels=0
+# Puts a text on the clipboard that no control holds, so that a copy shows
+# itself by replacing it.
+clip_set_sentinel() {
+    sentinels=$((sentinels + 1))
+    printf 'varnel-e2e-sentinel-%d' "$sentinels" >"$workdir/sentinel"
+    clip_set "$workdir/sentinel"
+}
+clip_replaced() { clip_get "$1" && ! cmp -s "$workdir/sentinel" "$1"; }
+
+# ---- the window -----------------------------------------------------------
+
+click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
+
+# copy_out X Y OUT WHAT: copies all of the control at X,Y into OUT.
+copy_out() {
+    clip_set_sentinel
+    click "$1" "$2"
+    xdotool key ctrl+a ctrl+c
+    wait_for "$4 to reach the clipboard" clip_replaced "$3"
+}
+
+# expect_memo FILE WHAT: the text area holds exactly FILE's text.
+expect_memo() {
+    copy_out "${memo[@]}" "$workdir/memo.out" "the text area's text"
+    if ! cmp -s "$1" "$workdir/memo.out"; then
+        say "expected:" && cat "$1" && echo
+        say "found:" && cat "$workdir/memo.out" && echo
+        fail "$2"
+    fi
+}
+
+# The boxes carry the title too: a visible window named Varnel other than the main one.
+find_box() {
+    local id
+    box=''
+    for id in $(xdotool search --onlyvisible --name '^Varnel$' 2>/dev/null); do
+        [ "$id" != "$window" ] && box=$id
+    done
+    [ -n "$box" ]
+}
+no_box() { ! find_box; }
+
+# Types the key into the key box and reads it back shown (Ctrl+H); leaves
+# the key masked again. For a character that the keyboard map lacks (Thai
+# here) xdotool maps a spare key code for a moment, and a program that reads
+# the map a little late sees another character: a slow pace makes that rare,
+# and reading the key back catches it, so the key is typed again.
+type_key() {
+    say "typing the key"
+    local attempt
+    for attempt in 1 2 3 4; do
+        click "${key_box[@]}"
+        xdotool key ctrl+a BackSpace
+        xdotool type --delay 120 "$key"
+        xdotool key ctrl+h
+        copy_out "${key_box[@]}" "$workdir/key.out" "the shown key"
+        xdotool key ctrl+h
+        cmp -s "$workdir/key" "$workdir/key.out" && return 0
+        say "the key box holds '$(cat "$workdir/key.out")', not the key (attempt $attempt)"
+    done
+    fail "the typed key did not arrive in the key box"
+}
+
+join_lines() {
+    local separator=''
+    for line; do
+        printf '%s%s' "$separator" "$line"
+        separator=$'\n'
+    done
+}
+
+# ---- the known answer -----------------------------------------------------
+
+key='' texts=() ciphers=()
+while IFS= read -r row; do
+    case $row in '#'* | '') continue ;; esac
+    case ${row%%=*} in
+        key) key=${row#*=} ;;
+        text) texts+=("${row#*=}") ;;
+        cipher) ciphers+=("${row#*=}") ;;
+    esac
+done <"$fixture"
+[ -n "$key" ] && ((${#texts[@]} > 0 && ${#texts[@]} == ${#ciphers[@]})) ||
+    fail "$fixture holds no key, or not one cipher row for each text row"
+printf '%s' "$key" >"$workdir/key"
+join_lines "${texts[@]}" >"$workdir/text"
+join_lines "${ciphers[@]}" >"$workdir/cipher"
+
+# ---- the run --------------------------------------------------------------
+
+start_x_server
+start_program
+
+type_key
+
+say "checking that the masked key box does not give its key away"
+# Copy from the masked box, then paste into the empty text area with a mark
+# behind it: the area must show the clipboard as it was, not the key.
+clip_set_sentinel
+click "${key_box[@]}"
+xdotool key ctrl+a ctrl+c
+click "${memo[@]}"
+xdotool key ctrl+v
+xdotool type '#mark'
+clip_set_marked() { clip_get "$workdir/memo.out" && [ "$(tail -c 5 "$workdir/memo.out")" = '#mark' ]; }
+xdotool key ctrl+a ctrl+c
+wait_for "the text area's text to reach the clipboard" clip_set_marked
+printf '%s#mark' "$(cat "$workdir/sentinel")" >"$workdir/masked.expected"
+cmp -s "$workdir/masked.expected" "$workdir/memo.out" ||
+    fail "the masked key box let its text be copied (pasted: '$(cat "$workdir/memo.out")')"
+xdotool key ctrl+a BackSpace
+
+say "pasting ${#texts[@]} lines with Thai and an empty line"
+clip_set "$workdir/text"
+click "${memo[@]}"
+xdotool key ctrl+v
+expect_memo "$workdir/text" "the pasted text is not the text put on the clipboard"
+
+say "Encrypt"
+click "${encrypt_button[@]}"
+expect_memo "$workdir/cipher" "Encrypt did not give the known ciphertext lines"
+
+say "Decrypt"
+click "${decrypt_button[@]}"
+expect_memo "$workdir/text" "Decrypt did not give the text back"
+
+say "Encrypt with an empty key"
+click "${key_box[@]}"
+xdotool key ctrl+a BackSpace
+click "${encrypt_button[@]}"
+wait_for "the error box" find_box
+say "error box $box is shown"
+eval "$(xdotool getwindowgeometry --shell "$box" | sed 's/^/BOX_/')"
+eval "$(xdotool getwindowgeometry --shell "$window" | sed 's/^/MAIN_/')"
+((BOX_X >= MAIN_X && BOX_Y >= MAIN_Y && BOX_X + BOX_WIDTH <= MAIN_X + MAIN_WIDTH &&
+    BOX_Y + BOX_HEIGHT <= MAIN_Y + MAIN_HEIGHT)) ||
+    fail "the error box (${BOX_WIDTH}x${BOX_HEIGHT} at $BOX_X,$BOX_Y) is not over the window"
+xdotool windowfocus --sync "$box" key Return
+wait_for "Return to close the error box" no_box
+expect_memo "$workdir/text" "the text changed after the key error"
+
+if [ -n "$screenshot" ]; then
+    say "picture of the window"
+    command -v xwd >/dev/null && command -v convert >/dev/null || fail "xwd and convert are needed for the picture"
+    type_key
+    click "${encrypt_button[@]}"
+    expect_memo "$workdir/cipher" "Encrypt did not give the known ciphertext lines"
+    # The ciphertext, an empty line, and the text it came from below it.
+    { cat "$workdir/cipher" && printf '\n\n' && cat "$workdir/text"; } >"$workdir/shown"
+    clip_set "$workdir/shown"
+    click "${memo[@]}"
+    xdotool key ctrl+a ctrl+v
+    expect_memo "$workdir/shown" "the text for the picture did not arrive"
+    click "${memo[@]}"
+    xdotool key ctrl+End mousemove 0 0
+    # Waits for the screen to settle: two pictures in a row alike.
+    screen_settled() {
+        xwd -root -silent >"$workdir/screen.new"
+        cmp -s "$workdir/screen.new" "$workdir/screen.old" && return 0
+        mv "$workdir/screen.new" "$workdir/screen.old"
+        sleep 0.2
+        return 1
+    }
+    wait_for "the screen to settle" screen_settled
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    convert "xwd:$workdir/screen.new" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -strip "$screenshot"
+    say "saved $screenshot"
+fi
+
+program_running || fail "the program ended after the checks"
+say "all checks passed"
