@@ -59,10 +59,10 @@ cleanup() {
     fi
     local pid
     for pid in "$app_pid" "${clip_pids[@]}" "$xvfb_pid"; do
-        [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+        if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
     done
     for pid in "$app_pid" "${clip_pids[@]}" "$xvfb_pid"; do
-        [ -n "$pid" ] && wait "$pid" 2>/dev/null || true
+        if [ -n "$pid" ]; then wait "$pid" 2>/dev/null || true; fi
     done
     rm -rf "$workdir"
     exit "$status"
@@ -99,6 +99,16 @@ wait_for() {
     done
 }
 
+# geometry ID: prints "X Y WIDTH HEIGHT" of window ID.
+geometry() {
+    local name value x='' y='' width='' height=''
+    while IFS='=' read -r name value; do
+        case $name in X) x=$value ;; Y) y=$value ;; WIDTH) width=$value ;; HEIGHT) height=$value ;; esac
+    done < <(xdotool getwindowgeometry --shell "$1")
+    [ -n "$height" ] || fail "no geometry for window $1"
+    echo "$x $y $width $height"
+}
+
 # ---- the X server and the program ----------------------------------------
 
 start_x_server() {
@@ -111,7 +121,8 @@ start_x_server() {
         grep -q '^[0-9][0-9]*$' "$workdir/display"
     }
     wait_for "Xvfb to take a display" display_known
-    export DISPLAY=":$(cat "$workdir/display")"
+    DISPLAY=":$(cat "$workdir/display")"
+    export DISPLAY
     say "Xvfb on display $DISPLAY"
 }
 
@@ -129,13 +140,13 @@ start_program() {
     wait_for "the window titled exactly \"Varnel\"" main_window_shown
     say "window $window is shown"
 
-    local WIDTH HEIGHT X Y SCREEN WINDOW
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    [ "${WIDTH}x${HEIGHT}" = 665x457 ] || fail "the window is ${WIDTH}x${HEIGHT}, not 665x457"
+    local x y width height
+    read -r x y width height < <(geometry "$window")
+    [ "${width}x${height}" = 665x457 ] || fail "the window is ${width}x${height}, not 665x457"
     # Centred by the program itself: nothing else centres it without a window manager.
-    local off_x=$((2 * X + WIDTH - screen_width)) off_y=$((2 * Y + HEIGHT - screen_height))
+    local off_x=$((2 * x + width - screen_width)) off_y=$((2 * y + height - screen_height))
     ((off_x >= -1 && off_x <= 1 && off_y >= -1 && off_y <= 1)) ||
-        fail "the window at $X,$Y is not centred on the ${screen_width}x${screen_height} screen"
+        fail "the window at $x,$y is not centred on the ${screen_width}x${screen_height} screen"
     xdotool windowfocus --sync "$window"
 }
 
@@ -247,8 +258,9 @@ while IFS= read -r row; do
         cipher) ciphers+=("${row#*=}") ;;
     esac
 done <"$fixture"
-[ -n "$key" ] && ((${#texts[@]} > 0 && ${#texts[@]} == ${#ciphers[@]})) ||
+if [ -z "$key" ] || ((${#texts[@]} == 0 || ${#texts[@]} != ${#ciphers[@]})); then
     fail "$fixture holds no key, or not one cipher row for each text row"
+fi
 printf '%s' "$key" >"$workdir/key"
 join_lines "${texts[@]}" >"$workdir/text"
 join_lines "${ciphers[@]}" >"$workdir/cipher"
@@ -297,18 +309,20 @@ xdotool key ctrl+a BackSpace
 click "${encrypt_button[@]}"
 wait_for "the error box" find_box
 say "error box $box is shown"
-eval "$(xdotool getwindowgeometry --shell "$box" | sed 's/^/BOX_/')"
-eval "$(xdotool getwindowgeometry --shell "$window" | sed 's/^/MAIN_/')"
-((BOX_X >= MAIN_X && BOX_Y >= MAIN_Y && BOX_X + BOX_WIDTH <= MAIN_X + MAIN_WIDTH &&
-    BOX_Y + BOX_HEIGHT <= MAIN_Y + MAIN_HEIGHT)) ||
-    fail "the error box (${BOX_WIDTH}x${BOX_HEIGHT} at $BOX_X,$BOX_Y) is not over the window"
+read -r box_x box_y box_width box_height < <(geometry "$box")
+read -r main_x main_y main_width main_height < <(geometry "$window")
+((box_x >= main_x && box_y >= main_y && box_x + box_width <= main_x + main_width &&
+    box_y + box_height <= main_y + main_height)) ||
+    fail "the error box (${box_width}x${box_height} at $box_x,$box_y) is not over the window"
 xdotool windowfocus --sync "$box" key Return
 wait_for "Return to close the error box" no_box
 expect_memo "$workdir/text" "the text changed after the key error"
 
 if [ -n "$screenshot" ]; then
     say "picture of the window"
-    command -v xwd >/dev/null && command -v convert >/dev/null || fail "xwd and convert are needed for the picture"
+    for tool in xwd convert; do
+        command -v "$tool" >/dev/null || fail "$tool is needed for the picture (scripts/deps.sh installs it)"
+    done
     type_key
     click "${encrypt_button[@]}"
     expect_memo "$workdir/cipher" "Encrypt did not give the known ciphertext lines"
@@ -329,8 +343,8 @@ if [ -n "$screenshot" ]; then
         return 1
     }
     wait_for "the screen to settle" screen_settled
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    convert "xwd:$workdir/screen.new" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -strip "$screenshot"
+    read -r x y width height < <(geometry "$window")
+    convert "xwd:$workdir/screen.new" -crop "${width}x${height}+${x}+${y}" +repage -strip "$screenshot"
     say "saved $screenshot"
 fi
 
