@@ -1,6 +1,7 @@
 #include "base64.h"
 
 #include <array>
+#include <cstring>
 
 #include "exceptions.h"
 
@@ -30,6 +31,17 @@ constexpr std::array<std::array<char, 2>, 4096> MakePairTable() {
 constexpr auto kValues = MakeValueTable();
 alignas(64) constexpr auto kPairs = MakePairTable();
 
+// Eight bytes as one number, the first byte highest (compilers make this one
+// load and a byte swap).
+std::uint64_t LoadBigEndian64(const unsigned char* p) noexcept {
+    return std::uint64_t{p[0]} << 56 | std::uint64_t{p[1]} << 48 | std::uint64_t{p[2]} << 40 |
+           std::uint64_t{p[3]} << 32 | std::uint64_t{p[4]} << 24 | std::uint64_t{p[5]} << 16 |
+           std::uint64_t{p[6]} << 8 | std::uint64_t{p[7]};
+}
+
+// Writes the two characters of a 12-bit value.
+void StorePair(char* out, std::uint64_t value) noexcept { std::memcpy(out, kPairs[value].data(), 2); }
+
 [[noreturn]] void ThrowInvalidCharacter() { throw EConvertError(messages::kInvalidCharacter); }
 
 std::uint8_t ValueOf(char c) noexcept { return kValues[static_cast<unsigned char>(c)]; }
@@ -45,14 +57,20 @@ std::uint8_t Base64Value(char c) {
 void EncodeBase64To(std::string_view bytes, char* out) noexcept {
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t n = bytes.size();
+    // Two groups (six bytes, eight characters) at a time from one 8-byte
+    // load, while eight bytes can be read: a third as many instructions as
+    // byte by byte.
+    for (; n >= 8; n -= 6, in += 6, out += 8) {
+        const std::uint64_t six = LoadBigEndian64(in) >> 16;  // the first six bytes
+        StorePair(out, six >> 36);
+        StorePair(out + 2, (six >> 24) & 0xFFF);
+        StorePair(out + 4, (six >> 12) & 0xFFF);
+        StorePair(out + 6, six & 0xFFF);
+    }
     for (; n >= 3; n -= 3, in += 3, out += 4) {
         const std::uint32_t group = std::uint32_t{in[0]} << 16 | std::uint32_t{in[1]} << 8 | in[2];
-        const auto& high = kPairs[group >> 12];
-        const auto& low = kPairs[group & 0xFFF];
-        out[0] = high[0];
-        out[1] = high[1];
-        out[2] = low[0];
-        out[3] = low[1];
+        StorePair(out, group >> 12);
+        StorePair(out + 2, group & 0xFFF);
     }
     // A final pair gives three characters, a final byte two: the leading
     // characters of a whole group whose missing bytes are zero.

@@ -122,9 +122,8 @@ void TBlowfish::EncryptString(std::string_view input, std::string& output) {
         output.clear();
         return;
     }
-    const std::size_t whole = input.size() / 8;
-    const std::size_t tail = input.size() % 8;
-    const std::size_t padded = (whole + 1) * 8;
+    const std::size_t pad = 8 - input.size() % 8;  // 1..8 bytes, each of value pad
+    const std::size_t padded = input.size() + pad;
     const bool encode = FStringMode == TStringMode::smEncode;
 
     // Every allocation comes before the chain moves, so a failed one leaves
@@ -136,17 +135,16 @@ void TBlowfish::EncryptString(std::string_view input, std::string& output) {
     if (encode) FData.resize(padded);
     std::uint8_t* cipher = encode ? Bytes(FData) : Bytes(dest);
 
-    // The final block: the input's last bytes, then 1..8 bytes of the pad length.
-    std::uint8_t last[8];
-    std::memcpy(last, input.data() + whole * 8, tail);
-    std::memset(last + tail, static_cast<int>(8 - tail), 8 - tail);
-
+    // The padded plaintext goes where the ciphertext will stand and is
+    // encrypted there, in one pass: a final block filled with the pad value,
+    // then the input over it. Every byte is encrypted before anything else
+    // can happen, so no plaintext stays behind.
+    std::memset(cipher + padded - 8, static_cast<int>(pad), 8);
+    std::memcpy(cipher, input.data(), input.size());
     Chain chain{LoadBigEndian(FIV.data()), LoadBigEndian(FIV.data() + 4)};
-    EncryptBlocks(chain, Bytes(input), cipher, whole);
-    EncryptBlocks(chain, last, cipher + whole * 8, 1);
+    EncryptBlocks(chain, cipher, cipher, padded / 8);
     StoreBigEndian(FIV.data(), chain.l);
     StoreBigEndian(FIV.data() + 4, chain.r);
-    SecureWipe(last, sizeof last);
 
     if (encode) EncodeBase64To(FData, dest.data());
     if (&dest == &aside) {
@@ -207,6 +205,8 @@ bool TBlowfish::DecryptStringChecked(std::string_view input, std::string& output
     return wellFormed;
 }
 
+// The chaining modes over whole blocks. Each block is read before its output
+// is written, so in and out may be the same buffer.
 void TBlowfish::EncryptBlocks(Chain& chain, const std::uint8_t* in, std::uint8_t* out,
                               std::size_t blocks) const noexcept {
     const TBlowCore& core = *FCore;
