@@ -4,7 +4,8 @@
 //   Throughput/<mode>/<dir>/<bytes>/<impl> one string (this engine: EncryptString
 //                                          or DecryptString in smNormal)
 //   Lines/...                              the program's load: 100,000 lines in
-//                                          one CBC chain, encoded and stored
+//                                          one CBC chain, encoded and stored,
+//                                          beside the cipher alone
 // After the run a summary prints the medians and the ratio to the fastest peer.
 //
 // --quick runs every benchmark briefly (a smoke run for CI); otherwise the
@@ -182,9 +183,31 @@ void ThroughputPeer(benchmark::State& state, TCipherMode mode, Direction directi
 
 // ---- the program's load -------------------------------------------------------
 
-// Every line encrypted in one CBC chain to radix-64 text, each result kept as a
-// line of its own, as the program needs them.
-void LinesEngineEncoded(benchmark::State& state) {
+// Every line encrypted in one CBC chain to radix-64 text and kept as a line of
+// the result, as the program's commands do: one string for the whole text,
+// reserved up front, and one reused string for the line being converted.
+void LinesEngineText(benchmark::State& state) {
+    TBlowfish engine;
+    Prepare(engine, TCipherMode::CBC, TStringMode::smEncode);
+    const std::vector<std::string>& lines = Data().lines;
+    const std::size_t lineText = EncodedBase64Length(kPaddedLineLength) + 1;  // and its line break
+    for (auto _ : state) {
+        std::string text;
+        text.reserve(lines.size() * lineText);
+        std::string converted;
+        for (const std::string& line : lines) {
+            engine.EncryptString(line, converted);
+            text += converted;
+            text += '\n';
+        }
+        benchmark::DoNotOptimize(text.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kLines));
+}
+
+// The same, with each result in a string of its own: one allocation per line.
+void LinesEngineStrings(benchmark::State& state) {
     TBlowfish engine;
     Prepare(engine, TCipherMode::CBC, TStringMode::smEncode);
     const std::vector<std::string>& lines = Data().lines;
@@ -282,15 +305,18 @@ struct Registry {
     }
 
     void Lines() {
-        const std::string loaded = std::string("Lines/CBC-smEncode-stored/") + kEngine;
+        const std::string text = std::string("Lines/CBC-smEncode-text/") + kEngine;
+        const std::string strings = std::string("Lines/CBC-smEncode-strings/") + kEngine;
         const std::string alone = "Lines/CBC-alone";
-        Add(loaded, LinesEngineEncoded);
+        Add(text, LinesEngineText);
+        Add(strings, LinesEngineStrings);
         Add(alone + "/" + kEngine, LinesEngineAlone);
         Add(alone + "/openssl", LinesPeerAlone<OpenSslBlowfish>);
         Add(alone + "/gcrypt", LinesPeerAlone<GcryptBlowfish>);
         sections.push_back({"100,000 lines of 60 bytes: cipher alone on the padded bytes (lines per second)",
                             {{alone, "CBC encrypt, 64 B per line", Measure::LinesPerSecond, 1.0}}});
-        overheads.push_back({"100,000 lines, CBC, smEncode, stored", loaded, alone + "/" + kEngine, 10.0});
+        overheads.push_back({"lines of one text (as the program)", text, alone + "/" + kEngine, 10.0});
+        overheads.push_back({"a string per line", strings, alone + "/" + kEngine, 10.0});
     }
 };
 

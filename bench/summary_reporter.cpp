@@ -71,8 +71,14 @@ void SummaryReporter::Finalize() {
     out << "\nSummary: medians of " << std::max<std::size_t>(repetitions_, 1)
         << " repetition(s), CPU time; ratio = this engine / fastest peer (higher is better)\n";
     for (const SummarySection& section : sections_) PrintSection(out, section);
-    if (!overheads_.empty()) out << "\nLoad beside the cipher alone\n";
-    for (const OverheadRow& row : overheads_) PrintOverhead(out, row);
+    bool header = false;
+    for (const OverheadRow& row : overheads_) {
+        if (Median(row.loaded, Measure::LinesPerSecond) == 0 || Median(row.alone, Measure::LinesPerSecond) == 0)
+            continue;  // filtered out of this run
+        if (!header) out << "\n100,000 lines, CBC, smEncode: time beside the cipher alone\n";
+        header = true;
+        PrintOverhead(out, row);
+    }
     out.flush();
 }
 
@@ -109,10 +115,9 @@ void SummaryReporter::PrintSection(std::ostream& out, const SummarySection& sect
 void SummaryReporter::PrintOverhead(std::ostream& out, const OverheadRow& row) const {
     const double loaded = Median(row.loaded, Measure::LinesPerSecond);
     const double alone = Median(row.alone, Measure::LinesPerSecond);
-    if (loaded == 0 || alone == 0) return;
     const double overhead = (alone / loaded - 1) * 100;
     char line[240];
-    std::snprintf(line, sizeof line, "  %s: %.0f lines/s, cipher alone %.0f lines/s, overhead %+.1f %% (limit %.0f %%) %s\n",
+    std::snprintf(line, sizeof line, "  %-36s %9.0f lines/s, alone %9.0f lines/s: %+5.1f %% (limit %.0f %%) %s\n",
                   row.label.c_str(), loaded, alone, overhead, row.limitPercent,
                   overhead <= row.limitPercent ? "ok" : "ABOVE");
     out << line;
