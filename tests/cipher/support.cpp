@@ -1,0 +1,95 @@
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace varnel {
+
+void PrintTo(TCipherMode mode, std::ostream* os) { *os << tests::Name(mode); }
+void PrintTo(TStringMode mode, std::ostream* os) { *os << tests::Name(mode); }
+
+}  // namespace varnel
+
+namespace varnel::tests {
+
+std::string Name(TCipherMode mode) {
+    switch (mode) {
+    case TCipherMode::ECB: return "ECB";
+    case TCipherMode::CBC: return "CBC";
+    case TCipherMode::CFB: return "CFB";
+    case TCipherMode::OFB: return "OFB";
+    }
+    return "mode" + std::to_string(static_cast<int>(mode));
+}
+
+std::string Name(TStringMode mode) {
+    return mode == TStringMode::smEncode ? "smEncode" : "smNormal";
+}
+
+namespace {
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    throw std::invalid_argument(std::string("not a hex digit: ") + c);
+}
+
+}  // namespace
+
+std::string FromHex(std::string_view hex) {
+    if (hex.size() % 2 != 0) throw std::invalid_argument("odd number of hex digits");
+    std::string bytes;
+    for (std::size_t i = 0; i < hex.size(); i += 2)
+        bytes.push_back(static_cast<char>(HexDigit(hex[i]) << 4 | HexDigit(hex[i + 1])));
+    return bytes;
+}
+
+std::string ToHex(std::string_view bytes) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string hex;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        hex += kDigits[b >> 4];
+        hex += kDigits[b & 15];
+    }
+    return hex;
+}
+
+std::vector<Record> ReadRecords(std::string_view file, std::size_t fields) {
+    const std::string path = std::string(VARNEL_TEST_DATA_DIR) + "/" + std::string(file);
+    std::ifstream in(path);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    std::vector<Record> records;
+    std::string text;
+    for (int line = 1; std::getline(in, text); ++line) {
+        if (text.empty() || text[0] == '#') continue;
+        Record record{line, {}};
+        std::istringstream words(text);
+        for (std::string word; words >> word;) record.fields.push_back(word);
+        if (record.fields.empty()) continue;
+        if (record.fields.size() != fields)
+            throw std::runtime_error(path + ":" + std::to_string(line) + ": expected " +
+                                     std::to_string(fields) + " fields");
+        records.push_back(std::move(record));
+    }
+    if (records.empty()) throw std::runtime_error(path + " holds no vectors");
+    return records;
+}
+
+void ExpectError(const std::function<void()>& action, std::type_index type,
+                 std::string_view message) {
+    try {
+        action();
+        ADD_FAILURE() << "nothing thrown; expected \"" << message << '"';
+    } catch (const Exception& e) {
+        EXPECT_TRUE(std::type_index(typeid(e)) == type)
+            << "thrown type " << typeid(e).name() << ", expected " << type.name();
+        EXPECT_EQ(std::string_view(e.what()), message);
+    }
+}
+
+}  // namespace varnel::tests

@@ -1,0 +1,65 @@
+#pragma once
+// Helpers shared by the engine tests: hex text, the vector files under
+// tests/data, and checks for the engine's exceptions.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "blowfish.h"
+
+namespace varnel {
+// Readable names in test output and parameter names.
+void PrintTo(TCipherMode mode, std::ostream* os);
+void PrintTo(TStringMode mode, std::ostream* os);
+}  // namespace varnel
+
+namespace varnel::tests {
+
+inline constexpr TCipherMode kAllModes[] = {TCipherMode::ECB, TCipherMode::CBC,
+                                            TCipherMode::CFB, TCipherMode::OFB};
+inline constexpr TCipherMode kChainedModes[] = {TCipherMode::CBC, TCipherMode::CFB,
+                                                TCipherMode::OFB};
+inline constexpr TStringMode kStringModes[] = {TStringMode::smEncode, TStringMode::smNormal};
+
+std::string Name(TCipherMode mode);
+std::string Name(TStringMode mode);
+
+// "0A1B" <-> "\x0A\x1B". FromHex throws std::invalid_argument on bad text.
+std::string FromHex(std::string_view hex);
+std::string ToHex(std::string_view bytes);
+
+inline std::span<const std::uint8_t> AsBytes(std::string_view s) {
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+inline std::string AsString(std::span<const std::uint8_t> bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// One line of a vector file, split at blanks. Lines starting with '#' and
+// blank lines are skipped.
+struct Record {
+    int line;
+    std::vector<std::string> fields;
+};
+// Reads tests/data/<file>. Throws if the file cannot be read, holds no
+// record, or a line has another number of fields.
+std::vector<Record> ReadRecords(std::string_view file, std::size_t fields);
+
+// Runs action and expects an exception of exactly the given type, derived
+// from varnel::Exception, carrying exactly message. Any other exception
+// escapes to the test framework, which reports it.
+void ExpectError(const std::function<void()>& action, std::type_index type,
+                 std::string_view message);
+template <typename E>
+void ExpectError(const std::function<void()>& action, std::string_view message) {
+    ExpectError(action, typeid(E), message);
+}
+
+}  // namespace varnel::tests
