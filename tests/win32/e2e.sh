@@ -1,0 +1,247 @@
+#!/usr/bin/env bash
+# End-to-end run of the Windows program under Wine, in a real X window on
+# Xvfb, driven as a person would: keys with xdotool, text in and out through
+# the clipboard with xclip. The window's layout, tab order and boxes are read
+# back with window_probe.exe, which asks Windows (Wine) across processes.
+#
+# Usage: e2e.sh VARNEL_EXE WINDOW_PROBE_EXE FIXTURE [SCREENSHOT_PNG]
+# Needs WINEPREFIX made by prepare_prefix.sh. FIXTURE is the window's
+# known-answer file: its key and text must give its ciphertext lines here
+# too, as they do in the Linux program.
+set -euo pipefail
+
+exe=$1 probe_exe=$2 fixture=$3 screenshot=${4:-}
+: "${WINEPREFIX:?set WINEPREFIX (see prepare_prefix.sh)}"
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+readonly caption=Varnel
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+step() { echo "-- $*"; }
+
+# ---- the fixture ------------------------------------------------------------
+key=$(sed -n 's/^key=//p' "$fixture")
+plaintext=$(sed -n 's/^text=//p' "$fixture")
+ciphertext=$(sed -n 's/^cipher=//p' "$fixture")
+[ -n "$key" ] && [ -n "$plaintext" ] && [ -n "$ciphertext" ] || fail "no key, text or cipher in $fixture"
+
+# ---- X server, Wine, clean-up -------------------------------------------------
+work=$(mktemp -d)
+xvfb_pid=
+app_pid=
+cleanup() {
+    # Only this test's own: the prefix's Wine processes, then its X server.
+    wineserver -k 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+
+# Runs a command until it succeeds, at most about $1 seconds.
+poll() {
+    local seconds=$1
+    shift
+    local tries=$((seconds * 10))
+    until "$@"; do
+        ((--tries > 0)) || return 1
+        sleep 0.1
+    done
+}
+
+has_display() { [ -s "$work/display" ]; }
+poll 10 has_display || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(cat "$work/display")"
+
+# A window opened while a headless Wine session of this prefix lives does
+# not show: let any such session end first.
+wineserver -w
+
+set_dpi() {
+    printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n"LogPixels"=dword:%08x\n' "$1" >"$work/dpi.reg"
+    wine regedit /S "Z:${work//\//\\}\\dpi.reg"
+}
+
+# ---- helpers --------------------------------------------------------------------
+windows() { xdotool search --onlyvisible --name "^$caption\$" 2>/dev/null || true; }
+window_count_is() { [ "$(windows | wc -l)" -eq "$1" ]; }
+probe() { wine "$probe_exe" "$caption" | tr -d '\r'; }
+keys() { xdotool key --delay 30 "$@"; }
+clipboard_in() { printf '%s' "$1" | xclip -selection clipboard -i; }
+clipboard_out() { xclip -selection clipboard -o 2>/dev/null || true; }
+
+start_program() {
+    poll 10 window_count_is 0 || fail "a window of an earlier run is still open"
+    wine "$exe" >"$work/program.log" 2>&1 &
+    app_pid=$!
+    poll 30 window_count_is 1 || fail "the window did not appear: $(cat "$work/program.log")"
+    main_window=$(windows)
+    xdotool windowfocus --sync "$main_window"
+}
+
+# Closes the window as a person would, and waits for the program to end.
+close_program() {
+    xdotool windowfocus --sync "$main_window"
+    keys alt+F4
+    poll 10 window_count_is 0 || fail "the window did not close"
+    local ended=0
+    for _ in $(seq 100); do
+        kill -0 "$app_pid" 2>/dev/null || { ended=1; break; }
+        sleep 0.1
+    done
+    [ "$ended" = 1 ] || fail "the program did not end"
+    wait "$app_pid" || fail "the program ended with an error"
+}
+
+# The text area's text, copied out with Ctrl+A, Ctrl+C while it has the
+# focus. Windows' CRLF comes out as LF.
+memo_is() {
+    keys ctrl+a ctrl+c
+    [ "$(clipboard_out)" = "$1" ]
+}
+expect_memo() {
+    poll 10 memo_is "$1" || fail "$2: the text area holds
+$(clipboard_out)
+instead of
+$1"
+}
+
+# The box that a command opened: its probe lines.
+box_lines() { probe | awk '/^window class=#32770/ {box = 1} box'; }
+box_says() { box_lines | grep -qF -- "$1"; }
+expect_box() {
+    poll 10 window_count_is 2 || fail "$1: no box appeared"
+    shift
+    local line
+    for line in "$@"; do
+        poll 5 box_says "$line" || fail "the box does not say \"$line\": $(box_lines)"
+    done
+}
+close_box() {
+    keys "$1"
+    poll 10 window_count_is 1 || fail "the box did not close"
+}
+
+# The window as designed, at 96 dpi (the probe gives sizes back at 96 dpi).
+expected_form() {
+    cat <<EOF
+window class=VarnelForm dpi=$1 client=665x457 centred=1 caption=1 sysmenu=1 minimize=1 maximize=0 sizing=0
+control class=Static id=101 at=8,17 size=19x14 tabstop=0 text=Key
+control class=Edit id=102 at=36,14 size=456x21 tabstop=1 password=1 multiline=0 hscroll=0 vscroll=0 autohscroll=1 text=
+control class=Edit id=103 at=0,52 size=665x405 tabstop=1 password=0 multiline=1 hscroll=1 vscroll=1 autohscroll=1 text=
+control class=Button id=104 at=505,14 size=70x23 tabstop=1 text=Encrypt
+control class=Button id=105 at=585,14 size=70x23 tabstop=1 text=Decrypt
+taborder=102,103,104,105
+EOF
+}
+expect_form() {
+    diff <(expected_form "$1") <(probe) >"$work/form.diff" || fail "the window at $1 dpi differs:
+$(cat "$work/form.diff")"
+}
+
+# ---- the run ----------------------------------------------------------------------
+set_dpi 96
+step "the window at 96 dpi"
+start_program
+expect_form 96
+
+step "key and text (Thai included) pasted; Tab leads from the key box to the text area"
+# The key box has the focus first. Thai cannot be typed through xdotool
+# under Wine, so the key is pasted, as the text is.
+clipboard_in "$key"
+keys ctrl+v
+keys Tab
+clipboard_in "$plaintext"
+keys ctrl+v
+expect_memo "$plaintext" "after pasting"
+if [ -n "$screenshot" ]; then
+    keys ctrl+Home
+    import -window "$main_window" "$screenshot"
+    step "screenshot: $screenshot"
+fi
+
+step "Encrypt gives the known-answer ciphertext; Ctrl+Z takes it back in one step"
+keys Tab space  # Tab: to Encrypt
+keys shift+Tab  # back to the text area
+expect_memo "$ciphertext" "after Encrypt"
+keys ctrl+z
+expect_memo "$plaintext" "after Undo"
+keys ctrl+z  # the edit control's Undo undoes itself
+expect_memo "$ciphertext" "after Undo of the Undo"
+
+step "Decrypt gives the text back"
+keys Tab Tab space  # to Decrypt
+keys shift+Tab shift+Tab
+expect_memo "$plaintext" "after Decrypt"
+
+step "a wrong key: the question, with Cancel the default"
+keys Tab space shift+Tab  # Encrypt again
+expect_memo "$ciphertext" "after the second Encrypt"
+keys shift+Tab  # the key box, its text selected
+xdotool type --delay 30 "wrong"
+keys Tab Tab Tab space  # Decrypt
+expect_box "Decrypt with a wrong key" "text=The key is probably wrong, or the text is damaged." \
+    "text=Line 1 does not decrypt to text with this key." "text=Decrypt anyway" "text=Cancel"
+close_box Return
+keys shift+Tab shift+Tab
+expect_memo "$ciphertext" "after Cancel"
+
+step "Decrypt anyway: the lenient result, which Ctrl+Z takes back"
+# Wine 8's Thai shaping can crash on the random Thai marks that a wrong key
+# may produce (Windows has no such trouble); this key, found by trying,
+# turns this line into printable ASCII.
+readonly damaged_line="ZSD+gecpduQ" odd_key="wrong242" lenient_result='"{gK?#d'
+clipboard_in "$damaged_line"
+keys ctrl+a ctrl+v shift+Tab
+xdotool type --delay 30 "$odd_key"
+keys Tab Tab Tab space
+expect_box "Decrypt with another wrong key" "text=Decrypt anyway"
+keys shift+Tab space  # from Cancel to "Decrypt anyway", pressed
+poll 10 window_count_is 1 || fail "the question did not close"
+keys shift+Tab shift+Tab
+expect_memo "$lenient_result" "after Decrypt anyway"
+keys ctrl+z
+expect_memo "$damaged_line" "after Undo of Decrypt anyway"
+
+step "an empty key: the error box, and the text unchanged"
+keys shift+Tab BackSpace  # the key box, its text selected and deleted
+keys Tab Tab space  # Encrypt
+expect_box "Encrypt without a key" \
+    "text=Blowfish: Key must be between 1 and 56 bytes.\\n\\nThe key could not be used. The text was not changed."
+close_box Return
+keys shift+Tab
+expect_memo "$damaged_line" "after the key error"
+
+step "a character code page 874 lacks: the error names it and its line"
+keys shift+Tab
+xdotool type --delay 30 "k"
+keys Tab
+clipboard_in $'first\n\ncaf\u00e9'
+keys ctrl+a ctrl+v
+keys Tab space
+expect_box "Encrypt a text with an é" \
+    "text=The text contains a character that the Thai code page (874) cannot represent (U+00E9).\\n\\nLine 3 could not be converted. The text was not changed."
+close_box Return
+keys shift+Tab
+expect_memo $'first\n\ncaf\u00e9' "after the code page error"
+
+step "Ctrl+H shows the key and masks it again"
+keys shift+Tab ctrl+h
+poll 5 eval 'probe | grep -q "id=102 .* password=0"' || fail "Ctrl+H did not show the key"
+keys ctrl+h
+poll 5 eval 'probe | grep -q "id=102 .* password=1"' || fail "Ctrl+H did not mask the key"
+
+close_program
+
+step "the window at 144 dpi: every size scaled by 1.5"
+set_dpi 144
+start_program
+expect_form 144
+close_program
+set_dpi 96
+
+echo "e2e: all steps passed"

@@ -1,0 +1,68 @@
+// The window's known-answer fixture through the Windows program's own text
+// conversion: the same key and text give the same bytes and the same
+// ciphertext lines as the Linux program, so the two are interchangeable.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "blowfish.h"
+#include "codepage874.h"
+#include "commands.h"
+#include "known_answer.h"
+#include "widen.h"
+
+namespace varnel::win32 {
+namespace {
+
+// The text as a Windows edit control holds it: lines joined by CRLF.
+std::wstring EditText(const test::KnownAnswer& fixture) {
+    std::wstring text;
+    for (std::size_t i = 0; i < fixture.lines.size(); ++i) {
+        if (i > 0) text += L"\r\n";
+        text += Widen(fixture.lines[i].text);
+    }
+    return text;
+}
+
+std::string CipherText(const test::KnownAnswer& fixture) {
+    std::string text;
+    for (std::size_t i = 0; i < fixture.lines.size(); ++i) {
+        if (i > 0) text += "\r\n";
+        text += fixture.lines[i].cipher;
+    }
+    return text;
+}
+
+app::CommandOutcome RunOnce(app::CommandKind kind, const std::string& key, const std::string& text) {
+    TBlowfish cipher;
+    cipher.SetCipherMode(TCipherMode::CBC);
+    cipher.SetStringMode(TStringMode::smEncode);
+    return app::RunCommand(cipher, kind, key, text);
+}
+
+TEST(WindowsKnownAnswer, KeyAndLinesConvertToTheFixturesBytes) {
+    const test::KnownAnswer fixture = test::LoadWindowKnownAnswer();
+    EXPECT_EQ(KeyToBytes874(Widen(fixture.key)), fixture.keyBytes);
+    for (const test::KnownAnswerLine& line : fixture.lines) {
+        SCOPED_TRACE(line.text);
+        EXPECT_EQ(TextToBytes874(Widen(line.text)), line.bytes);
+        EXPECT_EQ(BytesToEditText874(line.bytes), Widen(line.text));
+    }
+}
+
+TEST(WindowsKnownAnswer, EncryptGivesTheFixturesCiphertextAndDecryptTheText) {
+    const test::KnownAnswer fixture = test::LoadWindowKnownAnswer();
+    const std::string key = KeyToBytes874(Widen(fixture.key));
+    const std::wstring text = EditText(fixture);
+
+    const app::CommandOutcome encrypted = RunOnce(app::CommandKind::Encrypt, key, TextToBytes874(text));
+    EXPECT_EQ(encrypted.text, CipherText(fixture));
+
+    const app::CommandOutcome decrypted = RunOnce(app::CommandKind::Decrypt, key, encrypted.text);
+    EXPECT_EQ(decrypted.suspectLine, 0u);
+    EXPECT_EQ(BytesToEditText874(decrypted.text), text);
+}
+
+}  // namespace
+}  // namespace varnel::win32
