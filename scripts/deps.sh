@@ -14,6 +14,10 @@ packages=(
   xvfb xdotool xclip x11-apps imagemagick
   # fuzzing: clang with libFuzzer and the sanitizer runtimes
   clang libclang-rt-14-dev
+  # the Windows program: mingw-w64 (Win32 threads), libgcrypt for its tests,
+  # Wine to run them, with its fonts and the X extensions it uses
+  g++-mingw-w64-x86-64-win32 libgcrypt-mingw-w64-dev wine wine64 fonts-wine
+  libxrender1 libxrandr2 libxi6 libxfixes3 libxcursor1 libxinerama1 libxcomposite1
 )
 
 missing=()

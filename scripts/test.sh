@@ -4,6 +4,7 @@
 #   2. the same suite under AddressSanitizer + UndefinedBehaviorSanitizer;
 #   3. the engine and command-logic tests under valgrind memcheck;
 #   4. each fuzz target for about a minute (FUZZ_SECONDS sets the time).
+#   5. the Windows program built with mingw-w64, its tests under Wine.
 # Exits non-zero on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,5 +34,8 @@ bash scripts/valgrind.sh build
 
 stage "Fuzzing"
 bash scripts/fuzz.sh
+
+stage "Windows program: mingw-w64 build, tests under Wine"
+bash scripts/win32.sh
 
 stage "All tests passed"
