@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Checks the Windows program as it is handed on: one self-contained .exe that
+# imports no DLL beyond Windows' own (the C and C++ runtimes linked in), and
+# carries its resources: the icon group MAINICON, the version record (1.0.0.0,
+# "Varnel", Thai with code page 874) and a DPI-aware manifest.
+# Usage: check_executable.sh OBJDUMP WINDRES PROGRAM.exe
+set -euo pipefail
+objdump=$1 windres=$2 program=$3
+status=0
+problem() {
+    echo "$*" >&2
+    status=1
+}
+
+# Windows' own DLLs that a Win32 program of this kind may use.
+windows_dlls="advapi32.dll comctl32.dll comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll
+ole32.dll oleaut32.dll shell32.dll user32.dll uxtheme.dll"
+imports=$("$objdump" -p "$program" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
+[ -n "$imports" ] || problem "no imports found in $program"
+for dll in $imports; do
+    if grep -qw -- "$dll" <<<"$windows_dlls"; then
+        echo "imports $dll: comes with Windows"
+    else
+        problem "imports $dll: NOT part of Windows"
+    fi
+done
+
+# The resources, as windres writes them back as a script.
+resources=$("$windres" -i "$program" -O rc)
+while IFS= read -r line; do
+    if grep -qF -- "$line" <<<"$resources"; then
+        echo "resource: $line"
+    else
+        problem "resource missing: $line"
+    fi
+done <<'EXPECTED'
+"MAINICON" 14 /* RT_GROUP_ICON */
+FILEVERSION 1, 0, 0, 0
+PRODUCTVERSION 1, 0, 0, 0
+BLOCK "041E036A"
+VALUE "FileDescription", "Varnel"
+VALUE "InternalName", "Varnel"
+VALUE "ProductName", "Varnel"
+VALUE "FileVersion", "1.0.0.0"
+VALUE "ProductVersion", "1.0.0.0"
+VALUE "CompanyName", "Varnel developers"
+VALUE "Translation", 0x41e, 874
+1 24 /* RT_MANIFEST */
+<dpiAware xmlns=""http://schemas.microsoft.com/SMI/2005/WindowsSettings"">true</dpiAware>
+name=""Microsoft.Windows.Common-Controls"" version=""6.0.0.0""
+EXPECTED
+exit $status
