@@ -33,6 +33,8 @@ struct BlockVector {
     std::string key, plain, cipher;
 };
 
+void PrintTo(const BlockVector& v, std::ostream* os) { *os << v.name; }
+
 std::vector<BlockVector> BlockVectors() {
     std::vector<BlockVector> all;
     for (const auto& [file, prefix] : {std::pair{"blowfish_ecb.txt", "ecb"},
@@ -95,6 +97,8 @@ struct ModeVector {
     TCipherMode mode;
     std::string key, iv, plain, cipher;
 };
+
+void PrintTo(const ModeVector& v, std::ostream* os) { *os << v.name; }
 
 std::vector<ModeVector> ModeVectors() {
     std::vector<ModeVector> all;
