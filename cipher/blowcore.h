@@ -6,25 +6,34 @@
 // That is acceptable for a desktop program that encrypts text locally; do not
 // use this core where an attacker can time it.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 namespace varnel {
 
 #define VARNEL_INLINE [[gnu::always_inline]] inline
 
-// Halves of a block are big-endian 32-bit words.
+// Halves of a block are big-endian 32-bit words. Each is moved as one 32-bit
+// access: written byte by byte, GCC does not always merge the stores of
+// interleaved blocks and spends eight instructions on each word.
+VARNEL_INLINE std::uint32_t ByteSwapOnLittleEndian(std::uint32_t w) noexcept {
+    if constexpr (std::endian::native == std::endian::big) return w;
+    // The pattern compilers turn into a single byte-swap instruction.
+    return (w >> 24) | ((w >> 8) & 0xFF00) | ((w << 8) & 0xFF0000) | (w << 24);
+}
+
 VARNEL_INLINE std::uint32_t LoadBigEndian(const std::uint8_t* p) noexcept {
-    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 |
-           std::uint32_t{p[3]};
+    std::uint32_t w;
+    std::memcpy(&w, p, sizeof w);
+    return ByteSwapOnLittleEndian(w);
 }
 
 VARNEL_INLINE void StoreBigEndian(std::uint8_t* p, std::uint32_t w) noexcept {
-    p[0] = static_cast<std::uint8_t>(w >> 24);
-    p[1] = static_cast<std::uint8_t>(w >> 16);
-    p[2] = static_cast<std::uint8_t>(w >> 8);
-    p[3] = static_cast<std::uint8_t>(w);
+    w = ByteSwapOnLittleEndian(w);
+    std::memcpy(p, &w, sizeof w);
 }
 
 // Expanded key and working block. One core lives inside each cipher component

@@ -24,14 +24,26 @@ namespace {
 // fastest: fewer leave the processor waiting on each round's latency, more
 // no longer fit in the registers.
 constexpr std::size_t kLanes = 6;
+// A remainder of three or more blocks still goes through together: three
+// lanes take hardly longer than one. (A padded string always ends in a
+// remainder, so this is the common case for short strings.)
+constexpr std::size_t kRemainderLanes = 3;
 
 template <std::size_t N>
 using Lanes = std::integral_constant<std::size_t, N>;
 
-// Calls step(Lanes<kLanes>) while that many blocks remain, then step(Lanes<1>).
+// Calls step(Lanes<kLanes>) while that many blocks remain, then
+// step(Lanes<kRemainderLanes>) and step(Lanes<1>) for the rest. The steps are
+// lambdas marked __attribute__((always_inline)): GCC ignores the [[gnu::]]
+// spelling in that place, and a batch called out of line loses its lanes'
+// registers at the call.
 template <typename Step>
 VARNEL_INLINE void InBatches(std::size_t blocks, Step&& step) {
     for (; blocks >= kLanes; blocks -= kLanes) step(Lanes<kLanes>{});
+    if (blocks >= kRemainderLanes) {
+        step(Lanes<kRemainderLanes>{});
+        blocks -= kRemainderLanes;
+    }
     for (; blocks > 0; --blocks) step(Lanes<1>{});
 }
 
@@ -212,7 +224,7 @@ void TBlowfish::EncryptBlocks(Chain& chain, const std::uint8_t* in, std::uint8_t
     const TBlowCore& core = *FCore;
     switch (FCipherMode) {
     case TCipherMode::ECB:
-        InBatches(blocks, [&](auto lanes) [[gnu::always_inline]] {
+        InBatches(blocks, [&](auto lanes) __attribute__((always_inline)) {
             constexpr std::size_t N = decltype(lanes)::value;
             std::uint32_t l[N], r[N];
             LoadLanes(in, l, r);
@@ -255,7 +267,7 @@ void TBlowfish::DecryptBlocks(Chain& chain, const std::uint8_t* in, std::uint8_t
     const TBlowCore& core = *FCore;
     switch (FCipherMode) {
     case TCipherMode::ECB:
-        InBatches(blocks, [&](auto lanes) [[gnu::always_inline]] {
+        InBatches(blocks, [&](auto lanes) __attribute__((always_inline)) {
             constexpr std::size_t N = decltype(lanes)::value;
             std::uint32_t l[N], r[N];
             LoadLanes(in, l, r);
@@ -266,7 +278,7 @@ void TBlowfish::DecryptBlocks(Chain& chain, const std::uint8_t* in, std::uint8_t
         });
         break;
     case TCipherMode::CBC:  // P = D(C) xor previous C
-        InBatches(blocks, [&](auto lanes) [[gnu::always_inline]] {
+        InBatches(blocks, [&](auto lanes) __attribute__((always_inline)) {
             constexpr std::size_t N = decltype(lanes)::value;
             std::uint32_t l[N], r[N];
             LoadLanes(in, l, r);
@@ -282,7 +294,7 @@ void TBlowfish::DecryptBlocks(Chain& chain, const std::uint8_t* in, std::uint8_t
         });
         break;
     case TCipherMode::CFB:  // P = C xor E(previous C)
-        InBatches(blocks, [&](auto lanes) [[gnu::always_inline]] {
+        InBatches(blocks, [&](auto lanes) __attribute__((always_inline)) {
             constexpr std::size_t N = decltype(lanes)::value;
             std::uint32_t l[N], r[N];
             // Lane 0 enciphers the chain, lane i the ciphertext block before it.
