@@ -1,5 +1,6 @@
 #include "tblowfish.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <type_traits>
@@ -28,6 +29,12 @@ constexpr std::size_t kLanes = 6;
 // lanes take hardly longer than one. (A padded string always ends in a
 // remainder, so this is the common case for short strings.)
 constexpr std::size_t kRemainderLanes = 3;
+
+// smEncode in a chained mode encrypts and encodes this many bytes at a time:
+// whole blocks and whole groups of the text code (six blocks, 64 characters).
+// Measured on lines of 60 bytes, 48 beat both 24 (more calls) and the whole
+// string (all of the encoding after the last block).
+constexpr std::size_t kEncodePiece = 48;
 
 template <std::size_t N>
 using Lanes = std::integral_constant<std::size_t, N>;
@@ -148,17 +155,26 @@ void TBlowfish::EncryptString(std::string_view input, std::string& output) {
     std::uint8_t* cipher = encode ? Bytes(FData) : Bytes(dest);
 
     // The padded plaintext goes where the ciphertext will stand and is
-    // encrypted there, in one pass: a final block filled with the pad value,
-    // then the input over it. Every byte is encrypted before anything else
-    // can happen, so no plaintext stays behind.
+    // encrypted in place: a final block filled with the pad value, then the
+    // input over it. Nothing from here on can throw, and every byte gets
+    // encrypted, so no plaintext stays behind.
     std::memset(cipher + padded - 8, static_cast<int>(pad), 8);
     std::memcpy(cipher, input.data(), input.size());
     Chain chain{LoadBigEndian(FIV.data()), LoadBigEndian(FIV.data() + 4)};
-    EncryptBlocks(chain, cipher, cipher, padded / 8);
+    // In the chained modes each block waits on the one before, and the
+    // processor has capacity to spare: encoding the ciphertext piece by piece
+    // as it comes lets the encoding of one piece run during the rounds of the
+    // next, instead of after the last.
+    const std::size_t piece = encode && FCipherMode != TCipherMode::ECB ? kEncodePiece : padded;
+    for (std::size_t done = 0; done < padded; done += piece) {
+        const std::size_t n = std::min(piece, padded - done);
+        EncryptBlocks(chain, cipher + done, cipher + done, n / 8);
+        if (encode)
+            EncodeBase64To({reinterpret_cast<const char*>(cipher + done), n}, dest.data() + done / 3 * 4);
+    }
     StoreBigEndian(FIV.data(), chain.l);
     StoreBigEndian(FIV.data() + 4, chain.r);
 
-    if (encode) EncodeBase64To(FData, dest.data());
     if (&dest == &aside) {
         WipeString(output);  // it held the plaintext
         output = std::move(aside);
