@@ -13,7 +13,7 @@ namespace {
 
 using namespace std::string_literals;
 
-const std::string kInvalidCharacter = messages::kInvalidCharacter;
+const std::string kInvalidCharacter = message::kInvalidCharacter;
 
 // Worked out by hand from the alphabet, six bits to a character.
 const struct {
@@ -53,6 +53,17 @@ TEST(Base64, EncodedLengths) {
         const std::string text = EncodeBase64(std::string(l.bytes, '\xA7'));
         EXPECT_EQ(text.size(), l.characters);
         EXPECT_EQ(DecodeBase64(text).size(), l.bytes);
+    }
+}
+
+// The buffer form writes exactly the encoded length, not a character more.
+TEST(Base64, BufferFormWritesExactlyTheEncodedLength) {
+    for (std::size_t n = 0; n <= 10; ++n) {
+        const std::string bytes(n, '\xC3');
+        const std::size_t length = EncodedBase64Length(n);
+        std::string buffer(length + 1, '#');
+        EncodeBase64To(bytes, buffer.data());
+        EXPECT_EQ(buffer, EncodeBase64(bytes) + "#") << n << " bytes";
     }
 }
 

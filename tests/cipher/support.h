@@ -28,6 +28,19 @@ inline constexpr TCipherMode kChainedModes[] = {TCipherMode::CBC, TCipherMode::C
                                                 TCipherMode::OFB};
 inline constexpr TStringMode kStringModes[] = {TStringMode::smEncode, TStringMode::smNormal};
 
+// The engine's messages, written out here rather than taken from its
+// header, so that a change to any of them shows.
+namespace message {
+inline constexpr const char* kKeyLength = "Blowfish: Key must be between 1 and 56 bytes";
+inline constexpr const char* kKeyNotSet = "Blowfish: Key not set";
+inline constexpr const char* kIVNotSet = "Blowfish: IV not set";
+inline constexpr const char* kTooShort = "Blowfish: Input not valid - too short";
+inline constexpr const char* kPartialBlock =
+    "Blowfish: Input not valid - length not a multiple of 8 bytes";
+inline constexpr const char* kInvalidCharacter =
+    "Blowfish: Error converting from Base64 - invalid character";
+}  // namespace message
+
 std::string Name(TCipherMode mode);
 std::string Name(TStringMode mode);
 
