@@ -77,6 +77,28 @@ constexpr std::array<bool, 256> MakeTextBytes() {
 
 constexpr auto kTextBytes = MakeTextBytes();
 
+// Tells a command's progress every kProgressLines lines or kProgressBytes
+// bytes, and stops the command when the progress says so.
+class ProgressCounter {
+public:
+    ProgressCounter(const CommandProgress& progress, std::size_t total) noexcept
+        : progress_(progress), total_(total) {}
+
+    // Called before each line with the bytes done so far.
+    void Count(std::size_t done) {
+        if (!progress_ || (++lines_ < kProgressLines && done - reported_ < kProgressBytes)) return;
+        lines_ = 0;
+        reported_ = done;
+        if (!progress_(done, total_)) throw CommandCancelled();
+    }
+
+private:
+    const CommandProgress& progress_;
+    std::size_t total_;
+    std::size_t lines_ = 0;
+    std::size_t reported_ = 0;
+};
+
 }  // namespace
 
 bool IsTextByte874(std::uint8_t byte) noexcept { return kTextBytes[byte]; }
@@ -93,6 +115,11 @@ void CheckKey(std::string_view key) {
 
 CommandOutcome RunCommand(TBlowfish& cipher, CommandKind kind, std::string_view key,
                           std::string_view text) {
+    return RunCommand(cipher, kind, key, text, CommandProgress());
+}
+
+CommandOutcome RunCommand(TBlowfish& cipher, CommandKind kind, std::string_view key,
+                          std::string_view text, const CommandProgress& progress) {
     BurnOnExit burn(cipher);
     cipher.SetIV(kIVText);
     try {
@@ -107,8 +134,10 @@ CommandOutcome RunCommand(TBlowfish& cipher, CommandKind kind, std::string_view 
     std::string converted;
     WipeOnExit wipeConverted(converted);
 
+    ProgressCounter counter(progress, text.size());
     std::size_t number = 0;
     for (std::string_view rest = text; !rest.empty();) {
+        counter.Count(text.size() - rest.size());
         const Line line = TakeLine(rest);
         ++number;
         if (!line.content.empty()) {

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -64,6 +65,27 @@ void CheckKey(std::string_view key);
 CommandOutcome RunCommand(TBlowfish& cipher, CommandKind kind, std::string_view key,
                           std::string_view text);
 
+// Told how far a command has got: done of the total bytes of its text. It
+// returns false to stop the command, which then throws CommandCancelled.
+using CommandProgress = std::function<bool(std::size_t done, std::size_t total)>;
+
+// How often RunCommand tells its progress: after this many lines or bytes
+// since the last time, whichever comes first. Rarely enough to cost nothing
+// measurable, often enough for a progress bar to move smoothly on a large text.
+inline constexpr std::size_t kProgressLines = 4096;
+inline constexpr std::size_t kProgressBytes = std::size_t{256} << 10;
+
+// The command was stopped through its progress; nothing was delivered.
+class CommandCancelled : public std::exception {
+public:
+    const char* what() const noexcept override { return "The command was cancelled"; }
+};
+
+// RunCommand, telling progress while it works (an empty progress tells
+// nothing). Throws CommandError, or CommandCancelled when progress says stop.
+CommandOutcome RunCommand(TBlowfish& cipher, CommandKind kind, std::string_view key,
+                          std::string_view text, const CommandProgress& progress);
+
 // Whether every byte of a decrypted line is text in code page 874.
 bool LooksLikeText874(std::string_view bytes) noexcept;
 
@@ -83,6 +105,10 @@ inline constexpr const char* kDecryptAnyway = "Decrypt anyway";
 // The informative line and message for a failure that names no line.
 inline constexpr const char* kNotChanged = "The text was not changed.";
 inline constexpr const char* kUnexpected = "An unexpected error stopped the command";
+// What a long command's progress indication says while it works.
+inline constexpr const char* kEncrypting = "Encrypting the text\u2026";
+inline constexpr const char* kDecrypting = "Decrypting the text\u2026";
+inline constexpr const char* kReplacing = "Replacing the text\u2026";
 }  // namespace texts
 
 // "Line 3 could not be converted. The text was not changed." and the like.
