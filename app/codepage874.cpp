@@ -1,6 +1,5 @@
 #include "codepage874.h"
 
-#include <QStringDecoder>
 #include <QStringEncoder>
 
 #include <algorithm>
@@ -43,6 +42,31 @@ QString FromCodePage874(QByteArrayView bytes) {
     QStringDecoder decoder(kCodePage874);
     CheckValid(decoder.isValid());
     return decoder.decode(bytes);
+}
+
+PieceDecoder874::PieceDecoder874() : decoder_(kCodePage874) { CheckValid(decoder_.isValid()); }
+
+PieceDecoder874::~PieceDecoder874() { Wipe(); }
+
+void PieceDecoder874::Wipe() noexcept {
+    // Shrinking keeps the capacity and what lies in it: back to the largest
+    // size, within the capacity, so that all of it is wiped.
+    if (buffer_.isDetached()) buffer_.resize(used_);
+    WipeText(buffer_);
+    used_ = 0;
+}
+
+const QString& PieceDecoder874::Decode(QByteArrayView bytes) {
+    // Within its capacity the buffer is reused and the text that was there
+    // overwritten; before it grows, it is wiped (or, when something else
+    // shares it, let go).
+    const qsizetype space = decoder_.requiredSpace(bytes.size());
+    if (!buffer_.isDetached() || buffer_.capacity() < space) Wipe();
+    buffer_.resize(space);
+    used_ = std::max(used_, space);
+    QChar* const start = buffer_.data();
+    buffer_.truncate(decoder_.appendToBuffer(start, bytes) - start);
+    return buffer_;
 }
 
 std::size_t LineNumberAt(QStringView text, qsizetype at) {

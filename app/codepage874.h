@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringView>
 
 #include <cstddef>
@@ -26,6 +27,28 @@ struct CodePageBytes {
 CodePageBytes ToCodePage874(QStringView text);
 // Every byte maps to a character; throws like ToCodePage874.
 QString FromCodePage874(QByteArrayView bytes);
+
+// Decodes a long text a piece at a time into one buffer that every piece
+// reuses, so that a large text need not exist whole as a QString beside its
+// bytes. The pieces may split the text anywhere: every byte is one character.
+class PieceDecoder874 {
+public:
+    PieceDecoder874();  // throws like FromCodePage874
+    ~PieceDecoder874();  // wipes the buffer
+    PieceDecoder874(const PieceDecoder874&) = delete;
+    PieceDecoder874& operator=(const PieceDecoder874&) = delete;
+
+    // The text of bytes, valid until the next call.
+    const QString& Decode(QByteArrayView bytes);
+
+private:
+    // Wipes the whole buffer, beyond the last piece too.
+    void Wipe() noexcept;
+
+    QStringDecoder decoder_;
+    QString buffer_;
+    qsizetype used_ = 0;  // the most of the buffer any piece has used
+};
 
 // The 1-based number of the line that holds text[at], with lines split at
 // "\n", "\r\n" or "\r" as the commands split them.

@@ -17,8 +17,10 @@
 
 #include "appinfo.h"
 #include "codepage874.h"
+#include "commandfeedback.h"
 #include "qtwipe.h"
 #include "revealicon.h"
+#include "textreplacement.h"
 #include "ui_mainform.h"
 
 using varnel::app::CommandError;
@@ -38,15 +40,6 @@ public:
 
 private:
     Action action_;
-};
-
-// The hourglass while a command works on a large text.
-class WaitCursor {
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
 QString FromUtf8(std::string_view text) {
@@ -74,6 +67,11 @@ QString CodePointAt(QStringView text, qsizetype at) {
     if (text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate())
         point = QChar::surrogateToUcs4(text[at], text[at + 1]);
     return QStringLiteral("U+%1").arg(static_cast<uint>(point), 4, 16, QLatin1Char('0')).toUpper();
+}
+
+QString WorkingText(CommandKind kind) {
+    return QString::fromUtf8(kind == CommandKind::Encrypt ? varnel::app::texts::kEncrypting
+                                                          : varnel::app::texts::kDecrypting);
 }
 
 // The key's bytes in code page 874; a character that the code page cannot
@@ -167,56 +165,62 @@ void TForm1::EncryptClick() { RunOnMemo(CommandKind::Encrypt); }
 
 void TForm1::DecryptClick() { RunOnMemo(CommandKind::Decrypt); }
 
-CommandOutcome TForm1::Compute(CommandKind kind) {
+CommandOutcome TForm1::Compute(CommandKind kind, varnel::app::CommandFeedback& feedback) {
     QByteArray key = KeyBytes(ui->Edit->text());
     varnel::app::WipeBytesOnExit wipeKey(key);
     varnel::app::CheckKey(View(key));
 
+    QByteArray text = MemoBytes();
+    varnel::app::WipeBytesOnExit wipeText(text);
+    return varnel::app::RunCommand(
+        *Blowfish, kind, View(key), View(text),
+        [&feedback](std::size_t done, std::size_t total) { return feedback.Report(done, total); });
+}
+
+// The text as a QString lives only as long as it takes to convert it, so that
+// it does not sit in memory beside the command's bytes.
+QByteArray TForm1::MemoBytes() const {
     QString text = MemoText(*ui->Memo);
     varnel::app::WipeTextOnExit wipeText(text);
     varnel::app::CodePageBytes bytes = varnel::app::ToCodePage874(text);
-    varnel::app::WipeBytesOnExit wipeBytes(bytes.bytes);
     if (const auto at = bytes.unrepresentableAt) {
         const QString message =
             QString::fromUtf8(varnel::app::texts::kUnencodable) + QStringLiteral(" (%1)").arg(CodePointAt(text, *at));
         throw CommandError(message.toStdString(), varnel::app::LineNumberAt(text, *at));
     }
-    return varnel::app::RunCommand(*Blowfish, kind, View(key), View(bytes.bytes));
+    return std::move(bytes.bytes);
 }
 
-void TForm1::ReplaceMemoText(const QString& text) {
-    QPlainTextEdit& memo = *ui->Memo;
-    if (text.isEmpty() && memo.document()->isEmpty()) return;  // no empty Undo step
-    {
-        QTextCursor cursor(memo.document());
-        cursor.beginEditBlock();
-        const OnExit endEditBlock([&cursor] { cursor.endEditBlock(); });
-        cursor.select(QTextCursor::Document);
-        cursor.insertText(text);
-    }
-    memo.moveCursor(QTextCursor::Start);
+void TForm1::ReplaceMemoText(std::string_view bytes) {
+    varnel::app::ReplaceText(*ui->Memo->document(), bytes);
+    ui->Memo->moveCursor(QTextCursor::Start);
 }
 
 void TForm1::RunOnMemo(CommandKind kind) noexcept {
+    // While a command works, events reach the window only when its progress
+    // dialog blocks it; this keeps out any other way in, a direct call say.
+    if (Running) return;
+    Running = true;
+    const OnExit notRunning([this] { Running = false; });
     try {
-        CommandOutcome outcome = [&] {
-            const WaitCursor wait;
-            return Compute(kind);
-        }();
+        varnel::app::CommandFeedback feedback(this, WorkingText(kind), ProgressDelay);
+        CommandOutcome outcome = Compute(kind, feedback);
         const OnExit wipeOutcome([&outcome] { varnel::WipeString(outcome.text); });
 
         if (outcome.suspectLine != 0) {
+            feedback.Pause();
             const varnel::app::BoxText question{
                 QGuiApplication::applicationDisplayName(), QString::fromUtf8(varnel::app::texts::kSuspect),
                 FromUtf8(varnel::app::DescribeSuspect(outcome.suspectLine))};
             if (!Boxes->Confirm(this, question, QString::fromUtf8(varnel::app::texts::kDecryptAnyway))) return;
+            feedback.Resume();
         }
 
-        const WaitCursor wait;
-        QString result = varnel::app::FromCodePage874(
-            QByteArrayView(outcome.text.data(), static_cast<qsizetype>(outcome.text.size())));
-        varnel::app::WipeTextOnExit wipeResult(result);
-        ReplaceMemoText(result);
+        feedback.BeforeReplacing();
+        ReplaceMemoText(outcome.text);
+        feedback.AfterReplacing();
+    } catch (const varnel::app::CommandCancelled&) {
+        // Stopped from the progress dialog before anything was replaced.
     } catch (const CommandError& error) {
         ShowFailure(FromUtf8(error.what()), FromUtf8(varnel::app::DescribeFailure(error)));
     } catch (const std::exception& error) {

@@ -5,7 +5,9 @@
 
 #include <QWidget>
 
+#include <chrono>
 #include <memory>
+#include <string_view>
 
 #include "blowfish.h"
 #include "commands.h"
@@ -13,6 +15,10 @@
 
 class QAction;
 class QMenu;
+
+namespace varnel::app {
+class CommandFeedback;
+}
 
 namespace Ui {
 class TForm1;
@@ -35,6 +41,9 @@ public:
     QAction* RevealKeyAction() const noexcept { return RevealKey; }
     // The key box's context menu: the standard edit actions and RevealKeyAction.
     std::unique_ptr<QMenu> CreateKeyContextMenu();
+    // How long a command runs before it shows its progress (half a second);
+    // tests show it at once.
+    void SetProgressDelay(std::chrono::milliseconds delay) noexcept { ProgressDelay = delay; }
 
 public slots:
     void EncryptClick();
@@ -52,10 +61,14 @@ private:
 
     // Runs a command on the text area; shows every failure in a box.
     void RunOnMemo(varnel::app::CommandKind kind) noexcept;
-    // Converts the key and the text and runs the command; throws CommandError.
-    varnel::app::CommandOutcome Compute(varnel::app::CommandKind kind);
-    // Replaces the whole text in one step that Undo takes back.
-    void ReplaceMemoText(const QString& text);
+    // Converts the key and the text and runs the command; throws CommandError,
+    // or CommandCancelled when the user stops it.
+    varnel::app::CommandOutcome Compute(varnel::app::CommandKind kind, varnel::app::CommandFeedback& feedback);
+    // The text area's text in code page 874; throws CommandError.
+    QByteArray MemoBytes() const;
+    // Replaces the whole text by bytes (code page 874) in one step that Undo
+    // takes back.
+    void ReplaceMemoText(std::string_view bytes);
     void ShowFailure(const QString& message, const QString& informative);
 
     std::unique_ptr<Ui::TForm1> ui;
@@ -63,4 +76,6 @@ private:
     std::unique_ptr<varnel::app::MessageBoxes> Boxes;
     QAction* RevealKey = nullptr;  // owned by the key box
     bool Centred = false;          // centred with its frame at the first show
+    bool Running = false;          // a command is at work
+    std::chrono::milliseconds ProgressDelay{500};
 };

@@ -1,0 +1,23 @@
+#pragma once
+// Puts a command's result into the text area's document.
+
+#include <cstddef>
+#include <string_view>
+
+class QTextDocument;
+
+namespace varnel::app {
+
+inline constexpr std::size_t kReplacePieceBytes = std::size_t{64} << 10;
+
+// Replaces the whole text of document by bytes (code page 874) in one edit
+// block: one step that Undo takes back, and one layout at the end. Decodes
+// and inserts pieceBytes at a time, so that a large new text never exists
+// whole as a QString beside its bytes and the document's own two copies (the
+// new text and the old one, kept for Undo). A piece grows rather than end in
+// "\r", so that no "\r\n", which the document takes as one line break, is
+// split between two pieces. Replacing an empty text by an empty text does
+// nothing, so that Undo has no empty step.
+void ReplaceText(QTextDocument& document, std::string_view bytes, std::size_t pieceBytes = kReplacePieceBytes);
+
+}  // namespace varnel::app
