@@ -6,9 +6,11 @@
 #include <exception>
 
 #include "appinfo.h"
+#include "heapsettings.h"
 #include "mainform.h"
 
 int main(int argc, char* argv[]) {
+    varnel::app::ReleaseLargeBuffersPromptly();
     QApplication application(argc, argv);
     try {
         varnel::app::DescribeApplication();
