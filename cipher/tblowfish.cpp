@@ -238,6 +238,10 @@ bool TBlowfish::DecryptStringChecked(std::string_view input, std::string& output
 void TBlowfish::EncryptBlocks(Chain& chain, const std::uint8_t* in, std::uint8_t* out,
                               std::size_t blocks) const noexcept {
     const TBlowCore& core = *FCore;
+    // The chain is worked on in a local copy, which stays in registers:
+    // through the reference (which out might alias, as far as the compiler
+    // knows) every block stored and reloaded it.
+    Chain fb = chain;
     switch (FCipherMode) {
     case TCipherMode::ECB:
         InBatches(blocks, [&](auto lanes) __attribute__((always_inline)) {
@@ -252,35 +256,37 @@ void TBlowfish::EncryptBlocks(Chain& chain, const std::uint8_t* in, std::uint8_t
         break;
     case TCipherMode::CBC:  // C = E(P xor FB); FB = C
         for (; blocks > 0; --blocks, in += 8, out += 8) {
-            chain.l ^= LoadBigEndian(in);
-            chain.r ^= LoadBigEndian(in + 4);
-            core.EncipherWords(chain.l, chain.r);
-            StoreBigEndian(out, chain.l);
-            StoreBigEndian(out + 4, chain.r);
+            fb.l ^= LoadBigEndian(in);
+            fb.r ^= LoadBigEndian(in + 4);
+            core.EncipherWords(fb.l, fb.r);
+            StoreBigEndian(out, fb.l);
+            StoreBigEndian(out + 4, fb.r);
         }
         break;
     case TCipherMode::CFB:  // C = P xor E(FB); FB = C
         for (; blocks > 0; --blocks, in += 8, out += 8) {
-            core.EncipherWords(chain.l, chain.r);
-            chain.l ^= LoadBigEndian(in);
-            chain.r ^= LoadBigEndian(in + 4);
-            StoreBigEndian(out, chain.l);
-            StoreBigEndian(out + 4, chain.r);
+            core.EncipherWords(fb.l, fb.r);
+            fb.l ^= LoadBigEndian(in);
+            fb.r ^= LoadBigEndian(in + 4);
+            StoreBigEndian(out, fb.l);
+            StoreBigEndian(out + 4, fb.r);
         }
         break;
     case TCipherMode::OFB:  // FB = E(FB); C = P xor FB
         for (; blocks > 0; --blocks, in += 8, out += 8) {
-            core.EncipherWords(chain.l, chain.r);
-            StoreBigEndian(out, chain.l ^ LoadBigEndian(in));
-            StoreBigEndian(out + 4, chain.r ^ LoadBigEndian(in + 4));
+            core.EncipherWords(fb.l, fb.r);
+            StoreBigEndian(out, fb.l ^ LoadBigEndian(in));
+            StoreBigEndian(out + 4, fb.r ^ LoadBigEndian(in + 4));
         }
         break;
     }
+    chain = fb;
 }
 
 void TBlowfish::DecryptBlocks(Chain& chain, const std::uint8_t* in, std::uint8_t* out,
                               std::size_t blocks) const noexcept {
     const TBlowCore& core = *FCore;
+    Chain fb = chain;  // in registers, as in EncryptBlocks
     switch (FCipherMode) {
     case TCipherMode::ECB:
         InBatches(blocks, [&](auto lanes) __attribute__((always_inline)) {
@@ -300,10 +306,10 @@ void TBlowfish::DecryptBlocks(Chain& chain, const std::uint8_t* in, std::uint8_t
             LoadLanes(in, l, r);
             core.DecipherLanes(l, r);
             // Lane 0 follows the chain, lane i the ciphertext block before it.
-            l[0] ^= chain.l;
-            r[0] ^= chain.r;
+            l[0] ^= fb.l;
+            r[0] ^= fb.r;
             XorLanes(in, l, r, 1);
-            chain = {LoadBigEndian(in + 8 * (N - 1)), LoadBigEndian(in + 8 * (N - 1) + 4)};
+            fb = {LoadBigEndian(in + 8 * (N - 1)), LoadBigEndian(in + 8 * (N - 1) + 4)};
             StoreLanes(out, l, r);
             in += 8 * N;
             out += 8 * N;
@@ -314,8 +320,8 @@ void TBlowfish::DecryptBlocks(Chain& chain, const std::uint8_t* in, std::uint8_t
             constexpr std::size_t N = decltype(lanes)::value;
             std::uint32_t l[N], r[N];
             // Lane 0 enciphers the chain, lane i the ciphertext block before it.
-            l[0] = chain.l;
-            r[0] = chain.r;
+            l[0] = fb.l;
+            r[0] = fb.r;
 #pragma GCC unroll 8
             for (std::size_t i = 1; i < N; ++i) {
                 l[i] = LoadBigEndian(in + 8 * (i - 1));
@@ -323,16 +329,17 @@ void TBlowfish::DecryptBlocks(Chain& chain, const std::uint8_t* in, std::uint8_t
             }
             core.EncipherLanes(l, r);
             XorLanes(in, l, r);
-            chain = {LoadBigEndian(in + 8 * (N - 1)), LoadBigEndian(in + 8 * (N - 1) + 4)};
+            fb = {LoadBigEndian(in + 8 * (N - 1)), LoadBigEndian(in + 8 * (N - 1) + 4)};
             StoreLanes(out, l, r);
             in += 8 * N;
             out += 8 * N;
         });
         break;
     case TCipherMode::OFB:  // the same key stream as for encryption
-        EncryptBlocks(chain, in, out, blocks);
+        EncryptBlocks(fb, in, out, blocks);
         break;
     }
+    chain = fb;
 }
 
 }  // namespace varnel
