@@ -14,7 +14,8 @@ cmake --build --preset default --target cipher_bench -j "$(nproc)"
 if [[ "${1:-}" == "--quick" ]]; then
   exec build/bench/cipher_bench "$@"
 fi
-# The machine may be shared: repetitions and their medians smooth out noise,
-# and the peers run right beside this engine, so the ratios stay comparable.
-exec build/bench/cipher_bench --benchmark_repetitions=5 --benchmark_min_time=0.2 \
-  --benchmark_report_aggregates_only=true "$@"
+# The machine may be shared: repetitions in random order and their medians
+# smooth out noise, and the peers run right beside this engine, so the ratios
+# stay comparable.
+exec build/bench/cipher_bench --benchmark_repetitions=7 --benchmark_min_time=0.1 \
+  --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true "$@"
