@@ -266,6 +266,9 @@ struct Registry {
     double minTime = 0;  // 0: the library's default or --benchmark_min_time
     std::vector<SummarySection> sections;
     std::vector<OverheadRow> overheads;
+    std::vector<std::string> notes = {
+        "MB/s count the payload. This engine also enciphers its padding block: 9 blocks",
+        "where the peers encipher 8 at 64 B, 513 where they encipher 512 at 4 KiB."};
 
     template <typename Function, typename... Args>
     void Add(const std::string& name, Function function, Args... args) {
@@ -345,7 +348,8 @@ int main(int argc, char** argv) {
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    SummaryReporter reporter(std::move(registry.sections), std::move(registry.overheads));
+    SummaryReporter reporter(std::move(registry.sections), std::move(registry.overheads),
+                             std::move(registry.notes));
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

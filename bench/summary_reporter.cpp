@@ -39,9 +39,12 @@ double MedianOf(std::vector<double> values) {
 
 }  // namespace
 
-SummaryReporter::SummaryReporter(std::vector<SummarySection> sections, std::vector<OverheadRow> overheads)
+SummaryReporter::SummaryReporter(std::vector<SummarySection> sections, std::vector<OverheadRow> overheads,
+                                 std::vector<std::string> notes)
     : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular),
-      sections_(std::move(sections)), overheads_(std::move(overheads)) {}
+      sections_(std::move(sections)),
+      overheads_(std::move(overheads)),
+      notes_(std::move(notes)) {}
 
 void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
     ConsoleReporter::ReportRuns(runs);
@@ -79,6 +82,8 @@ void SummaryReporter::Finalize() {
         header = true;
         PrintOverhead(out, row);
     }
+    if (!notes_.empty()) out << "\n";
+    for (const std::string& note : notes_) out << note << "\n";
     out.flush();
 }
 

@@ -44,7 +44,8 @@ struct SummarySection {
 
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
-    SummaryReporter(std::vector<SummarySection> sections, std::vector<OverheadRow> overheads);
+    SummaryReporter(std::vector<SummarySection> sections, std::vector<OverheadRow> overheads,
+                    std::vector<std::string> notes);
 
     void ReportRuns(const std::vector<Run>& runs) override;
     void Finalize() override;
@@ -57,6 +58,7 @@ private:
 
     std::vector<SummarySection> sections_;
     std::vector<OverheadRow> overheads_;
+    std::vector<std::string> notes_;  // printed under the summary
     using Counters = std::map<std::string, std::map<std::string, std::vector<double>>>;
     Counters rates_;    // benchmark name -> counter name -> one value per repetition
     Counters medians_;  // the same for the library's median aggregates
