@@ -58,8 +58,8 @@ void EncodeBase64To(std::string_view bytes, char* out) noexcept {
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t n = bytes.size();
     // Two groups (six bytes, eight characters) at a time from one 8-byte
-    // load, while eight bytes can be read: a third as many instructions as
-    // byte by byte.
+    // load, while eight bytes can be read: half the instructions of taking
+    // the groups one by one, byte by byte.
     for (; n >= 8; n -= 6, in += 6, out += 8) {
         const std::uint64_t six = LoadBigEndian64(in) >> 16;  // the first six bytes
         StorePair(out, six >> 36);

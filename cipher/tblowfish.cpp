@@ -74,8 +74,8 @@ VARNEL_INLINE void StoreLanes(std::uint8_t* out, const std::uint32_t (&l)[N],
 }
 
 // XORs the blocks at mask, one after another, into the lanes from lane
-// `first` on. Reading them again from memory rather than keeping copies leaves
-// the registers to the rounds.
+// `first` on. The batches read ciphertext blocks again after the rounds rather
+// than hold them in variables through them: the registers go to the rounds.
 template <std::size_t N>
 VARNEL_INLINE void XorLanes(const std::uint8_t* mask, std::uint32_t (&l)[N], std::uint32_t (&r)[N],
                             std::size_t first = 0) {
