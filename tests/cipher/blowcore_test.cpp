@@ -5,12 +5,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 #include <random>
 #include <string>
 
 #include "blowfish.h"
-#include "openssl_peer.h"
 #include "support.h"
 
 namespace varnel::tests {
@@ -50,24 +48,6 @@ TEST(BlowCore, LoadTablesCopiesTheDigitsOfPi) {
         {"S[3][255]", core.S[3][255], 0x3AC372E6},
     };
     for (const auto& w : words) EXPECT_EQ(w.actual, w.expected) << w.where;
-}
-
-// OpenSSL keeps its expanded key in the same layout, so the whole schedule
-// can be compared, for every key length, including those of 1 to 3 bytes
-// that repeat a byte within each word and the 56-byte one that wraps around.
-TEST(BlowCore, KeyScheduleEqualsOpenSsl) {
-    std::mt19937 rng(56);
-    for (std::size_t n = 1; n <= 56; ++n) {
-        for (const std::string& key : {RandomBytes(rng, n), std::string(n, '\0'),
-                                       std::string(n, '\xFF')}) {
-            SCOPED_TRACE("key " + ToHex(key));
-            TBlowCore core;
-            core.ExpandKey(AsBytes(key));
-            const PeerSchedule peer = PeerKeySchedule(key);
-            EXPECT_TRUE(std::equal(std::begin(core.P), std::end(core.P), peer.P.begin()));
-            EXPECT_TRUE(std::equal(&core.S[0][0], &core.S[0][0] + 1024, peer.S.begin()));
-        }
-    }
 }
 
 // The key is read cyclically over the 72 bytes that the P-array takes, so a

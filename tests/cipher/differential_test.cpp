@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -103,6 +105,24 @@ TEST(OpenSslDifferential, SequencesOfStringsInOneChain) {
                 CheckSequence(mode, stringMode, s);
                 if (HasFatalFailure()) return;
             }
+        }
+    }
+}
+
+// OpenSSL keeps its expanded key in the same layout, so the whole schedule
+// can be compared, for every key length, including those of 1 to 3 bytes
+// that repeat a byte within each word and the 56-byte one that wraps around.
+TEST(BlowCore, KeyScheduleEqualsOpenSsl) {
+    Random random(56);
+    for (std::size_t n = 1; n <= 56; ++n) {
+        for (const std::string& key : {random.Bytes(n), std::string(n, '\0'),
+                                       std::string(n, '\xFF')}) {
+            SCOPED_TRACE("key " + ToHex(key));
+            TBlowCore core;
+            core.ExpandKey(AsBytes(key));
+            const PeerSchedule peer = PeerKeySchedule(key);
+            EXPECT_TRUE(std::equal(std::begin(core.P), std::end(core.P), peer.P.begin()));
+            EXPECT_TRUE(std::equal(&core.S[0][0], &core.S[0][0] + 1024, peer.S.begin()));
         }
     }
 }
