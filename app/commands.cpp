@@ -5,18 +5,6 @@
 namespace varnel::app {
 namespace {
 
-// Wipes the key schedule however the command ends.
-class BurnOnExit {
-public:
-    explicit BurnOnExit(TBlowfish& cipher) noexcept : cipher_(cipher) {}
-    ~BurnOnExit() { cipher_.Burn(); }
-    BurnOnExit(const BurnOnExit&) = delete;
-    BurnOnExit& operator=(const BurnOnExit&) = delete;
-
-private:
-    TBlowfish& cipher_;
-};
-
 // Wipes a string that held plaintext however the command ends.
 class WipeOnExit {
 public:

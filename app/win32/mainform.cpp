@@ -24,19 +24,6 @@ constexpr TFormDesign kDesign{
     .accelerators = L"MAINACCEL",
 };
 
-// Wipes the key schedule however a command ends; RunCommand burns too, this
-// also covers a text that fails before the key is set.
-class BurnOnExit {
-public:
-    explicit BurnOnExit(TBlowfish& cipher) noexcept : cipher_(cipher) {}
-    ~BurnOnExit() { cipher_.Burn(); }
-    BurnOnExit(const BurnOnExit&) = delete;
-    BurnOnExit& operator=(const BurnOnExit&) = delete;
-
-private:
-    TBlowfish& cipher_;
-};
-
 // The hourglass while a command works on a large text.
 class WaitCursor {
 public:
@@ -120,7 +107,7 @@ void TForm1::EncryptClick() { ConvertText(app::CommandKind::Encrypt); }
 void TForm1::DecryptClick() { ConvertText(app::CommandKind::Decrypt); }
 
 void TForm1::ConvertText(app::CommandKind kind) {
-    BurnOnExit burn(*Blowfish);
+    const app::BurnOnExit burn(*Blowfish);  // also when the text fails before RunCommand
     CommandSecrets secrets;
     try {
         {
