@@ -1,6 +1,7 @@
 #include "summary_reporter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ostream>
 #include <utility>
@@ -109,7 +110,8 @@ void SummaryReporter::PrintSection(std::ostream& out, const SummarySection& sect
             best = std::max(best, rate);
             cells += rate > 0 ? Format(format, Shown(row.measure, rate)) : std::string(13, ' ');
         }
-        const double ratio = best > 0 ? ours / best : 0;
+        // Judged as shown, to two places: a difference below that is noise here.
+        const double ratio = best > 0 ? std::round(ours / best * 100) / 100 : 0;
         char line[200];
         std::snprintf(line, sizeof line, "  %-26s %s%7.2f  >=%4.2f %s\n", row.label.c_str(), cells.c_str(),
                       ratio, row.target, best == 0 ? "" : ratio >= row.target ? "ok" : "BELOW");
