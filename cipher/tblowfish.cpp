@@ -21,9 +21,10 @@ namespace {
 
 // Independent blocks (ECB both ways, CBC and CFB decryption) go through the
 // cipher this many at a time, their rounds interleaved so that the table loads
-// of one block overlap the arithmetic of the others. Six lanes measured
-// fastest: fewer leave the processor waiting on each round's latency, more
-// no longer fit in the registers.
+// of one block overlap the arithmetic of the others. Of 4 to 8 lanes, six
+// gave the fewest instructions per block and ran among the fastest: fewer
+// leave the processor waiting on each round's latency, more no longer fit in
+// the registers and spill.
 constexpr std::size_t kLanes = 6;
 // A remainder of three or more blocks still goes through together: three
 // lanes take hardly longer than one. (A padded string always ends in a
