@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the cipher benchmark: this engine beside OpenSSL's and
 # libgcrypt's Blowfish, with a summary of ratios at the end.
-#   bash bench/run.sh            full run: 5 repetitions, medians (a few minutes)
+#   bash bench/run.sh            full run: 7 repetitions, medians (a few minutes)
 #   bash bench/run.sh --quick    every benchmark briefly (seconds), e.g. in CI
 # Further arguments go to the benchmark, e.g. --benchmark_filter=CBC
 set -euo pipefail
