@@ -23,10 +23,14 @@ qsizetype FirstMismatch(QStringView text, QStringView roundTrip) {
     return textIt - text.begin();
 }
 
+// Stateless: a text that ends in half a surrogate pair is an error, not a
+// beginning that the next call would complete.
+constexpr auto kStrict = QStringConverter::Flag::Stateless;
+
 }  // namespace
 
 CodePageBytes ToCodePage874(QStringView text) {
-    QStringEncoder encoder(kCodePage874);
+    QStringEncoder encoder(kCodePage874, kStrict);
     CheckValid(encoder.isValid());
     CodePageBytes result{encoder.encode(text), std::nullopt};
     if (!encoder.hasError()) return result;
@@ -39,12 +43,38 @@ CodePageBytes ToCodePage874(QStringView text) {
 }
 
 QString FromCodePage874(QByteArrayView bytes) {
-    QStringDecoder decoder(kCodePage874);
+    QStringDecoder decoder(kCodePage874, kStrict);
     CheckValid(decoder.isValid());
     return decoder.decode(bytes);
 }
 
-PieceDecoder874::PieceDecoder874() : decoder_(kCodePage874) { CheckValid(decoder_.isValid()); }
+CodePage874::CodePage874() {
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        const char c = static_cast<char>(byte);
+        QStringDecoder decoder(kCodePage874, kStrict);
+        CheckValid(decoder.isValid());
+        const QString character = decoder.decode(QByteArrayView(&c, 1));
+        const bool decoded = !decoder.hasError() && character.size() == 1;
+        characters_[byte] = decoded ? character[0].unicode() : U'\uFFFD';
+        if (!decoded) continue;
+        const CodePageBytes back = ToCodePage874(character);
+        text_[byte] = !back.unrepresentableAt && back.bytes == QByteArray(1, c);
+    }
+}
+
+bool CodePage874::IsText(std::string_view bytes) const noexcept {
+    for (const char c : bytes)
+        if (!text_[static_cast<unsigned char>(c)]) return false;
+    return true;
+}
+
+std::u32string CodePage874::Characters(std::string_view bytes) const {
+    std::u32string characters(bytes.size(), U'\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) characters[i] = characters_[static_cast<unsigned char>(bytes[i])];
+    return characters;
+}
+
+PieceDecoder874::PieceDecoder874() : decoder_(kCodePage874, kStrict) { CheckValid(decoder_.isValid()); }
 
 PieceDecoder874::~PieceDecoder874() { Wipe(); }
 

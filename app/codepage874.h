@@ -9,8 +9,11 @@
 #include <QStringDecoder>
 #include <QStringView>
 
+#include <array>
 #include <cstddef>
 #include <optional>
+
+#include "codepage.h"
 
 namespace varnel::app {
 
@@ -27,6 +30,21 @@ struct CodePageBytes {
 CodePageBytes ToCodePage874(QStringView text);
 // Every byte maps to a character; throws like ToCodePage874.
 QString FromCodePage874(QByteArrayView bytes);
+
+// The code page for the commands, as Qt's converter has it. Every text byte
+// is one character, so which bytes are text, and which character each is,
+// is asked of the converter once for all 256 and kept: a decrypted line is
+// judged as fast as it can be read.
+class CodePage874 final : public CodePage {
+public:
+    CodePage874();  // throws like FromCodePage874
+    bool IsText(std::string_view bytes) const noexcept override;
+    std::u32string Characters(std::string_view bytes) const override;
+
+private:
+    std::array<bool, 256> text_{};
+    std::array<char32_t, 256> characters_{};
+};
 
 // Decodes a long text a piece at a time into one buffer that every piece
 // reuses, so that a large text need not exist whole as a QString beside its

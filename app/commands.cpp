@@ -1,6 +1,6 @@
 #include "commands.h"
 
-#include <array>
+#include <cstdio>
 
 namespace varnel::app {
 namespace {
@@ -49,21 +49,24 @@ std::size_t EncryptedLength(std::string_view text) {
     return length;
 }
 
-// Code page 874 leaves these bytes unassigned; Windows maps them to C1
-// control or private-use characters.
-constexpr bool IsUnassigned874(unsigned b) noexcept {
-    return (b >= 0x81 && b <= 0x84) || (b >= 0x86 && b <= 0x90) || (b >= 0x98 && b <= 0x9F) ||
-           (b >= 0xDB && b <= 0xDE) || b >= 0xFC;
+// Whether a decrypted line can be what Encrypt was given: text in the code
+// page, and no line break inside, as lines are split at every break.
+bool CouldBePlaintext(std::string_view bytes, const CodePage& codePage) noexcept {
+    return bytes.find_first_of("\r\n") == std::string_view::npos && codePage.IsText(bytes);
 }
 
-constexpr std::array<bool, 256> MakeTextBytes() {
-    std::array<bool, 256> table{};
-    for (unsigned b = 0; b < 256; ++b)
-        table[b] = (b == '\t' || (b >= 0x20 && b != 0x7F)) && !IsUnassigned874(b);
-    return table;
+// The error for a line of ciphertext that holds a character outside the
+// alphabet: where it is, counted in characters, and which it is. Every
+// character before it is one of the alphabet's, which are single bytes in
+// any code page, so the first byte outside the alphabet starts a character.
+CommandError InvalidCharacterError(const Exception& error, std::size_t number, std::string_view line,
+                                   const CodePage& codePage) {
+    const std::size_t at = line.find_first_not_of(Base64Alphabet);
+    if (at == std::string_view::npos) return CommandError(error.what(), number);
+    const std::u32string before = codePage.Characters(line.substr(0, at));
+    const std::u32string from = codePage.Characters(line.substr(at));
+    return CommandError(error.what(), number, before.size() + 1, from.empty() ? U'\uFFFD' : from.front());
 }
-
-constexpr auto kTextBytes = MakeTextBytes();
 
 // Tells a command's progress every kProgressLines lines or kProgressBytes
 // bytes, and stops the command when the progress says so.
@@ -89,25 +92,12 @@ private:
 
 }  // namespace
 
-bool IsTextByte874(std::uint8_t byte) noexcept { return kTextBytes[byte]; }
-
-bool LooksLikeText874(std::string_view bytes) noexcept {
-    for (const char c : bytes)
-        if (!IsTextByte874(static_cast<std::uint8_t>(c))) return false;
-    return true;
-}
-
 void CheckKey(std::string_view key) {
     if (key.empty() || key.size() > kMaxKeyBytes) throw CommandError(messages::kKeyLength, CommandError::kKey);
 }
 
-CommandOutcome RunCommand(TBlowfish& cipher, CommandKind kind, std::string_view key,
-                          std::string_view text) {
-    return RunCommand(cipher, kind, key, text, CommandProgress());
-}
-
-CommandOutcome RunCommand(TBlowfish& cipher, CommandKind kind, std::string_view key,
-                          std::string_view text, const CommandProgress& progress) {
+CommandOutcome RunCommand(TBlowfish& cipher, CommandKind kind, std::string_view key, std::string_view text,
+                          const CodePage& codePage, const CommandProgress& progress) {
     BurnOnExit burn(cipher);
     cipher.SetIV(kIVText);
     try {
@@ -134,9 +124,11 @@ CommandOutcome RunCommand(TBlowfish& cipher, CommandKind kind, std::string_view 
                     cipher.EncryptString(line.content, converted);
                 } else {
                     const bool padded = cipher.DecryptStringChecked(line.content, converted);
-                    if (outcome.suspectLine == 0 && !(padded && LooksLikeText874(converted)))
+                    if (outcome.suspectLine == 0 && !(padded && CouldBePlaintext(converted, codePage)))
                         outcome.suspectLine = number;
                 }
+            } catch (const EConvertError& e) {
+                throw InvalidCharacterError(e, number, line.content, codePage);
             } catch (const Exception& e) {
                 throw CommandError(e.what(), number);
             }
@@ -150,7 +142,26 @@ CommandOutcome RunCommand(TBlowfish& cipher, CommandKind kind, std::string_view 
 
 std::string DescribeFailure(const CommandError& error) {
     if (error.inKey()) return "The key could not be used. The text was not changed.";
-    return "Line " + std::to_string(error.line()) + " could not be converted. The text was not changed.";
+    const std::string line = "Line " + std::to_string(error.line());
+    if (error.character() == 0) return line + " could not be converted. The text was not changed.";
+    return line + ", character " + std::to_string(error.character()) + " (" + NameCharacter(error.codePoint()) +
+           "), is not a ciphertext character. The text was not changed.";
+}
+
+std::string NameCharacter(char32_t codePoint) {
+    switch (codePoint) {
+    case U' ':
+        return "a blank";
+    case U'\t':
+        return "a tab";
+    case U'\u00A0':
+        return "a no-break space";
+    default: {
+        char name[16];
+        std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(codePoint));
+        return name;
+    }
+    }
 }
 
 std::string DescribeSuspect(std::size_t line) {

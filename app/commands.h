@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "blowfish.h"
+#include "codepage.h"
 
 namespace varnel::app {
 
@@ -44,21 +45,32 @@ public:
     // message: the engine's message (without a full stop); line: 1-based, or kKey.
     CommandError(const std::string& message, std::size_t line)
         : std::runtime_error(message), line_(line) {}
+    // A line of ciphertext that holds a character outside its alphabet:
+    // character is its 1-based place in the line, codePoint the character.
+    CommandError(const std::string& message, std::size_t line, std::size_t character, char32_t codePoint)
+        : std::runtime_error(message), line_(line), character_(character), codePoint_(codePoint) {}
     std::size_t line() const noexcept { return line_; }
     bool inKey() const noexcept { return line_ == kKey; }
+    // 0 when the error names no character.
+    std::size_t character() const noexcept { return character_; }
+    char32_t codePoint() const noexcept { return codePoint_; }
 
 private:
     std::size_t line_;
+    std::size_t character_ = 0;
+    char32_t codePoint_ = 0;
 };
 
 struct CommandOutcome {
     // The converted text, with the input's line breaks ("\n", "\r\n" or "\r")
     // kept as they were. After Decrypt it holds plaintext: wipe it when done.
     std::string text;
-    // Decrypt only: the 1-based number of the first line that does not look
-    // like a plaintext of this key, or 0. A line is suspect when its padding
-    // is not well-formed or its bytes are not text (LooksLikeText874): the
-    // usual signs of a wrong key or damaged ciphertext. The text is then the
+    // Decrypt only: the 1-based number of the first line that cannot be a
+    // plaintext of this key, or 0. A line is suspect when its padding is not
+    // well-formed, or when its bytes are not text in the code page
+    // (CodePage::IsText) or hold a line break, which no line that Encrypt
+    // was given can: the usual signs of a wrong key or damaged ciphertext.
+    // Whatever Encrypt took comes back unquestioned. The text is then the
     // lenient result that DecryptString gives.
     std::size_t suspectLine = 0;
 };
@@ -70,12 +82,6 @@ inline constexpr std::size_t kMaxKeyBytes = 56;
 // length, so that a front end can report the key before it converts the text
 // (RunCommand checks the key first as well).
 void CheckKey(std::string_view key);
-
-// Runs one command. Sets IV and key on cipher (which must be in CBC and
-// smEncode, as the window's is) and burns the key on every way out.
-// Throws CommandError.
-CommandOutcome RunCommand(TBlowfish& cipher, CommandKind kind, std::string_view key,
-                          std::string_view text);
 
 // Told how far a command has got: done of the total bytes of its text. It
 // returns false to stop the command, which then throws CommandCancelled.
@@ -93,17 +99,13 @@ public:
     const char* what() const noexcept override { return "The command was cancelled"; }
 };
 
-// RunCommand, telling progress while it works (an empty progress tells
-// nothing). Throws CommandError, or CommandCancelled when progress says stop.
-CommandOutcome RunCommand(TBlowfish& cipher, CommandKind kind, std::string_view key,
-                          std::string_view text, const CommandProgress& progress);
-
-// Whether every byte of a decrypted line is text in code page 874.
-bool LooksLikeText874(std::string_view bytes) noexcept;
-
-// Whether a byte is text in code page 874: not a control character other
-// than tab, and assigned in the code page.
-bool IsTextByte874(std::uint8_t byte) noexcept;
+// Runs one command on key and text, bytes in codePage. Sets IV and key on
+// cipher (which must be in CBC and smEncode, as the window's is) and burns
+// the key on every way out. Tells progress while it works (an empty progress
+// tells nothing). Throws CommandError, or CommandCancelled when progress
+// says stop.
+CommandOutcome RunCommand(TBlowfish& cipher, CommandKind kind, std::string_view key, std::string_view text,
+                          const CodePage& codePage, const CommandProgress& progress = {});
 
 // The texts the front ends show.
 namespace texts {
@@ -123,8 +125,13 @@ inline constexpr const char* kDecrypting = "Decrypting the text\u2026";
 inline constexpr const char* kReplacing = "Replacing the text\u2026";
 }  // namespace texts
 
-// "Line 3 could not be converted. The text was not changed." and the like.
+// "Line 3 could not be converted. The text was not changed.", or for a
+// character outside the ciphertext alphabet "Line 3, character 44 (a blank),
+// is not a ciphertext character. The text was not changed."
 std::string DescribeFailure(const CommandError& error);
+// A character as a person can find it: invisible ones in words ("a blank",
+// "a tab", "a no-break space"), the others by their code ("U+00E9").
+std::string NameCharacter(char32_t codePoint);
 // Names the first suspect line for the wrong-key question.
 std::string DescribeSuspect(std::size_t line);
 

@@ -173,7 +173,7 @@ CommandOutcome TForm1::Compute(CommandKind kind, varnel::app::CommandFeedback& f
     QByteArray text = MemoBytes();
     varnel::app::WipeBytesOnExit wipeText(text);
     return varnel::app::RunCommand(
-        *Blowfish, kind, View(key), View(text),
+        *Blowfish, kind, View(key), View(text), CodePage,
         [&feedback](std::size_t done, std::size_t total) { return feedback.Report(done, total); });
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "blowfish.h"
+#include "codepage874.h"
 #include "commands.h"
 #include "messageboxes.h"
 
@@ -73,6 +74,7 @@ private:
 
     std::unique_ptr<Ui::TForm1> ui;
     std::unique_ptr<varnel::TBlowfish> Blowfish;
+    varnel::app::CodePage874 CodePage;  // the text's, for the commands
     std::unique_ptr<varnel::app::MessageBoxes> Boxes;
     QAction* RevealKey = nullptr;  // owned by the key box
     bool Centred = false;          // centred with its frame at the first show

@@ -95,7 +95,7 @@ struct Fixture {
         plainBytes = Bytes874(plainText);
         TBlowfish cipher;
         cipher.SetCipherMode(TCipherMode::CBC);
-        cipherBytes = app::RunCommand(cipher, CommandKind::Encrypt, Bytes874(key), plainBytes).text;
+        cipherBytes = app::RunCommand(cipher, CommandKind::Encrypt, Bytes874(key), plainBytes, codePage).text;
         cipherText = FromBytes874(cipherBytes);
     }
 
@@ -107,6 +107,7 @@ struct Fixture {
     }
 
     TForm1 form;
+    const app::CodePage874 codePage;
     CountingBoxes* boxes = nullptr;  // owned by the form
     const QString key = u"กุญแจลับ-Varnel7"_s;
     QString plainText, cipherText;
@@ -171,7 +172,7 @@ void Engine(benchmark::State& state, CommandKind kind) {
     TBlowfish cipher;
     cipher.SetCipherMode(TCipherMode::CBC);
     for (auto _ : state) {
-        app::CommandOutcome outcome = app::RunCommand(cipher, kind, key, data.InputBytes(kind));
+        app::CommandOutcome outcome = app::RunCommand(cipher, kind, key, data.InputBytes(kind), data.codePage);
         benchmark::DoNotOptimize(outcome.text.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.InputBytes(kind).size()));

@@ -5,11 +5,15 @@
 // from the IV text, empty lines and line breaks kept -- or the CommandError
 // names the key or a line of the text that really fails, with the engine's
 // message. The caller's text and key are never touched, and the key schedule
-// is burnt on every way out. Half of the inputs first run Encrypt on the text,
-// so that the Decrypt that follows meets real ciphertext and must give the
-// text back.
+// is burnt on every way out. Some inputs first run Encrypt on the text, so
+// that the Decrypt that follows meets real ciphertext and must give the text
+// back; among them texts typed into the window, converted to the code page as
+// the window converts them: whatever Encrypt takes, Decrypt must give back
+// byte for byte without asking whether the key is wrong.
 
 #include <FuzzedDataProvider.h>
+
+#include <QString>
 
 #include <algorithm>
 #include <memory>
@@ -19,6 +23,7 @@
 #include <vector>
 
 #include "blowfish.h"
+#include "codepage874.h"
 #include "commands.h"
 #include "fuzz_check.h"
 
@@ -66,6 +71,17 @@ struct Expected {
 
 bool ValidKeyLength(std::string_view key) { return !key.empty() && key.size() <= app::kMaxKeyBytes; }
 
+const app::CodePage874& CodePage() {
+    static const app::CodePage874 codePage;
+    return codePage;
+}
+
+// What a decrypted line must be to go unquestioned: text in the code page,
+// with no line break inside (no line that Encrypt was given has one).
+bool CouldBeALine(std::string_view bytes) {
+    return bytes.find_first_of("\r\n") == std::string_view::npos && CodePage().IsText(bytes);
+}
+
 // The commands worked out line by line with a component of their own, keyed
 // once for all the commands on one key (the key schedule is the slow part).
 class LineByLine {
@@ -87,7 +103,7 @@ public:
                     cipher_.EncryptString(lines[i].content, converted);
                 } else {
                     const bool wellPadded = cipher_.DecryptStringChecked(lines[i].content, converted);
-                    if (expected.suspectLine == 0 && !(wellPadded && app::LooksLikeText874(converted)))
+                    if (expected.suspectLine == 0 && !(wellPadded && CouldBeALine(converted)))
                         expected.suspectLine = i + 1;
                 }
             } catch (const Exception& e) {
@@ -118,7 +134,7 @@ CommandOutcome Run(CommandKind kind, std::string_view key, std::string_view text
     cipher.SetCipherMode(TCipherMode::CBC);
     CommandOutcome outcome;
     try {
-        outcome = app::RunCommand(cipher, kind, keyCopy, view);
+        outcome = app::RunCommand(cipher, kind, keyCopy, view, CodePage());
     } catch (const CommandError& e) {
         failure.emplace(e);
     }
@@ -158,24 +174,51 @@ void CheckKeyCheck(std::string_view key) {
     }
 }
 
-// The first non-empty line that is not text in code page 874, or 0.
+// The first non-empty line that is not text in the code page, or 0.
 std::size_t FirstLineNotText(std::string_view text) {
     const std::vector<Line> lines = SplitLines(text);
     for (std::size_t i = 0; i < lines.size(); ++i)
-        if (!app::LooksLikeText874(lines[i].content)) return i + 1;
+        if (!CodePage().IsText(lines[i].content)) return i + 1;
     return 0;
 }
+
+// UTF-16 text as the window holds it: two bytes a code unit, any unit,
+// lone surrogates included.
+QString AsUtf16(std::string_view bytes) {
+    QString text(static_cast<qsizetype>(bytes.size() / 2), QChar());
+    for (qsizetype i = 0; i < text.size(); ++i)
+        text[i] = QChar(static_cast<char16_t>(static_cast<std::uint8_t>(bytes[2 * i]) |
+                                              static_cast<std::uint8_t>(bytes[2 * i + 1]) << 8));
+    return text;
+}
+
+// The window's conversion of a text to the code page, or nothing where it
+// refuses the text.
+std::optional<std::string> WindowBytes(std::string_view utf16) {
+    const app::CodePageBytes bytes = app::ToCodePage874(AsUtf16(utf16));
+    if (bytes.unrepresentableAt) return std::nullopt;
+    return bytes.bytes.toStdString();
+}
+
+enum class Mode { Decrypt, EncryptBytes, EncryptWindowText };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider provider(data, size);
-    const bool encryptFirst = provider.ConsumeBool();
-    const std::string key = provider.ConsumeRandomLengthString(64);
-    const std::string text = provider.ConsumeRemainingBytesAsString();
+    const Mode mode = provider.PickValueInArray({Mode::Decrypt, Mode::EncryptBytes, Mode::EncryptWindowText});
+    std::string key = provider.ConsumeRandomLengthString(64);
+    std::string text = provider.ConsumeRemainingBytesAsString();
+    if (mode == Mode::EncryptWindowText) {
+        const auto keyBytes = WindowBytes(key);
+        const auto textBytes = WindowBytes(text);
+        if (!keyBytes || !textBytes) return 0;  // refused before any command runs
+        key = *keyBytes;
+        text = *textBytes;
+    }
     CheckKeyCheck(key);
     LineByLine lineByLine(key);
-    if (!encryptFirst) {
+    if (mode == Mode::Decrypt) {
         CheckCommand(CommandKind::Decrypt, key, text, lineByLine);
         return 0;
     }
@@ -183,7 +226,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!ValidKeyLength(key)) return 0;
     const CommandOutcome decrypted = CheckCommand(CommandKind::Decrypt, key, ciphertext, lineByLine);
     VARNEL_FUZZ_CHECK(decrypted.text == text);
-    // Real ciphertext is always well padded: only the bytes can make a line suspect.
+    // Real ciphertext is always well padded: only the bytes can make a line
+    // suspect, and never those of a text that the window gave Encrypt.
     VARNEL_FUZZ_CHECK(decrypted.suspectLine == FirstLineNotText(text));
+    if (mode == Mode::EncryptWindowText) VARNEL_FUZZ_CHECK(decrypted.suspectLine == 0);
     return 0;
 }

@@ -116,8 +116,16 @@ def round_trip_seeds():
     }
 
 
-def command_seed(encrypt_first, key, text):
-    return Seed().byte(encrypt_first).string(key).run(text)
+# The Decrypt command target's modes.
+DECRYPT, ENCRYPT_BYTES, ENCRYPT_WINDOW_TEXT = range(3)
+
+
+def command_seed(mode, key, text):
+    return Seed().byte(mode).string(key).run(text)
+
+
+def utf16(text):
+    return text.encode("utf-16-le", "surrogatepass")
 
 
 def decrypt_command_seeds():
@@ -131,6 +139,10 @@ def decrypt_command_seeds():
         "wrong-key": command_seed(0, b"secret", b"0123456789A\r\n\r\nzzzzzzzzzzz\n"),
         "bad-second-line": command_seed(0, b"secret", b"0123456789A\n0123456789A \n"),
         "short-line": command_seed(0, b"secret", b"\r\r0123456789"),
+        "window-controls": command_seed(
+            ENCRYPT_WINDOW_TEXT, utf16("secret"),
+            utf16("\f\a\x1b\v\x7f\x00\u0081\u0088\uf8c1\uf8c5\n\u0e01\u0e02\r\n\r")),
+        "window-lone-surrogate": command_seed(ENCRYPT_WINDOW_TEXT, utf16("key"), utf16("ab\ud800")),
     }
 
 

@@ -12,8 +12,11 @@
 
 #include "blowfish.h"
 #include "commands.h"
+#include "platform_codepage.h"
 
 namespace {
+
+const varnel::app::CodePage& CodePage() { return varnel::test::PlatformCodePage874(); }
 
 using varnel::TBlowfish;
 using varnel::app::CommandCancelled;
@@ -74,11 +77,11 @@ TEST_P(Progress, IsToldNowAndThenAndLeavesTheResultAsItWas) {
     const std::string& plain = GetParam().text;
     Cipher window;
     TBlowfish& cipher = window.blowfish;
-    const std::string encrypted = RunCommand(cipher, CommandKind::Encrypt, kKey, plain).text;
+    const std::string encrypted = RunCommand(cipher, CommandKind::Encrypt, kKey, plain, CodePage()).text;
     for (const auto& [kind, input] : {std::pair{CommandKind::Encrypt, plain}, std::pair{CommandKind::Decrypt, encrypted}}) {
-        const auto quiet = RunCommand(cipher, kind, kKey, input);
+        const auto quiet = RunCommand(cipher, kind, kKey, input, CodePage());
         std::vector<std::size_t> told{0};
-        const auto watched = RunCommand(cipher, kind, kKey, input, [&](std::size_t done, std::size_t total) {
+        const auto watched = RunCommand(cipher, kind, kKey, input, CodePage(), [&](std::size_t done, std::size_t total) {
             EXPECT_EQ(total, input.size());
             EXPECT_GT(done, told.back());
             EXPECT_LT(done, total);
@@ -107,7 +110,7 @@ TEST(Progress, StopsTheCommandWhenToldAndLeavesNoKeyLoaded) {
     Cipher window;
     TBlowfish& cipher = window.blowfish;
     int reports = 0;
-    EXPECT_THROW(RunCommand(cipher, CommandKind::Encrypt, kKey, ManyShortLines(),
+    EXPECT_THROW(RunCommand(cipher, CommandKind::Encrypt, kKey, ManyShortLines(), CodePage(),
                             [&](std::size_t, std::size_t) { return ++reports < 2; }),
                  CommandCancelled);
     EXPECT_EQ(reports, 2);

@@ -6,6 +6,8 @@
 #include <QtTest>
 
 #include <set>
+#include <string>
+#include <string_view>
 
 #include "codepage874.h"
 #include "commands.h"
@@ -53,14 +55,16 @@ private slots:
         }
     }
 
-    // Text: tab, or a character that is neither a control nor private use
-    // (where Windows puts the bytes that the code page leaves unassigned).
-    void textBytesAgreeWithTheTable() {
+    // The commands judge decrypted bytes by this converter: a byte whose
+    // character comes back to it is text, control and private-use
+    // characters included, as Encrypt takes them.
+    void commandsJudgeByTheConverter() {
+        const varnel::app::CodePage874 codePage;
         for (int byte = 0; byte < 256; ++byte) {
-            const QChar c = Decode(byte);
-            const bool text = c == u'\t' || (c.category() != QChar::Other_Control && c.category() != QChar::Other_PrivateUse);
-            QVERIFY2(varnel::app::IsTextByte874(static_cast<std::uint8_t>(byte)) == text,
-                     qPrintable(QStringLiteral("byte 0x%1").arg(byte, 2, 16, QLatin1Char('0'))));
+            const char c = static_cast<char>(byte);
+            const std::string_view bytes(&c, 1);
+            QVERIFY2(codePage.IsText(bytes), qPrintable(QStringLiteral("byte 0x%1").arg(byte, 2, 16, QLatin1Char('0'))));
+            QCOMPARE(codePage.Characters(bytes), std::u32string(1, Decode(byte).unicode()));
         }
     }
 
@@ -86,6 +90,9 @@ private slots:
         QTest::newRow("after a question mark") << u"?é"_s << 1;
         QTest::newRow("surrogate pair") << u"ab😀c"_s << 2;
         QTest::newRow("lone surrogate") << u"ab"_s + QChar(0xD800) + u"c"_s << 2;
+        QTest::newRow("lone high surrogate at the end") << u"ab"_s + QChar(0xD800) << 2;
+        QTest::newRow("lone high surrogate alone") << QString(QChar(0xDBFF)) << 0;
+        QTest::newRow("lone low surrogate at the end") << u"ab"_s + QChar(0xDC00) << 2;
         QTest::newRow("second of two") << u"x\nyé\nz😀"_s << 3;
     }
 

@@ -182,9 +182,20 @@ private slots:
         QTest::newRow("emoji") << true << u"key"_s << u"a\n\nb 😀"_s
                                << u"The text contains a character that the Thai code page (874) cannot represent (U+1F600)."_s
                                << u"Line 3 could not be converted. The text was not changed."_s;
-        QTest::newRow("trailing blank") << true << fixtureKey << cipher + u" "_s
-                                        << u"Blowfish: Error converting from Base64 - invalid character."_s
-                                        << u"Line 2 could not be converted. The text was not changed."_s;
+        QTest::newRow("key ending in half a surrogate pair")
+            << false << u"key"_s + QChar(0xD83D) << u"text"_s
+            << u"The key contains a character that the Thai code page (874) cannot represent."_s << keyNotUsed;
+        QTest::newRow("text ending in half a surrogate pair")
+            << false << u"key"_s << u"fine\nab"_s + QChar(0xD83D)
+            << u"The text contains a character that the Thai code page (874) cannot represent (U+D83D)."_s
+            << u"Line 2 could not be converted. The text was not changed."_s;
+        QTest::newRow("trailing blank")
+            << true << fixtureKey << cipher + u" "_s << u"Blowfish: Error converting from Base64 - invalid character."_s
+            << u"Line 2, character 33 (a blank), is not a ciphertext character. The text was not changed."_s;
+        QTest::newRow("Thai letter in ciphertext")
+            << true << fixtureKey << u"5-a4RKZ4Nกxcc+wn6WKSifk"_s
+            << u"Blowfish: Error converting from Base64 - invalid character."_s
+            << u"Line 1, character 10 (U+0E01), is not a ciphertext character. The text was not changed."_s;
         QTest::newRow("too short") << true << fixtureKey << u"abc\n"_s + cipher
                                    << u"Blowfish: Input not valid - too short."_s
                                    << u"Line 1 could not be converted. The text was not changed."_s;
@@ -206,6 +217,38 @@ private slots:
         QVERIFY(boxes->questions.empty());
         QCOMPARE(Text(), text);
         QVERIFY(!Memo()->document()->isUndoAvailable());
+    }
+
+    // Whatever Encrypt takes comes back through Decrypt without the
+    // wrong-key question: control characters, NUL, DEL, C1 and private-use
+    // characters that the code page maps.
+    void everyTextEncryptTakesComesBackUnquestioned_data() {
+        QTest::addColumn<QString>("text");
+        const struct {
+            const char* name;
+            char16_t character;
+        } characters[] = {
+            {"NUL", 0x0000}, {"BEL", 0x0007}, {"tab", 0x0009}, {"vertical tab", 0x000B}, {"form feed", 0x000C},
+            {"ESC", 0x001B}, {"DEL", 0x007F}, {"U+0081", 0x0081}, {"U+0088", 0x0088}, {"U+F8C1", 0xF8C1},
+            {"U+F8C5", 0xF8C5},
+        };
+        for (const auto& c : characters) {
+            QTest::addRow("%s alone", c.name) << QString(QChar(c.character));
+            QTest::addRow("%s in a line", c.name) << u"before "_s + QChar(c.character) + u" after\nนี่"_s;
+        }
+        QTest::newRow("terminal colours") << u"\x1b[31mred\x1b[0m\n\x1b[1mbold"_s;
+    }
+
+    void everyTextEncryptTakesComesBackUnquestioned() {
+        QFETCH(QString, text);
+        SetKey(u"key"_s);
+        SetText(text);
+        const QString typed = Text();
+        Encrypt();
+        QVERIFY(IsCipherText(Text()));
+        Decrypt();
+        QCOMPARE(Text(), typed);
+        ExpectNoBoxes();
     }
 
     void undoTakesBackEachCommandWhole() {

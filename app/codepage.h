@@ -1,0 +1,26 @@
+#pragma once
+// The code page that a command's bytes are in, as the front end's platform
+// converts it. The commands judge decrypted lines and name characters
+// through it, so that they agree, by construction, with the conversion that
+// turned the window's text into the bytes that Encrypt was given.
+
+#include <string>
+#include <string_view>
+
+namespace varnel::app {
+
+class CodePage {
+public:
+    virtual ~CodePage() = default;
+
+    // Whether bytes convert to characters and back to the same bytes,
+    // strictly, as the front end converts a text before Encrypt. Holds for
+    // every line that Encrypt can be given.
+    virtual bool IsText(std::string_view bytes) const noexcept = 0;
+
+    // The characters of bytes as code points, for naming a place in a line;
+    // a byte that is no character of the code page becomes U+FFFD.
+    virtual std::u32string Characters(std::string_view bytes) const = 0;
+};
+
+}  // namespace varnel::app

@@ -1,0 +1,12 @@
+#include "platform_codepage.h"
+
+#include "codepage874.h"
+
+namespace varnel::test {
+
+const app::CodePage& PlatformCodePage874() {
+    static const app::CodePage874 codePage;
+    return codePage;
+}
+
+}  // namespace varnel::test
