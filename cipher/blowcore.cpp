@@ -2,10 +2,15 @@
 
 #include <cstring>
 
-#include "blowfish_tables.h"
+#include "internal.h"
 #include "wipe.h"
 
 namespace varnel {
+
+using detail::DecipherWords;
+using detail::EncipherWords;
+using detail::LoadBigEndian;
+using detail::StoreBigEndian;
 
 static_assert(sizeof(TBlowCore::P) + sizeof(TBlowCore::S) == sizeof(detail::kInitialTables));
 
@@ -33,33 +38,33 @@ void TBlowCore::ExpandKey(std::span<const std::uint8_t> key) noexcept {
     // block, each one using the tables as they stand after the one before.
     std::uint32_t l = 0, r = 0;
     for (std::size_t j = 0; j < 18; j += 2) {
-        EncipherWords(l, r);
+        EncipherWords(*this, l, r);
         P[j] = l;
         P[j + 1] = r;
     }
     for (auto& box : S) {
         for (std::size_t m = 0; m < 256; m += 2) {
-            EncipherWords(l, r);
+            EncipherWords(*this, l, r);
             box[m] = l;
             box[m + 1] = r;
         }
     }
 }
 
-void TBlowCore::Encipher() noexcept { EncipherWords(*Left, *Right); }
+void TBlowCore::Encipher() noexcept { EncipherWords(*this, *Left, *Right); }
 
-void TBlowCore::Decipher() noexcept { DecipherWords(*Left, *Right); }
+void TBlowCore::Decipher() noexcept { DecipherWords(*this, *Left, *Right); }
 
 void TBlowCore::EncipherBlock() noexcept {
     std::uint32_t l = LoadBigEndian(Block), r = LoadBigEndian(Block + 4);
-    EncipherWords(l, r);
+    EncipherWords(*this, l, r);
     StoreBigEndian(Block, l);
     StoreBigEndian(Block + 4, r);
 }
 
 void TBlowCore::DecipherBlock() noexcept {
     std::uint32_t l = LoadBigEndian(Block), r = LoadBigEndian(Block + 4);
-    DecipherWords(l, r);
+    DecipherWords(*this, l, r);
     StoreBigEndian(Block, l);
     StoreBigEndian(Block + 4, r);
 }

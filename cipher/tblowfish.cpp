@@ -7,6 +7,7 @@
 
 #include "base64.h"
 #include "exceptions.h"
+#include "internal.h"
 #include "wipe.h"
 
 namespace varnel {
@@ -18,6 +19,13 @@ struct TBlowfish::Chain {
 };
 
 namespace {
+
+using detail::DecipherLanes;
+using detail::DecipherWords;
+using detail::EncipherLanes;
+using detail::EncipherWords;
+using detail::LoadBigEndian;
+using detail::StoreBigEndian;
 
 // Independent blocks (ECB both ways, CBC and CFB decryption) go through the
 // cipher this many at a time, their rounds interleaved so that the table loads
@@ -85,6 +93,26 @@ VARNEL_INLINE void XorLanes(const std::uint8_t* mask, std::uint32_t (&l)[N], std
         l[i] ^= LoadBigEndian(mask + 8 * (i - first));
         r[i] ^= LoadBigEndian(mask + 8 * (i - first) + 4);
     }
+}
+
+enum class Direction { Encipher, Decipher };
+
+// ECB: every block on its own, kLanes at a time.
+template <Direction direction>
+VARNEL_INLINE void EcbBatches(const TBlowCore& core, const std::uint8_t* in, std::uint8_t* out,
+                              std::size_t blocks) noexcept {
+    InBatches(blocks, [&](auto lanes) __attribute__((always_inline)) {
+        constexpr std::size_t N = decltype(lanes)::value;
+        std::uint32_t l[N], r[N];
+        LoadLanes(in, l, r);
+        if constexpr (direction == Direction::Encipher)
+            EncipherLanes(core, l, r);
+        else
+            DecipherLanes(core, l, r);
+        StoreLanes(out, l, r);
+        in += 8 * N;
+        out += 8 * N;
+    });
 }
 
 // Whether view lies within the storage that s owns, so that resizing s would
@@ -245,28 +273,20 @@ void TBlowfish::EncryptBlocks(Chain& chain, const std::uint8_t* in, std::uint8_t
     Chain fb = chain;
     switch (FCipherMode) {
     case TCipherMode::ECB:
-        InBatches(blocks, [&](auto lanes) __attribute__((always_inline)) {
-            constexpr std::size_t N = decltype(lanes)::value;
-            std::uint32_t l[N], r[N];
-            LoadLanes(in, l, r);
-            core.EncipherLanes(l, r);
-            StoreLanes(out, l, r);
-            in += 8 * N;
-            out += 8 * N;
-        });
+        EcbBatches<Direction::Encipher>(core, in, out, blocks);
         break;
     case TCipherMode::CBC:  // C = E(P xor FB); FB = C
         for (; blocks > 0; --blocks, in += 8, out += 8) {
             fb.l ^= LoadBigEndian(in);
             fb.r ^= LoadBigEndian(in + 4);
-            core.EncipherWords(fb.l, fb.r);
+            EncipherWords(core, fb.l, fb.r);
             StoreBigEndian(out, fb.l);
             StoreBigEndian(out + 4, fb.r);
         }
         break;
     case TCipherMode::CFB:  // C = P xor E(FB); FB = C
         for (; blocks > 0; --blocks, in += 8, out += 8) {
-            core.EncipherWords(fb.l, fb.r);
+            EncipherWords(core, fb.l, fb.r);
             fb.l ^= LoadBigEndian(in);
             fb.r ^= LoadBigEndian(in + 4);
             StoreBigEndian(out, fb.l);
@@ -275,7 +295,7 @@ void TBlowfish::EncryptBlocks(Chain& chain, const std::uint8_t* in, std::uint8_t
         break;
     case TCipherMode::OFB:  // FB = E(FB); C = P xor FB
         for (; blocks > 0; --blocks, in += 8, out += 8) {
-            core.EncipherWords(fb.l, fb.r);
+            EncipherWords(core, fb.l, fb.r);
             StoreBigEndian(out, fb.l ^ LoadBigEndian(in));
             StoreBigEndian(out + 4, fb.r ^ LoadBigEndian(in + 4));
         }
@@ -290,22 +310,14 @@ void TBlowfish::DecryptBlocks(Chain& chain, const std::uint8_t* in, std::uint8_t
     Chain fb = chain;  // in registers, as in EncryptBlocks
     switch (FCipherMode) {
     case TCipherMode::ECB:
-        InBatches(blocks, [&](auto lanes) __attribute__((always_inline)) {
-            constexpr std::size_t N = decltype(lanes)::value;
-            std::uint32_t l[N], r[N];
-            LoadLanes(in, l, r);
-            core.DecipherLanes(l, r);
-            StoreLanes(out, l, r);
-            in += 8 * N;
-            out += 8 * N;
-        });
+        EcbBatches<Direction::Decipher>(core, in, out, blocks);
         break;
     case TCipherMode::CBC:  // P = D(C) xor previous C
         InBatches(blocks, [&](auto lanes) __attribute__((always_inline)) {
             constexpr std::size_t N = decltype(lanes)::value;
             std::uint32_t l[N], r[N];
             LoadLanes(in, l, r);
-            core.DecipherLanes(l, r);
+            DecipherLanes(core, l, r);
             // Lane 0 follows the chain, lane i the ciphertext block before it.
             l[0] ^= fb.l;
             r[0] ^= fb.r;
@@ -328,7 +340,7 @@ void TBlowfish::DecryptBlocks(Chain& chain, const std::uint8_t* in, std::uint8_t
                 l[i] = LoadBigEndian(in + 8 * (i - 1));
                 r[i] = LoadBigEndian(in + 8 * (i - 1) + 4);
             }
-            core.EncipherLanes(l, r);
+            EncipherLanes(core, l, r);
             XorLanes(in, l, r);
             fb = {LoadBigEndian(in + 8 * (N - 1)), LoadBigEndian(in + 8 * (N - 1) + 4)};
             StoreLanes(out, l, r);
