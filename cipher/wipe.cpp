@@ -17,13 +17,4 @@ void SecureWipe(void* p, std::size_t n) noexcept {
 #endif
 }
 
-void WipeString(std::string& s) noexcept {
-    // The bytes between size() and capacity() may still hold an earlier,
-    // longer content; reach them by growing the size into the capacity,
-    // which allocates nothing.
-    s.resize(s.capacity());
-    SecureWipe(s.data(), s.size());
-    s.clear();
-}
-
 }  // namespace varnel

@@ -3,21 +3,53 @@
 
 #include <cstddef>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 namespace varnel {
 
 // Overwrites n bytes at p with zeros, even when the memory is about to be freed.
 void SecureWipe(void* p, std::size_t n) noexcept;
 
-// Wipes every byte a string owns (its whole capacity, so bytes cut off by an
-// earlier resize go too), then empties it. Short strings keep their bytes
-// inside the string object itself, which this reaches through data().
-void WipeString(std::string& s) noexcept;
+// Wipes every character a string owns (its whole capacity, so characters
+// cut off by an earlier resize go too), then empties it. Short strings keep
+// their characters inside the string object itself, which this reaches
+// through data(). For narrow and wide strings alike.
+template <typename Char, typename Traits, typename Allocator>
+void WipeString(std::basic_string<Char, Traits, Allocator>& s) noexcept {
+    // Growing the size into the capacity allocates nothing.
+    s.resize(s.capacity());
+    SecureWipe(s.data(), s.size() * sizeof(Char));
+    s.clear();
+}
 
 // Wipes an object or array of trivially copyable type in place.
 template <typename T>
 void WipeObject(T& object) noexcept {
     SecureWipe(&object, sizeof object);
 }
+
+// Runs an action when the scope ends, however it ends, unless dismissed
+// first: wipes a secret, burns a key, restores a state.
+template <typename Action>
+class [[nodiscard]] ScopeGuard {
+public:
+    static_assert(std::is_nothrow_invocable_v<Action&>, "the action runs in a destructor: it must not throw");
+
+    explicit ScopeGuard(Action action) noexcept(std::is_nothrow_move_constructible_v<Action>)
+        : action_(std::move(action)) {}
+    ~ScopeGuard() {
+        if (armed_) action_();
+    }
+    ScopeGuard(const ScopeGuard&) = delete;
+    ScopeGuard& operator=(const ScopeGuard&) = delete;
+
+    // The scope ended as planned: the action is not needed.
+    void Dismiss() noexcept { armed_ = false; }
+
+private:
+    Action action_;
+    bool armed_ = true;
+};
 
 }  // namespace varnel
