@@ -4,6 +4,8 @@
 // through it, so that they agree, by construction, with the conversion that
 // turned the window's text into the bytes that Encrypt was given.
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +14,13 @@ namespace varnel::app {
 class CodePage {
 public:
     virtual ~CodePage() = default;
+
+    // Converts a text to bytes, strictly: replaces out by the bytes, or, when
+    // the code page cannot represent a character of the text, empties out
+    // and gives the index of that character's first UTF-16 unit (the first
+    // such character). out may hold a secret: nothing of it is left in
+    // memory that the call frees.
+    virtual std::optional<std::size_t> Encode(std::u16string_view text, std::string& out) const = 0;
 
     // Whether bytes convert to characters and back to the same bytes,
     // strictly, as the front end converts a text before Encrypt. Holds for

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "qtwipe.h"
+#include "wipe.h"
 
 namespace varnel::app {
 namespace {
@@ -60,6 +61,21 @@ CodePage874::CodePage874() {
         const CodePageBytes back = ToCodePage874(character);
         text_[byte] = !back.unrepresentableAt && back.bytes == QByteArray(1, c);
     }
+}
+
+std::optional<std::size_t> CodePage874::Encode(std::u16string_view text, std::string& out) const {
+    const QStringView view(text.data(), static_cast<qsizetype>(text.size()));
+    QStringEncoder encoder(kCodePage874, kStrict);
+    CheckValid(encoder.isValid());
+    // Written straight into out, so that no other copy of the bytes is made.
+    WipeString(out);
+    out.resize(static_cast<std::size_t>(encoder.requiredSpace(view.size())));
+    char* const start = out.data();
+    out.resize(static_cast<std::size_t>(encoder.appendToBuffer(start, view) - start));
+    if (!encoder.hasError()) return std::nullopt;
+
+    WipeString(out);
+    return static_cast<std::size_t>(ToCodePage874(view).unrepresentableAt.value_or(0));
 }
 
 bool CodePage874::IsText(std::string_view bytes) const noexcept {

@@ -38,6 +38,7 @@ QString FromCodePage874(QByteArrayView bytes);
 class CodePage874 final : public CodePage {
 public:
     CodePage874();  // throws like FromCodePage874
+    std::optional<std::size_t> Encode(std::u16string_view text, std::string& out) const override;
     bool IsText(std::string_view bytes) const noexcept override;
     std::u32string Characters(std::string_view bytes) const override;
 

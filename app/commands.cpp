@@ -2,46 +2,18 @@
 
 #include <cstdio>
 
+#include "lines.h"
+
 namespace varnel::app {
 namespace {
 
-// Wipes a string that held plaintext however the command ends.
-class WipeOnExit {
-public:
-    explicit WipeOnExit(std::string& s) noexcept : s_(s) {}
-    ~WipeOnExit() { WipeString(s_); }
-    WipeOnExit(const WipeOnExit&) = delete;
-    WipeOnExit& operator=(const WipeOnExit&) = delete;
-
-private:
-    std::string& s_;
-};
-
-// One line of a text and the line break after it ("" after the last line).
-struct Line {
-    std::string_view content;
-    std::string_view lineBreak;
-};
-
-// Splits off the first line of rest at "\n", "\r\n" or "\r".
-Line TakeLine(std::string_view& rest) noexcept {
-    const std::size_t end = rest.find_first_of("\r\n");
-    if (end == std::string_view::npos) {
-        Line line{rest, {}};
-        rest = {};
-        return line;
-    }
-    const std::size_t breakLength = (rest[end] == '\r' && end + 1 < rest.size() && rest[end + 1] == '\n') ? 2 : 1;
-    Line line{rest.substr(0, end), rest.substr(end, breakLength)};
-    rest.remove_prefix(end + breakLength);
-    return line;
-}
+using TextLine = Line<char>;
 
 // The exact length of the ciphertext text, so the result is allocated once.
 std::size_t EncryptedLength(std::string_view text) {
     std::size_t length = 0;
     for (std::string_view rest = text; !rest.empty();) {
-        const Line line = TakeLine(rest);
+        const TextLine line = TakeLine(rest);
         if (!line.content.empty())
             length += EncodedBase64Length((line.content.size() / 8 + 1) * 8);
         length += line.lineBreak.size();
@@ -98,7 +70,9 @@ void CheckKey(std::string_view key) {
 
 CommandOutcome RunCommand(TBlowfish& cipher, CommandKind kind, std::string_view key, std::string_view text,
                           const CodePage& codePage, const CommandProgress& progress) {
-    BurnOnExit burn(cipher);
+    const ScopeGuard burn([&cipher]() noexcept { cipher.Burn(); });
+    cipher.SetCipherMode(TCipherMode::CBC);
+    cipher.SetStringMode(TStringMode::smEncode);
     cipher.SetIV(kIVText);
     try {
         cipher.SetKey(key);
@@ -107,16 +81,16 @@ CommandOutcome RunCommand(TBlowfish& cipher, CommandKind kind, std::string_view 
     }
 
     CommandOutcome outcome;
-    WipeOnExit wipeOnError(outcome.text);  // disarmed by the move at the end
+    ScopeGuard wipeOnError([&outcome]() noexcept { WipeString(outcome.text); });
     outcome.text.reserve(kind == CommandKind::Encrypt ? EncryptedLength(text) : text.size());
     std::string converted;
-    WipeOnExit wipeConverted(converted);
+    const ScopeGuard wipeConverted([&converted]() noexcept { WipeString(converted); });
 
     ProgressCounter counter(progress, text.size());
     std::size_t number = 0;
     for (std::string_view rest = text; !rest.empty();) {
         counter.Count(text.size() - rest.size());
-        const Line line = TakeLine(rest);
+        const TextLine line = TakeLine(rest);
         ++number;
         if (!line.content.empty()) {
             try {
@@ -136,8 +110,8 @@ CommandOutcome RunCommand(TBlowfish& cipher, CommandKind kind, std::string_view 
         }
         outcome.text += line.lineBreak;
     }
-    CommandOutcome result = std::move(outcome);
-    return result;
+    wipeOnError.Dismiss();
+    return outcome;
 }
 
 std::string DescribeFailure(const CommandError& error) {
@@ -156,12 +130,15 @@ std::string NameCharacter(char32_t codePoint) {
         return "a tab";
     case U'\u00A0':
         return "a no-break space";
-    default: {
-        char name[16];
-        std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(codePoint));
-        return name;
+    default:
+        return UPlusCode(codePoint);
     }
-    }
+}
+
+std::string UPlusCode(char32_t codePoint) {
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(codePoint));
+    return name;
 }
 
 std::string DescribeSuspect(std::size_t line) {

@@ -99,9 +99,9 @@ public:
     const char* what() const noexcept override { return "The command was cancelled"; }
 };
 
-// Runs one command on key and text, bytes in codePage. Sets IV and key on
-// cipher (which must be in CBC and smEncode, as the window's is) and burns
-// the key on every way out. Tells progress while it works (an empty progress
+// Runs one command on key and text, bytes in codePage. Sets the cipher up
+// for the window's commands (CBC, text output, the IV text, the key) and
+// burns the key on every way out. Tells progress while it works (an empty progress
 // tells nothing). Throws CommandError, or CommandCancelled when progress
 // says stop.
 CommandOutcome RunCommand(TBlowfish& cipher, CommandKind kind, std::string_view key, std::string_view text,
@@ -132,6 +132,8 @@ std::string DescribeFailure(const CommandError& error);
 // A character as a person can find it: invisible ones in words ("a blank",
 // "a tab", "a no-break space"), the others by their code ("U+00E9").
 std::string NameCharacter(char32_t codePoint);
+// "U+00E9", "U+1F600".
+std::string UPlusCode(char32_t codePoint);
 // Names the first suspect line for the wrong-key question.
 std::string DescribeSuspect(std::size_t line);
 
