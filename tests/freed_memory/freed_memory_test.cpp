@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -528,6 +530,92 @@ TEST_P(CommandExit, FreesNoPlaintext) {
     EXPECT_TRUE(watch.Findings().empty()) << Describe(watch.Findings());
     EXPECT_EQ(failedInLine, c.failsInLine);
     EXPECT_EQ(cancelled, c.cancel);
+}
+
+// ---- The key schedule ---------------------------------------------------------
+
+// What a key expands to: its subkeys, and the start of the last S-box.
+struct Schedule {
+    std::array<char, sizeof TBlowCore::P> p;
+    std::array<char, 64> s3;
+};
+
+Schedule ScheduleOf(std::string_view key) {
+    TBlowfish bf;
+    bf.SetKey(key);
+    Schedule schedule;
+    std::memcpy(schedule.p.data(), bf.Core().P, schedule.p.size());
+    std::memcpy(schedule.s3.data(), bf.Core().S[3], schedule.s3.size());
+    return schedule;
+}
+
+std::string_view View(const auto& bytes) { return {bytes.data(), bytes.size()}; }
+
+enum class KeyEnd {
+    Destroyed,             // destroyed with the key set
+    BurnedThenDestroyed,   // Burn, then destroyed
+    RekeyedThenDestroyed,  // another key set over it, then destroyed
+    AfterCommands,         // an Encrypt and a Decrypt command, then destroyed
+};
+
+struct KeyCase {
+    const char* name;
+    KeyEnd end;
+};
+
+const KeyCase kKeyEnds[] = {
+    {"Destroyed", KeyEnd::Destroyed},
+    {"BurnedThenDestroyed", KeyEnd::BurnedThenDestroyed},
+    {"RekeyedThenDestroyed", KeyEnd::RekeyedThenDestroyed},
+    {"AfterCommands", KeyEnd::AfterCommands},
+};
+
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
+
+class KeySchedule : public ::testing::TestWithParam<KeyCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Component, KeySchedule, ::testing::ValuesIn(kKeyEnds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The core that held the expanded key is freed with TBlowfish, and by then
+// holds none of it; nor does anything else freed on the way.
+TEST_P(KeySchedule, FreedCoreHoldsNoExpandedKey) {
+    const Schedule schedule = ScheduleOf(kMarkedKey);
+    const std::string text = MarkedText(kGrowths[2], "\n");
+    const std::string cipherText = Encrypted(text);
+    CommandOutcome encrypted, decrypted;
+    auto bf = std::make_unique<TBlowfish>();
+    bf->SetCipherMode(TCipherMode::CBC);
+    bf->SetStringMode(TStringMode::smEncode);
+    const void* core = &bf->Core();
+
+    FreedMemoryWatch watch({View(schedule.p), View(schedule.s3), kMarkedKey, kMarker}, core);
+    switch (GetParam().end) {
+    case KeyEnd::Destroyed:
+        bf->SetKey(kMarkedKey);
+        break;
+    case KeyEnd::BurnedThenDestroyed:
+        bf->SetKey(kMarkedKey);
+        bf->Burn();
+        break;
+    case KeyEnd::RekeyedThenDestroyed:
+        bf->SetKey(kMarkedKey);
+        bf->SetKey("another key");
+        break;
+    case KeyEnd::AfterCommands:
+        encrypted = RunCommand(*bf, CommandKind::Encrypt, kMarkedKey, text);
+        decrypted = RunCommand(*bf, CommandKind::Decrypt, kMarkedKey, cipherText);
+        break;
+    }
+    bf.reset();
+    watch.Stop();
+
+    EXPECT_TRUE(watch.WatchedFreed());
+    EXPECT_TRUE(watch.Findings().empty()) << Describe(watch.Findings());
+    if (GetParam().end == KeyEnd::AfterCommands) {
+        EXPECT_EQ(encrypted.text, cipherText);
+        EXPECT_EQ(decrypted.text, text);
+    }
 }
 
 }  // namespace
