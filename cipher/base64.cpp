@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "exceptions.h"
+#include "wipe.h"
 
 namespace varnel {
 namespace {
@@ -89,7 +90,10 @@ std::string EncodeBase64(std::string_view bytes) {
 }
 
 void DecodeBase64To(std::string_view text, std::string& out) {
-    out.resize(DecodedBase64Length(text.size()));
+    // out is reused storage, such as the engine's scratch string, which
+    // holds plaintext on its way to ciphertext: what it gives up to grow is
+    // wiped.
+    ResizeWiped(out, DecodedBase64Length(text.size()));
     auto* dst = reinterpret_cast<unsigned char*>(out.data());
     const char* src = text.data();
     std::size_t m = text.size();

@@ -176,11 +176,13 @@ void TBlowfish::EncryptString(std::string_view input, std::string& output) {
 
     // Every allocation comes before the chain moves, so a failed one leaves
     // the component as it was. Output that shares storage with the input is
-    // built aside and moved in at the end.
+    // built aside and moved in at the end. Both strings may have held
+    // plaintext (FData does on every call, the output may from the caller's
+    // earlier use), so growing them wipes the storage they give up.
     std::string aside;
     std::string& dest = Overlaps(input, output) ? aside : output;
-    dest.resize(encode ? EncodedBase64Length(padded) : padded);
-    if (encode) FData.resize(padded);
+    ResizeWiped(dest, encode ? EncodedBase64Length(padded) : padded);
+    if (encode) ResizeWiped(FData, padded);
     std::uint8_t* cipher = encode ? Bytes(FData) : Bytes(dest);
 
     // The padded plaintext goes where the ciphertext will stand and is
@@ -240,9 +242,11 @@ bool TBlowfish::DecryptStringChecked(std::string_view input, std::string& output
         throw EInputError(messages::kPartialBlock);
     }
 
+    // The output usually holds the previous string's plaintext: growing it
+    // must not free that as it is.
     std::string aside;
     std::string& dest = Overlaps(data, output) ? aside : output;
-    dest.resize(data.size());
+    ResizeWiped(dest, data.size());
 
     Chain chain{LoadBigEndian(FIV.data()), LoadBigEndian(FIV.data() + 4)};
     DecryptBlocks(chain, Bytes(data), Bytes(dest), data.size() / 8);
@@ -258,7 +262,12 @@ bool TBlowfish::DecryptStringChecked(std::string_view input, std::string& output
         padInRange && dest.find_first_not_of(static_cast<char>(pad), dest.size() - cut) == std::string::npos;
     SecureWipe(dest.data() + dest.size() - cut, cut);
     dest.resize(dest.size() - cut);
-    if (&dest == &aside) output = std::move(aside);
+    if (&dest == &aside) {
+        // The output held the ciphertext, and beyond its end perhaps the
+        // caller's earlier, longer plaintext.
+        WipeString(output);
+        output = std::move(aside);
+    }
     return wellFormed;
 }
 

@@ -1,5 +1,7 @@
 #include "wipe.h"
 
+#include <algorithm>
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -15,6 +17,18 @@ void SecureWipe(void* p, std::size_t n) noexcept {
 #else
     explicit_bzero(p, n);
 #endif
+}
+
+void ReserveWiped(std::string& s, std::size_t n) {
+    if (n <= s.capacity()) return;
+    const std::size_t doubled = s.capacity() <= s.max_size() / 2 ? 2 * s.capacity() : s.max_size();
+    // The new storage is allocated first, so that a failure leaves s as it
+    // was; the content fits it, so copying allocates nothing more.
+    std::string grown;
+    grown.reserve(std::max(n, doubled));
+    grown.assign(s);
+    WipeString(s);
+    s.swap(grown);  // grown now owns the old storage, wiped, and frees it
 }
 
 }  // namespace varnel

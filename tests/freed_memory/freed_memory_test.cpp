@@ -1,0 +1,665 @@
+// Nothing that the engine or the commands hand back to the allocator may
+// still hold plaintext or key material. Plaintext lines and keys carry a
+// marker, and every block freed while they are worked on is searched for it
+// (allocation_watch.h). The line lengths straddle the strings' growth steps
+// and the allocator's size classes, rising, falling and by turns, so that
+// the strings the engine reuses grow from many sizes to many others.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "allocation_watch.h"
+#include "blowfish.h"
+#include "commandflow.h"
+#include "commands.h"
+#include "platform_codepage.h"
+
+namespace varnel {
+
+std::string Name(TCipherMode mode) {
+    switch (mode) {
+    case TCipherMode::ECB: return "ECB";
+    case TCipherMode::CBC: return "CBC";
+    case TCipherMode::CFB: return "CFB";
+    case TCipherMode::OFB: return "OFB";
+    }
+    return "mode";
+}
+
+std::string Name(TStringMode mode) { return mode == TStringMode::smEncode ? "smEncode" : "smNormal"; }
+
+// Readable parameters in the test output.
+void PrintTo(TCipherMode mode, std::ostream* out) { *out << Name(mode); }
+void PrintTo(TStringMode mode, std::ostream* out) { *out << Name(mode); }
+namespace app {
+void PrintTo(CommandKind kind, std::ostream* out) { *out << (kind == CommandKind::Encrypt ? "Encrypt" : "Decrypt"); }
+}  // namespace app
+}  // namespace varnel
+
+namespace varnel::tests {
+namespace {
+
+using app::CommandCancelled;
+using app::CommandError;
+using app::CommandKind;
+using app::CommandOutcome;
+using app::RunCommand;
+
+// In every plaintext line. '#' lies outside the text code's alphabet, so no
+// radix-64 ciphertext holds the marker, and raw ciphertext holds these eight
+// bytes at a given place by chance once in 2^64.
+const app::CodePage& CodePage() { return test::PlatformCodePage874(); }
+
+constexpr std::string_view kMarker = "#Marker#";
+// 56 bytes, the longest key.
+constexpr std::string_view kMarkedKey = "#KeyMrk##KeyMrk##KeyMrk##KeyMrk##KeyMrk##KeyMrk##KeyMrk#";
+static_assert(kMarkedKey.size() == 56);
+
+// A line of n bytes: the marker over and over, so that any piece of it left
+// behind that is longer than the marker holds it whole. It is written into
+// storage of its final size: growing it would free markers itself.
+std::string MarkedLine(std::size_t n) {
+    std::string line(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) line[i] = kMarker[i % kMarker.size()];
+    return line;
+}
+
+std::string Describe(const std::vector<FreedFinding>& findings) {
+    std::string text;
+    for (const FreedFinding& f : findings)
+        text += "needle " + std::to_string(f.needle) + " in a freed block of " + std::to_string(f.blockSize) +
+                " bytes\n";
+    return text;
+}
+
+// Line lengths. Strings keep up to 15 bytes in themselves and then grow to
+// at least twice their capacity; glibc's malloc rounds requests up to
+// multiples of 16 (24, 40, 56, ... bytes usable).
+struct Growth {
+    const char* name;
+    std::vector<std::size_t> lengths;  // 0: an empty line
+};
+
+const Growth kGrowths[] = {
+    // A short marked line and then a long one: the reused output's first
+    // growth past a plaintext.
+    {"ShortThenLong", {40, 300}},
+    {"Rising", {1, 7, 8, 9, 15, 16, 17, 23, 24, 25, 31, 32, 33, 40, 47, 48, 49, 55, 56, 57,
+                63, 64, 65, 100, 255, 256, 300, 1000, 4095, 5000}},
+    {"Sawtooth", {16, 300, 15, 1000, 17, 0, 5000, 23, 56, 24, 100, 0, 25, 31, 8, 32, 33, 1000, 9, 5000, 48}},
+    {"Falling", {5000, 1000, 300, 100, 56, 33, 32, 31, 25, 24, 23, 17, 16, 15, 1}},
+};
+
+void PrintTo(const Growth& growth, std::ostream* out) { *out << growth.name; }
+
+std::vector<std::string> MarkedLines(const Growth& growth) {
+    std::vector<std::string> lines;
+    for (const std::size_t n : growth.lengths)
+        if (n > 0) lines.push_back(MarkedLine(n));
+    return lines;
+}
+
+// ---- The watch itself -----------------------------------------------------------
+
+// Keeps the compiler from dropping a block that is written and never read.
+void Escape(void* p) { asm volatile("" : : "g"(p) : "memory"); }
+
+void FillMarked(void* p, std::size_t n) {
+    auto* bytes = static_cast<char*>(p);
+    for (std::size_t i = 0; i < n; ++i) bytes[i] = kMarker[i % kMarker.size()];
+    Escape(p);
+}
+
+struct alignas(64) Overaligned {
+    char bytes[100];
+};
+
+// One way of allocating and freeing a marked block; how many bytes it asks for.
+struct OperatorForm {
+    const char* name;
+    std::size_t size;
+    void (*roundTrip)();
+};
+
+constexpr std::size_t kBlock = 72;
+constexpr auto kAligned = std::align_val_t{64};
+
+const OperatorForm kForms[] = {
+    {"New", kBlock, [] { void* p = ::operator new(kBlock); FillMarked(p, kBlock); ::operator delete(p); }},
+    {"NewSizedDelete", kBlock,
+     [] { void* p = ::operator new(kBlock); FillMarked(p, kBlock); ::operator delete(p, kBlock); }},
+    {"NewArray", kBlock, [] { void* p = ::operator new[](kBlock); FillMarked(p, kBlock); ::operator delete[](p); }},
+    {"NewArraySizedDelete", kBlock,
+     [] { void* p = ::operator new[](kBlock); FillMarked(p, kBlock); ::operator delete[](p, kBlock); }},
+    {"NewNothrow", kBlock, [] {
+         void* p = ::operator new(kBlock, std::nothrow);
+         FillMarked(p, kBlock);
+         ::operator delete(p, std::nothrow);
+     }},
+    {"NewArrayNothrow", kBlock, [] {
+         void* p = ::operator new[](kBlock, std::nothrow);
+         FillMarked(p, kBlock);
+         ::operator delete[](p, std::nothrow);
+     }},
+    {"NewAligned", kBlock, [] {
+         void* p = ::operator new(kBlock, kAligned);
+         FillMarked(p, kBlock);
+         ::operator delete(p, kAligned);
+     }},
+    {"NewAlignedSizedDelete", kBlock, [] {
+         void* p = ::operator new(kBlock, kAligned);
+         FillMarked(p, kBlock);
+         ::operator delete(p, kBlock, kAligned);
+     }},
+    {"NewArrayAligned", kBlock, [] {
+         void* p = ::operator new[](kBlock, kAligned);
+         FillMarked(p, kBlock);
+         ::operator delete[](p, kAligned);
+     }},
+    {"NewArrayAlignedSizedDelete", kBlock, [] {
+         void* p = ::operator new[](kBlock, kAligned);
+         FillMarked(p, kBlock);
+         ::operator delete[](p, kBlock, kAligned);
+     }},
+    {"NewAlignedNothrow", kBlock, [] {
+         void* p = ::operator new(kBlock, kAligned, std::nothrow);
+         FillMarked(p, kBlock);
+         ::operator delete(p, kAligned, std::nothrow);
+     }},
+    {"NewArrayAlignedNothrow", kBlock, [] {
+         void* p = ::operator new[](kBlock, kAligned, std::nothrow);
+         FillMarked(p, kBlock);
+         ::operator delete[](p, kAligned, std::nothrow);
+     }},
+    {"NewExpression", kBlock, [] {
+         char* p = new char[kBlock];
+         FillMarked(p, kBlock);
+         delete[] p;
+     }},
+    {"NewExpressionOveraligned", sizeof(Overaligned), [] {
+         auto* p = new Overaligned;
+         FillMarked(p, sizeof *p);
+         delete p;
+     }},
+    {"StringGrowth", 41, [] {
+         std::string s = MarkedLine(40);
+         Escape(s.data());
+         s.reserve(300);  // frees the 40 marked bytes as they are
+         Escape(s.data());
+         WipeString(s);
+     }},
+};
+
+void PrintTo(const OperatorForm& form, std::ostream* out) { *out << form.name; }
+
+class Watch : public ::testing::TestWithParam<OperatorForm> {};
+
+INSTANTIATE_TEST_SUITE_P(OperatorForms, Watch, ::testing::ValuesIn(kForms),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Every form of operator new and delete goes through the watch: a marked
+// block freed by any of them is found, with the size it was asked for.
+TEST_P(Watch, FindsTheMarkerInABlockFreedUnwiped) {
+    FreedMemoryWatch watch({kMarker});
+    GetParam().roundTrip();
+    watch.Stop();
+    const auto findings = watch.Findings();
+    ASSERT_EQ(findings.size(), 1u) << Describe(findings);
+    EXPECT_EQ(findings[0].needle, 0u);
+    EXPECT_EQ(findings[0].blockSize, GetParam().size);
+}
+
+// And a block wiped before it is freed is not reported.
+TEST(WatchControl, AWipedStringIsNotReported) {
+    std::string s = MarkedLine(300);
+    FreedMemoryWatch watch({kMarker});
+    WipeString(s);
+    s.shrink_to_fit();  // frees the wiped storage
+    watch.Stop();
+    EXPECT_EQ(watch.BlocksFreed(), 1u);
+    EXPECT_TRUE(watch.Findings().empty()) << Describe(watch.Findings());
+}
+
+// ---- The engine ---------------------------------------------------------------
+
+// How the output string of the engine is used from call to call.
+enum class Use {
+    Encrypt,             // EncryptString, every line into one string
+    Decrypt,             // DecryptString, likewise
+    DecryptChecked,      // DecryptStringChecked, likewise
+    DecryptThenEncrypt,  // by turns into one string, as a caller that reuses it might
+    InPlace,             // output and input the same string, first encrypting, then decrypting
+};
+
+const Use kUses[] = {Use::Encrypt, Use::Decrypt, Use::DecryptChecked, Use::DecryptThenEncrypt, Use::InPlace};
+
+std::string Name(Use use) {
+    switch (use) {
+    case Use::Encrypt: return "Encrypt";
+    case Use::Decrypt: return "Decrypt";
+    case Use::DecryptChecked: return "DecryptChecked";
+    case Use::DecryptThenEncrypt: return "DecryptThenEncrypt";
+    case Use::InPlace: return "InPlace";
+    }
+    return "use";
+}
+
+void PrintTo(Use use, std::ostream* out) { *out << Name(use); }
+
+class EngineOutput : public ::testing::TestWithParam<std::tuple<TCipherMode, TStringMode, Use, Growth>> {
+protected:
+    std::unique_ptr<TBlowfish> Component() const {
+        auto bf = std::make_unique<TBlowfish>();
+        bf->SetCipherMode(std::get<0>(GetParam()));
+        bf->SetStringMode(std::get<1>(GetParam()));
+        bf->SetKey(kMarkedKey);
+        bf->SetIV("Plum Garden");
+        return bf;
+    }
+
+    // The ciphertexts of lines, encrypted one after another by a fresh component.
+    std::vector<std::string> EncryptAll(const std::vector<std::string>& lines) const {
+        const auto bf = Component();
+        std::vector<std::string> ciphers;
+        for (const std::string& line : lines) {
+            std::string cipher;
+            bf->EncryptString(line, cipher);
+            ciphers.push_back(std::move(cipher));
+        }
+        return ciphers;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Engine, EngineOutput,
+                         ::testing::Combine(::testing::Values(TCipherMode::ECB, TCipherMode::CBC, TCipherMode::CFB,
+                                                              TCipherMode::OFB),
+                                            ::testing::Values(TStringMode::smEncode, TStringMode::smNormal),
+                                            ::testing::ValuesIn(kUses), ::testing::ValuesIn(kGrowths)),
+                         [](const auto& info) {
+                             return Name(std::get<0>(info.param)) + "_" + Name(std::get<1>(info.param)) + "_" +
+                                    Name(std::get<2>(info.param)) + "_" + std::get<3>(info.param).name;
+                         });
+
+TEST_P(EngineOutput, FreesNoPlaintext) {
+    const Use use = std::get<2>(GetParam());
+    const std::vector<std::string> lines = MarkedLines(std::get<3>(GetParam()));
+    const std::vector<std::string> ciphers = EncryptAll(lines);
+    // What DecryptThenEncrypt encrypts: each line's successor.
+    const std::vector<std::string> successors(lines.begin() + 1, lines.end());
+    const std::vector<std::string> successorCiphers = EncryptAll(successors);
+
+    const auto bf = Component(), other = Component();
+    // Every result is copied aside, into storage reserved before the watch,
+    // and compared after it.
+    std::vector<std::string> decrypted, encrypted;
+    decrypted.reserve(lines.size());
+    encrypted.reserve(lines.size());
+    std::size_t malformed = 0;
+    std::string out;
+
+    FreedMemoryWatch watch({kMarker});
+    switch (use) {
+    case Use::Encrypt:
+        for (const std::string& line : lines) {
+            bf->EncryptString(line, out);
+            encrypted.push_back(out);
+        }
+        break;
+    case Use::Decrypt:
+        for (const std::string& cipher : ciphers) {
+            bf->DecryptString(cipher, out);
+            decrypted.push_back(out);
+        }
+        break;
+    case Use::DecryptChecked:
+        for (const std::string& cipher : ciphers) {
+            if (!bf->DecryptStringChecked(cipher, out)) ++malformed;
+            decrypted.push_back(out);
+        }
+        break;
+    case Use::DecryptThenEncrypt:
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            bf->DecryptString(ciphers[i], out);
+            decrypted.push_back(out);
+            if (i + 1 == lines.size()) break;
+            other->EncryptString(lines[i + 1], out);
+            encrypted.push_back(out);
+        }
+        break;
+    case Use::InPlace:
+        // The string is wiped before it takes the next input, as a careful
+        // caller would: only what the engine frees is in question.
+        for (const std::string& line : lines) {
+            WipeString(out);
+            out = line;
+            bf->EncryptString(out, out);
+            encrypted.push_back(out);
+        }
+        for (const std::string& cipher : ciphers) {
+            WipeString(out);
+            out = cipher;
+            other->DecryptString(out, out);
+            decrypted.push_back(out);
+        }
+        break;
+    }
+    watch.Stop();
+
+    EXPECT_TRUE(watch.Findings().empty()) << Describe(watch.Findings());
+    EXPECT_EQ(malformed, 0u);
+    if (use != Use::Encrypt) {
+        EXPECT_EQ(decrypted, lines);
+    }
+    if (use == Use::Encrypt || use == Use::InPlace) {
+        EXPECT_EQ(encrypted, ciphers);
+    }
+    if (use == Use::DecryptThenEncrypt) {
+        EXPECT_EQ(encrypted, successorCiphers);
+    }
+}
+
+// A string that held a long plaintext and now holds a short input, passed as
+// both input and output. Where the engine builds the result aside (wherever
+// the input is read straight from the string), it gives up the string's
+// storage, whose tail still holds the earlier plaintext.
+class InPlaceOverStalePlaintext : public ::testing::TestWithParam<std::tuple<TCipherMode, TStringMode, CommandKind>> {
+protected:
+    std::unique_ptr<TBlowfish> Component() const {
+        auto bf = std::make_unique<TBlowfish>();
+        bf->SetCipherMode(std::get<0>(GetParam()));
+        bf->SetStringMode(std::get<1>(GetParam()));
+        bf->SetKey(kMarkedKey);
+        bf->SetIV("Plum Garden");
+        return bf;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Engine, InPlaceOverStalePlaintext,
+                         ::testing::Combine(::testing::Values(TCipherMode::ECB, TCipherMode::CBC, TCipherMode::CFB,
+                                                              TCipherMode::OFB),
+                                            ::testing::Values(TStringMode::smEncode, TStringMode::smNormal),
+                                            ::testing::Values(CommandKind::Encrypt, CommandKind::Decrypt)),
+                         [](const auto& info) {
+                             return Name(std::get<0>(info.param)) + "_" + Name(std::get<1>(info.param)) + "_" +
+                                    (std::get<2>(info.param) == CommandKind::Encrypt ? "Encrypt" : "Decrypt");
+                         });
+
+TEST_P(InPlaceOverStalePlaintext, FreesNoPlaintext) {
+    const bool encrypt = std::get<2>(GetParam()) == CommandKind::Encrypt;
+    const std::string plain = MarkedLine(20);
+    std::string cipher;
+    Component()->EncryptString(plain, cipher);
+    const auto bf = Component();
+
+    std::string s = MarkedLine(300);
+    s = encrypt ? plain : cipher;  // within its capacity: the rest stays
+    FreedMemoryWatch watch({kMarker});
+    if (encrypt)
+        bf->EncryptString(s, s);
+    else
+        bf->DecryptString(s, s);
+    watch.Stop();
+
+    EXPECT_TRUE(watch.Findings().empty()) << Describe(watch.Findings());
+    EXPECT_EQ(s, encrypt ? cipher : plain);
+}
+
+// ---- The commands -------------------------------------------------------------
+
+// The window's cipher: CBC and radix-64 text.
+struct Cipher {
+    TBlowfish blowfish;
+    Cipher() {
+        blowfish.SetCipherMode(TCipherMode::CBC);
+        blowfish.SetStringMode(TStringMode::smEncode);
+    }
+};
+
+// The lines of growth, marked, each followed by lineBreak.
+std::string MarkedText(const Growth& growth, std::string_view lineBreak) {
+    std::string text;
+    for (const std::size_t n : growth.lengths) {
+        text += MarkedLine(n);
+        text += lineBreak;
+    }
+    return text;
+}
+
+std::string Encrypted(std::string_view text) {
+    Cipher cipher;
+    return RunCommand(cipher.blowfish, CommandKind::Encrypt, kMarkedKey, text, CodePage()).text;
+}
+
+struct TextCase {
+    Growth growth;
+    std::string_view lineBreak;
+};
+
+const TextCase kTexts[] = {
+    {kGrowths[0], "\n"},
+    {kGrowths[1], "\r\n"},
+    {kGrowths[2], "\n"},
+    {kGrowths[3], "\r"},
+};
+
+void PrintTo(const TextCase& c, std::ostream* out) { *out << c.growth.name; }
+
+class CommandText : public ::testing::TestWithParam<std::tuple<CommandKind, TextCase>> {};
+
+INSTANTIATE_TEST_SUITE_P(Commands, CommandText,
+                         ::testing::Combine(::testing::Values(CommandKind::Encrypt, CommandKind::Decrypt),
+                                            ::testing::ValuesIn(kTexts)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) == CommandKind::Encrypt ? "Encrypt"
+                                                                                                 : "Decrypt") +
+                                    "_" + std::get<1>(info.param).growth.name;
+                         });
+
+TEST_P(CommandText, FreesNoPlaintext) {
+    const auto& [kind, textCase] = GetParam();
+    const std::string text = MarkedText(textCase.growth, textCase.lineBreak);
+    const std::string cipherText = Encrypted(text);
+    Cipher cipher;
+    CommandOutcome outcome;
+
+    FreedMemoryWatch watch({kMarker});
+    outcome = RunCommand(cipher.blowfish, kind, kMarkedKey, kind == CommandKind::Encrypt ? text : cipherText, CodePage());
+    watch.Stop();
+
+    EXPECT_TRUE(watch.Findings().empty()) << Describe(watch.Findings());
+    EXPECT_EQ(outcome.text, kind == CommandKind::Encrypt ? cipherText : text);
+    EXPECT_EQ(outcome.suspectLine, 0u);
+}
+
+// A command that fails or is cancelled after many lines have been converted.
+struct ExitCase {
+    const char* name;
+    CommandKind kind;
+    // The input, made from a marked text and its ciphertext.
+    std::string (*input)(const std::string& text, const std::string& cipherText);
+    bool cancel;  // the progress stops the command at its first report
+    bool failsInLine;
+};
+
+std::string WithLastLine(const std::string& cipherText, std::string_view lastLine) {
+    return cipherText + "\n" + std::string(lastLine);
+}
+
+const ExitCase kExits[] = {
+    {"DecryptLastLineOutsideTheAlphabet", CommandKind::Decrypt,
+     [](const std::string&, const std::string& c) { return WithLastLine(c, "AAAAAAAAAAA!"); }, false, true},
+    {"DecryptLastLinePartialBlock", CommandKind::Decrypt,
+     [](const std::string&, const std::string& c) { return WithLastLine(c, "AAAAAAAAAAAAAAAA"); }, false, true},
+    {"DecryptCancelled", CommandKind::Decrypt, [](const std::string&, const std::string& c) { return c; }, true,
+     false},
+    {"EncryptCancelled", CommandKind::Encrypt, [](const std::string& t, const std::string&) { return t; }, true,
+     false},
+};
+
+void PrintTo(const ExitCase& c, std::ostream* out) { *out << c.name; }
+
+class CommandExit : public ::testing::TestWithParam<ExitCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Commands, CommandExit, ::testing::ValuesIn(kExits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(CommandExit, FreesNoPlaintext) {
+    const ExitCase& c = GetParam();
+    // Enough text for the progress to be told at least once.
+    std::string text;
+    while (text.size() < 2 * app::kProgressBytes) text += MarkedText(kGrowths[2], "\n");
+    const std::string input = c.input(text, Encrypted(text));
+    const app::CommandProgress stop = [](std::size_t, std::size_t) { return false; };
+    Cipher cipher;
+    bool failedInLine = false, cancelled = false;
+
+    FreedMemoryWatch watch({kMarker});
+    try {
+        RunCommand(cipher.blowfish, c.kind, kMarkedKey, input, CodePage(), c.cancel ? stop : app::CommandProgress());
+    } catch (const CommandError& e) {
+        failedInLine = !e.inKey();
+    } catch (const CommandCancelled&) {
+        cancelled = true;
+    }
+    watch.Stop();
+
+    EXPECT_TRUE(watch.Findings().empty()) << Describe(watch.Findings());
+    EXPECT_EQ(failedInLine, c.failsInLine);
+    EXPECT_EQ(cancelled, c.cancel);
+}
+
+// ---- The key schedule ---------------------------------------------------------
+
+// What a key expands to: its subkeys, and the start of the last S-box.
+struct Schedule {
+    std::array<char, sizeof TBlowCore::P> p;
+    std::array<char, 64> s3;
+};
+
+Schedule ScheduleOf(std::string_view key) {
+    TBlowfish bf;
+    bf.SetKey(key);
+    Schedule schedule;
+    std::memcpy(schedule.p.data(), bf.Core().P, schedule.p.size());
+    std::memcpy(schedule.s3.data(), bf.Core().S[3], schedule.s3.size());
+    return schedule;
+}
+
+std::string_view View(const auto& bytes) { return {bytes.data(), bytes.size()}; }
+
+enum class KeyEnd {
+    Destroyed,             // destroyed with the key set
+    BurnedThenDestroyed,   // Burn, then destroyed
+    RekeyedThenDestroyed,  // another key set over it, then destroyed
+    AfterCommands,         // an Encrypt and a Decrypt command, then destroyed
+};
+
+struct KeyCase {
+    const char* name;
+    KeyEnd end;
+};
+
+const KeyCase kKeyEnds[] = {
+    {"Destroyed", KeyEnd::Destroyed},
+    {"BurnedThenDestroyed", KeyEnd::BurnedThenDestroyed},
+    {"RekeyedThenDestroyed", KeyEnd::RekeyedThenDestroyed},
+    {"AfterCommands", KeyEnd::AfterCommands},
+};
+
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
+
+class KeySchedule : public ::testing::TestWithParam<KeyCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Component, KeySchedule, ::testing::ValuesIn(kKeyEnds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The core that held the expanded key is freed with TBlowfish, and by then
+// holds none of it; nor does anything else freed on the way.
+TEST_P(KeySchedule, FreedCoreHoldsNoExpandedKey) {
+    const Schedule schedule = ScheduleOf(kMarkedKey);
+    const std::string text = MarkedText(kGrowths[2], "\n");
+    const std::string cipherText = Encrypted(text);
+    CommandOutcome encrypted, decrypted;
+    auto bf = std::make_unique<TBlowfish>();
+    bf->SetCipherMode(TCipherMode::CBC);
+    bf->SetStringMode(TStringMode::smEncode);
+    const void* core = &bf->Core();
+
+    FreedMemoryWatch watch({View(schedule.p), View(schedule.s3), kMarkedKey, kMarker}, core);
+    switch (GetParam().end) {
+    case KeyEnd::Destroyed:
+        bf->SetKey(kMarkedKey);
+        break;
+    case KeyEnd::BurnedThenDestroyed:
+        bf->SetKey(kMarkedKey);
+        bf->Burn();
+        break;
+    case KeyEnd::RekeyedThenDestroyed:
+        bf->SetKey(kMarkedKey);
+        bf->SetKey("another key");
+        break;
+    case KeyEnd::AfterCommands:
+        encrypted = RunCommand(*bf, CommandKind::Encrypt, kMarkedKey, text, CodePage());
+        decrypted = RunCommand(*bf, CommandKind::Decrypt, kMarkedKey, cipherText, CodePage());
+        break;
+    }
+    bf.reset();
+    watch.Stop();
+
+    EXPECT_TRUE(watch.WatchedFreed());
+    EXPECT_TRUE(watch.Findings().empty()) << Describe(watch.Findings());
+    if (GetParam().end == KeyEnd::AfterCommands) {
+        EXPECT_EQ(encrypted.text, cipherText);
+        EXPECT_EQ(decrypted.text, text);
+    }
+}
+
+
+// ---- The window's command flow -------------------------------------------------
+
+// A window that lends a marked key and text and keeps the result.
+class MarkedWindow final : public app::CommandWindow {
+public:
+    std::u16string key, text;
+    std::string result;
+
+    void ReadKey(const app::TextUser& use) override { use(key); }
+    void ReadText(const app::TextUser& use) override { use(text); }
+    bool Progress(std::size_t, std::size_t) override { return true; }
+    bool Confirm(const app::BoxMessage&, const std::string&) override { return false; }
+    void ReplaceText(std::string_view bytes) override { result = bytes; }
+    void ShowError(const app::BoxMessage&) override { ADD_FAILURE() << "error box"; }
+    void ShowFixedError() noexcept override { ADD_FAILURE() << "fixed error box"; }
+};
+
+std::u16string Widened(std::string_view ascii) { return {ascii.begin(), ascii.end()}; }
+
+TEST(CommandFlow, FreesNoKeyAndNoPlaintext) {
+    const std::string text = MarkedText(kGrowths[2], "\r\n");
+    MarkedWindow window;
+    window.key = Widened(kMarkedKey);
+    window.text = Widened(text);
+    TBlowfish cipher;
+
+    FreedMemoryWatch watch({kMarker, kMarkedKey.substr(0, 8)});
+    app::RunWindowCommand(CommandKind::Encrypt, cipher, CodePage(), window);
+    const std::string cipherText = window.result;
+    window.text = Widened(cipherText);
+    app::RunWindowCommand(CommandKind::Decrypt, cipher, CodePage(), window);
+    watch.Stop();
+
+    EXPECT_TRUE(watch.Findings().empty()) << Describe(watch.Findings());
+    EXPECT_EQ(cipherText, Encrypted(text));
+    EXPECT_EQ(window.result, text);
+}
+
+}  // namespace
+}  // namespace varnel::tests
