@@ -134,7 +134,7 @@ void TForm1::Compute(app::CommandKind kind, CommandSecrets& secrets) {
     app::CheckKey(secrets.key);
     secrets.text = Memo.Text();
     secrets.bytes = TextToBytes874(secrets.text);
-    secrets.outcome = app::RunCommand(*Blowfish, kind, secrets.key, secrets.bytes);
+    secrets.outcome = app::RunCommand(*Blowfish, kind, secrets.key, secrets.bytes, codePage_);
 }
 
 void TForm1::ReplaceMemoText(const std::wstring& text) noexcept {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "blowfish.h"
+#include "codepage874.h"
 #include "commands.h"
 #include "controls.h"
 #include "form.h"
@@ -57,6 +58,8 @@ private:
     void ToggleKeyShown() noexcept;
     void AddShowKeyToSystemMenu() noexcept;
 
+    // How the commands judge a decrypted line: by this program's own conversion.
+    CodePage874 codePage_;
     TFont labelFont_;
     TFont editFont_;
     TFont memoFont_;
