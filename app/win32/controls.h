@@ -59,6 +59,7 @@ public:
 };
 
 // One-line edit box. A masked box shows a mask character for each one typed.
+// A paste puts in only the first line of the clipboard's text.
 class TEdit : public TControl {
 public:
     void Create(TForm& parent, int id, TBounds bounds, bool masked);

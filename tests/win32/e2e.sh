@@ -237,6 +237,57 @@ poll 5 eval 'probe | grep -q "id=102 .* password=1"' || fail "Ctrl+H did not mas
 
 close_program
 
+# ---- a second run: the key box
+# The key box is read across processes while the key is shown; the text area
+# is read the same way here, which leaves its selection and undo alone. Line
+# breaks come back as "\n", as the probe writes them.
+control_text() { probe | awk -v id="$1" '$1 == "control" && $3 == "id=" id { print substr($0, index($0, " text=") + 6) }'; }
+control_is() { [ "$(control_text "$1")" = "$2" ]; }
+expect_control() {
+    poll 10 control_is "$1" "$2" || fail "$3: control $1 holds
+$(control_text "$1")
+instead of
+$2"
+}
+expect_key() { expect_control 102 "$1" "$2"; }
+expect_text() { expect_control 103 "$1" "$2"; }
+key_shown_is() { probe | grep -q "id=102 .* password=$1"; }
+
+step "a second run, the key shown"
+start_program
+keys ctrl+h
+poll 5 key_shown_is 0 || fail "Ctrl+H did not show the key"
+
+step "a pasted key keeps the text before its first line break (CR or LF), a tab included"
+# clipboard | keys that paste | the key then | what
+paste_cases=(
+    $'secret\n' ctrl+v secret "a line feed at the end"
+    $'secret\r\nmore' ctrl+v secret "CRLF, then more"
+    $'secret\rmore' ctrl+v secret "a lone CR, then more"
+    $'\nsecret' ctrl+v '' "a line feed first"
+    $'se\tcret\nmore' ctrl+v $'se\tcret' "a tab, then a line feed"
+    $'secret\rmore' shift+Insert secret "a lone CR by Shift+Insert"
+    $'secret\rmore' "shift+F10 p" secret "a lone CR by the context menu's Paste"
+)
+for ((i = 0; i < ${#paste_cases[@]}; i += 4)); do
+    keys End shift+Home BackSpace
+    expect_key "" "before pasting ${paste_cases[i + 3]}"
+    clipboard_in "${paste_cases[i]}"
+    # shellcheck disable=SC2086 # one or more keys
+    keys ${paste_cases[i + 1]}
+    expect_key "${paste_cases[i + 2]}" "pasting ${paste_cases[i + 3]}"
+done
+
+step "a key pasted after a line feed is empty: the key error box"
+keys End shift+Home BackSpace
+clipboard_in $'\nsecret'
+keys ctrl+v Tab Tab space  # to Encrypt
+expect_box "Encrypt with a pasted empty key" \
+    "text=Blowfish: Key must be between 1 and 56 bytes.\\n\\nThe key could not be used. The text was not changed."
+close_box Return
+
+close_program
+
 step "the window at 144 dpi: every size scaled by 1.5"
 set_dpi 144
 start_program
