@@ -154,6 +154,26 @@ void TButton::Create(TForm& parent, int id, TBounds bounds, const wchar_t* capti
     CreateChild(parent, L"Button", WS_TABSTOP | BS_PUSHBUTTON, 0, caption, id, bounds);
 }
 
+void TCustomEdit::Undo() noexcept {
+    if (undone_ || SendMessageW(Handle(), EM_CANUNDO, 0, 0) == 0) return;
+    undoing_ = true;
+    const bool undid = SendMessageW(Handle(), EM_UNDO, 0, 0) != 0;
+    undoing_ = false;
+    undone_ = undid;
+}
+
+void TCustomEdit::Redo() noexcept {
+    if (!undone_) return;
+    undoing_ = true;
+    SendMessageW(Handle(), EM_UNDO, 0, 0);
+    undoing_ = false;
+    undone_ = false;
+}
+
+void TCustomEdit::TextChanged() noexcept {
+    if (!undoing_) undone_ = false;
+}
+
 void TEdit::Create(TForm& parent, int id, TBounds bounds, bool masked) {
     CreateChild(parent, L"Edit", WS_TABSTOP | ES_AUTOHSCROLL | (masked ? ES_PASSWORD : 0), WS_EX_CLIENTEDGE, L"",
                 id, bounds);

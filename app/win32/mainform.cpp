@@ -88,8 +88,18 @@ bool TForm1::OnCommand(int id, int notification) {
     case IDC_DECRYPT:
         if (notification == BN_CLICKED) DecryptClick();
         return true;
+    case IDC_EDIT:
+    case IDC_MEMO:
+        if (notification == EN_CHANGE) EditOf(id).TextChanged();
+        return false;
     case IDM_SHOWKEY:  // Ctrl+H
         ToggleKeyShown();
+        return true;
+    case IDM_UNDO:  // Ctrl+Z
+        FocusedEdit().Undo();
+        return true;
+    case IDM_REDO:  // Ctrl+Y, Ctrl+Shift+Z
+        FocusedEdit().Redo();
         return true;
     default:
         return false;
@@ -100,6 +110,18 @@ bool TForm1::OnSystemCommand(unsigned command) {
     if (command != IDM_SHOWKEY) return false;
     ToggleKeyShown();
     return true;
+}
+
+TCustomEdit& TForm1::EditOf(int id) noexcept {
+    if (id == IDC_EDIT) return Edit;
+    return Memo;
+}
+
+TCustomEdit& TForm1::FocusedEdit() noexcept {
+    // The text area also when a button has the focus, as it has after a
+    // command: Ctrl+Z then takes the command back.
+    if (GetFocus() == Edit.Handle()) return Edit;
+    return Memo;
 }
 
 void TForm1::EncryptClick() { ConvertText(app::CommandKind::Encrypt); }

@@ -56,6 +56,9 @@ private:
     void Compute(app::CommandKind kind, CommandSecrets& secrets);
     void ReplaceMemoText(const std::wstring& text) noexcept;
     void ToggleKeyShown() noexcept;
+    TCustomEdit& EditOf(int id) noexcept;
+    // Where Undo and Redo act: the key box when it has the focus, else the text.
+    TCustomEdit& FocusedEdit() noexcept;
     void AddShowKeyToSystemMenu() noexcept;
 
     // How the commands judge a decrypted line: by this program's own conversion.

@@ -164,14 +164,14 @@ if [ -n "$screenshot" ]; then
     step "screenshot: $screenshot"
 fi
 
-step "Encrypt gives the known-answer ciphertext; Ctrl+Z takes it back in one step"
+step "Encrypt gives the known-answer ciphertext; Ctrl+Z takes it back in one step, Ctrl+Y redoes it"
 keys Tab space  # Tab: to Encrypt
 keys shift+Tab  # back to the text area
 expect_memo "$ciphertext" "after Encrypt"
 keys ctrl+z
 expect_memo "$plaintext" "after Undo"
-keys ctrl+z  # the edit control's Undo undoes itself
-expect_memo "$ciphertext" "after Undo of the Undo"
+keys ctrl+y
+expect_memo "$ciphertext" "after Redo"
 
 step "Decrypt gives the text back"
 keys Tab Tab space  # to Decrypt
@@ -237,7 +237,7 @@ poll 5 eval 'probe | grep -q "id=102 .* password=1"' || fail "Ctrl+H did not mas
 
 close_program
 
-# ---- a second run: the key box
+# ---- a second run: the key box's paste, undo after a command
 # The key box is read across processes while the key is shown; the text area
 # is read the same way here, which leaves its selection and undo alone. Line
 # breaks come back as "\n", as the probe writes them.
@@ -252,6 +252,21 @@ $2"
 expect_key() { expect_control 102 "$1" "$2"; }
 expect_text() { expect_control 103 "$1" "$2"; }
 key_shown_is() { probe | grep -q "id=102 .* password=$1"; }
+# Waits until the program has handled every key sent before: Ctrl+H, which
+# masks and shows the key, goes through the same queue and can be seen.
+settle() {
+    keys ctrl+h
+    poll 5 key_shown_is 1 || fail "Ctrl+H did not mask the key"
+    keys ctrl+h
+    poll 5 key_shown_is 0 || fail "Ctrl+H did not show the key"
+}
+# Clicks a control with the mouse, as a person would.
+click() {
+    local at
+    at=$(wine "$probe_exe" "$caption" "$1" | tr -d '\r') || fail "no control $1 to click"
+    # shellcheck disable=SC2086 # "x y"
+    xdotool mousemove --sync $at click 1
+}
 
 step "a second run, the key shown"
 start_program
@@ -285,6 +300,54 @@ keys ctrl+v Tab Tab space  # to Encrypt
 expect_box "Encrypt with a pasted empty key" \
     "text=Blowfish: Key must be between 1 and 56 bytes.\\n\\nThe key could not be used. The text was not changed."
 close_box Return
+
+step "after Encrypt by a click, Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z act on the text"
+readonly first_line=${plaintext%%$'\n'*} first_cipher=${ciphertext%%$'\n'*}
+keys shift+Tab shift+Tab  # the key box
+clipboard_in "$key"
+keys ctrl+v
+expect_key "$key" "the fixture's key pasted"
+keys Tab
+clipboard_in "$first_line"
+keys ctrl+a ctrl+v
+expect_text "$first_line" "the fixture's first line pasted"
+click 104  # Encrypt; the focus stays on the button
+expect_text "$first_cipher" "after Encrypt by a click"
+keys ctrl+z
+expect_text "$first_line" "after Ctrl+Z on the button"
+keys ctrl+z  # nothing more to undo
+settle
+expect_text "$first_line" "after a second Ctrl+Z"
+keys ctrl+y
+expect_text "$first_cipher" "after Ctrl+Y"
+keys ctrl+y  # nothing to redo
+settle
+expect_text "$first_cipher" "after a second Ctrl+Y"
+keys ctrl+z
+expect_text "$first_line" "after Ctrl+Z once more"
+keys ctrl+shift+z
+expect_text "$first_cipher" "after Ctrl+Shift+Z"
+
+step "after Encrypt by Space on its button, Ctrl+Z takes it back"
+keys shift+Tab  # the text area
+clipboard_in "$first_line"
+keys ctrl+a ctrl+v Tab space
+expect_text "$first_cipher" "after Encrypt by Space"
+keys ctrl+z
+expect_text "$first_line" "after Ctrl+Z on the button pressed by Space"
+keys ctrl+y
+expect_text "$first_cipher" "after Ctrl+Y on the button pressed by Space"
+
+step "with the focus in the key box, Ctrl+Z and Ctrl+Y act on the key"
+keys shift+Tab shift+Tab  # the key box, its text selected
+xdotool type --delay 30 "other"
+expect_key "other" "the key typed over"
+keys ctrl+z
+expect_key "$key" "after Ctrl+Z in the key box"
+expect_text "$first_cipher" "the text after Ctrl+Z in the key box"
+keys ctrl+y
+expect_key "other" "after Ctrl+Y in the key box"
+expect_text "$first_cipher" "the text after Ctrl+Y in the key box"
 
 close_program
 
