@@ -237,7 +237,7 @@ poll 5 eval 'probe | grep -q "id=102 .* password=1"' || fail "Ctrl+H did not mas
 
 close_program
 
-# ---- a second run: the key box's paste, undo after a command
+# ---- a second run: the key box's paste, undo after a command, odd characters
 # The key box is read across processes while the key is shown; the text area
 # is read the same way here, which leaves its selection and undo alone. Line
 # breaks come back as "\n", as the probe writes them.
@@ -267,6 +267,7 @@ click() {
     # shellcheck disable=SC2086 # "x y"
     xdotool mousemove --sync $at click 1
 }
+one_line() { printf '%s' "$1" | awk 'NR > 1 { printf "\\n" } { printf "%s", $0 }'; }
 
 step "a second run, the key shown"
 start_program
@@ -348,6 +349,31 @@ expect_text "$first_cipher" "the text after Ctrl+Z in the key box"
 keys ctrl+y
 expect_key "other" "after Ctrl+Y in the key box"
 expect_text "$first_cipher" "the text after Ctrl+Y in the key box"
+
+step "control, C1 and private-use characters: Encrypt, then Decrypt with no question"
+readonly odd_text=$'form feed \f, escape \e, delete \x7f\nprivate use \uf8c1\uf8c8, C1 \u0081\u009f, a tab\tend'
+keys Tab  # the text area
+clipboard_in "$odd_text"
+keys ctrl+a ctrl+v
+expect_text "$(one_line "$odd_text")" "the odd characters pasted"
+keys Tab space  # Encrypt
+poll 10 eval '! control_is 103 "$(one_line "$odd_text")"' || fail "Encrypt did not change the odd characters"
+keys Tab space  # Decrypt
+expect_text "$(one_line "$odd_text")" "after Decrypt of the odd characters"
+window_count_is 1 || fail "Decrypt of the odd characters asked: $(box_lines)"
+
+step "a ciphertext with a blank at its end: the box names the line and the character"
+keys shift+Tab shift+Tab  # the text area
+clipboard_in "$ciphertext "
+keys ctrl+a ctrl+v
+expect_text "$(one_line "$ciphertext ")" "the ciphertext with a blank pasted"
+keys Tab Tab space  # Decrypt
+last_line=${ciphertext##*$'\n'}
+lines=$(printf '%s\n' "$ciphertext" | wc -l)
+expect_box "Decrypt a ciphertext with a trailing blank" \
+    "text=Blowfish: Error converting from Base64 - invalid character.\\n\\nLine $lines, character $((${#last_line} + 1)) (a blank), is not a ciphertext character. The text was not changed."
+close_box Return
+expect_text "$(one_line "$ciphertext ")" "after the ciphertext error"
 
 close_program
 
