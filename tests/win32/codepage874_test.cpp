@@ -139,6 +139,11 @@ constexpr Unrepresentable kUnrepresentable[] = {
     {L"a\nb\rc\r\nd\u4E2D", 4, "U+4E2D", "CJK character, mixed breaks"},
     {L"\r\n\r\nx\U0001F600", 3, "U+1F600", "surrogate pair after empty lines"},
     {L"\xD800", 1, "U+D800", "lone surrogate"},
+    {L"secret\xD83D", 1, "U+D83D", "high surrogate at the end"},
+    {L"ok\r\nfine\xD83D", 2, "U+D83D", "high surrogate at the end of the last line"},
+    {L"a\xD83D\nb", 1, "U+D83D", "high surrogate before a line break"},
+    {L"\U0001F600", 1, "U+1F600", "a whole pair"},
+    {L"x\xDE00", 1, "U+DE00", "low surrogate at the end"},
     {L"\u0E01\u0E02\n\u0E03\u0100", 2, "U+0100", "after Thai that converts"},
     {L"\r\r\u00E9\u00E8", 3, "U+00E9", "lone CRs, the first of two"},
 };
