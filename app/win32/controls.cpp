@@ -205,6 +205,10 @@ void TMemo::Create(TForm& parent, int id, TBounds bounds) {
 }
 
 void TMemo::ReplaceAllUndoable(const std::wstring& text) noexcept {
+    // One EM_REPLACESEL, all or nothing: the control takes the whole text or,
+    // when it cannot get the memory for it, keeps what it had and tells its
+    // parent EN_ERRSPACE. No half-replaced text can be left, and the limit
+    // that would cut the text short is lifted in Create.
     SendMessageW(Handle(), EM_SETSEL, 0, -1);
     SendMessageW(Handle(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
     SendMessageW(Handle(), EM_SETSEL, 0, 0);

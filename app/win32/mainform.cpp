@@ -142,10 +142,8 @@ void TForm1::ConvertText(app::CommandKind kind) {
         const WaitCursor wait;
         secrets.result = BytesToEditText874(secrets.outcome.text);
         ReplaceMemoText(secrets.result);
-    } catch (const app::CommandError& error) {
-        ShowErrorBox(Handle(), Application().Title(), error.what(), app::DescribeFailure(error));
     } catch (const std::exception& error) {
-        ShowErrorBox(Handle(), Application().Title(), error.what(), app::texts::kNotChanged);
+        ShowCommandFailure(Handle(), Application().Title(), error);
     }
 }
 
