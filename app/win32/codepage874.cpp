@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 #include "commands.h"
@@ -109,7 +110,60 @@ std::wstring CutLinesAtNul(std::wstring_view text) {
     return cut;
 }
 
+// The character of one byte, or none when Windows reports the byte invalid
+// for these flags.
+std::optional<wchar_t> DecodeByte(char byte, DWORD flags) noexcept {
+    wchar_t decoded[2] = {};
+    if (MultiByteToWideChar(kCodePage, flags, &byte, 1, decoded, 2) != 1) return std::nullopt;
+    return decoded[0];
+}
+
+// Whether a character converts to exactly this byte, as TextToBytes874
+// converts it: no default character, no look-alike.
+bool EncodesTo(wchar_t character, char byte) noexcept {
+    char encoded[4] = {};
+    BOOL usedDefaultChar = FALSE;
+    const int bytes = WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, &character, 1, encoded,
+                                          static_cast<int>(sizeof encoded), nullptr, &usedDefaultChar);
+    return bytes == 1 && usedDefaultChar == FALSE && encoded[0] == byte;
+}
+
 }  // namespace
+
+CodePage874::CodePage874() {
+    // Without it every byte would look like no character, and every
+    // decrypted line like the result of a wrong key.
+    if (!IsValidCodePage(kCodePage)) throw std::runtime_error("The Thai code page (874) is not installed");
+    for (unsigned value = 0; value < 256; ++value) {
+        const char byte = static_cast<char>(value);
+        // A byte is text when the character the window gets for it
+        // (BytesToEditText874 decodes without flags) converts back to it as
+        // TextToBytes874 converts. MB_ERR_INVALID_CHARS alone would not do:
+        // Wine reports the bytes that its table maps to private-use
+        // characters (0xDB..0xDE, 0xFC..0xFF: U+F8C1..U+F8C8) as invalid,
+        // yet converts those characters to these bytes without the default
+        // character, so Encrypt takes them. A byte with no character decodes
+        // to the default character, which does not convert back to it.
+        const std::optional<wchar_t> character = DecodeByte(byte, 0);
+        text_[value] = character && EncodesTo(*character, byte);
+        const std::optional<wchar_t> valid = DecodeByte(byte, MB_ERR_INVALID_CHARS);
+        characters_[value] = valid ? static_cast<char32_t>(*valid)
+                             : text_[value] ? static_cast<char32_t>(*character)
+                                            : U'\uFFFD';
+    }
+}
+
+bool CodePage874::IsText(std::string_view bytes) const noexcept {
+    for (const char c : bytes)
+        if (!text_[static_cast<unsigned char>(c)]) return false;
+    return true;
+}
+
+std::u32string CodePage874::Characters(std::string_view bytes) const {
+    std::u32string characters(bytes.size(), U'\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) characters[i] = characters_[static_cast<unsigned char>(bytes[i])];
+    return characters;
+}
 
 std::string KeyToBytes874(std::wstring_view key) {
     const EncodedSize size = MeasureIn874(key);

@@ -3,8 +3,11 @@
 // page, Windows Thai 874, always with that code page named explicitly: the
 // system's ANSI code page may be another one.
 
+#include <array>
 #include <string>
 #include <string_view>
+
+#include "codepage.h"
 
 namespace varnel::win32 {
 
@@ -25,6 +28,23 @@ std::string TextToBytes874(std::wstring_view text);
 // that is handed to it, so a line is cut at its first NUL byte: the rest of
 // that line is lost, the lines below it are not.
 std::wstring BytesToEditText874(std::string_view bytes);
+
+// The code page for the commands, as the Windows API converts it: the same
+// conversion that KeyToBytes874 and TextToBytes874 make, so a line that
+// Encrypt was given is text here by construction. Every text byte is one
+// character, so Windows is asked once for each of the 256 bytes and the
+// answers are kept: a decrypted line is judged as fast as it can be read.
+class CodePage874 final : public app::CodePage {
+public:
+    // Throws std::runtime_error when Windows has no code page 874.
+    CodePage874();
+    bool IsText(std::string_view bytes) const noexcept override;
+    std::u32string Characters(std::string_view bytes) const override;
+
+private:
+    std::array<bool, 256> text_{};
+    std::array<char32_t, 256> characters_{};
+};
 
 // Wipes every character a wide string owns, then empties it.
 void WipeWideString(std::wstring& s) noexcept;

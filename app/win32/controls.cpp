@@ -1,12 +1,106 @@
 #include "controls.h"
 
+#include <commctrl.h>
+
 #include <stdexcept>
 #include <utility>
 
 #include "application.h"
+#include "codepage874.h"
 #include "form.h"
 
 namespace varnel::win32 {
+namespace {
+
+// Closes the clipboard however a scope ends.
+class OpenedClipboard {
+public:
+    explicit OpenedClipboard(HWND owner) noexcept : open_(OpenClipboard(owner) != FALSE) {}
+    ~OpenedClipboard() {
+        if (open_) CloseClipboard();
+    }
+    OpenedClipboard(const OpenedClipboard&) = delete;
+    OpenedClipboard& operator=(const OpenedClipboard&) = delete;
+    bool IsOpen() const noexcept { return open_; }
+
+private:
+    bool open_;
+};
+
+// The text of clipboard data, locked while the object lives.
+class LockedText {
+public:
+    explicit LockedText(HANDLE data) noexcept
+        : data_(data), text_(data != nullptr ? static_cast<const wchar_t*>(GlobalLock(data)) : nullptr) {}
+    ~LockedText() {
+        if (text_ != nullptr) GlobalUnlock(data_);
+    }
+    LockedText(const LockedText&) = delete;
+    LockedText& operator=(const LockedText&) = delete;
+    const wchar_t* Text() const noexcept { return text_; }
+    // In characters, whether or not the text ends in a NUL within it.
+    std::size_t Capacity() const noexcept { return GlobalSize(data_) / sizeof(wchar_t); }
+
+private:
+    HANDLE data_;
+    const wchar_t* text_;
+};
+
+// The clipboard's text up to its first line break (CR or LF); empty when it
+// holds no text. A tab stays.
+std::wstring ClipboardFirstLine(HWND owner) {
+    const OpenedClipboard clipboard(owner);
+    if (!clipboard.IsOpen()) return {};
+    const LockedText locked(GetClipboardData(CF_UNICODETEXT));
+    const wchar_t* const text = locked.Text();
+    if (text == nullptr) return {};
+    const std::size_t capacity = locked.Capacity();
+    std::size_t length = 0;
+    while (length < capacity && text[length] != L'\0' && text[length] != L'\r' && text[length] != L'\n') ++length;
+    return std::wstring(text, length);
+}
+
+// Pastes only the first line of the clipboard's text, as one step that Undo
+// takes back: a key with a line break in it could not be typed again. The
+// edit control's own paste is not relied on for this: Wine's cuts at the
+// first line feed (and a CR before it) but keeps a lone CR.
+void PasteFirstLine(HWND edit) noexcept {
+    if ((GetWindowLongPtrW(edit, GWL_STYLE) & ES_READONLY) != 0) return;
+    try {
+        std::wstring line = ClipboardFirstLine(edit);
+        SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(line.c_str()));
+        WipeWideString(line);  // it may be a key
+    } catch (...) {
+        // No memory for the line: nothing is pasted.
+        MessageBeep(MB_ICONWARNING);
+    }
+}
+
+// Every way a one-line box pastes: WM_PASTE (Ctrl+V, the context menu), and
+// Shift+Insert, which Wine's edit control handles without WM_PASTE.
+LRESULT CALLBACK OneLineEditProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                      UINT_PTR subclassId, DWORD_PTR /*data*/) {
+    switch (message) {
+    case WM_PASTE:
+        PasteFirstLine(window);
+        return 0;
+    case WM_KEYDOWN:
+        if (wParam == VK_INSERT && GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_CONTROL) >= 0 &&
+            GetKeyState(VK_MENU) >= 0) {
+            PasteFirstLine(window);
+            return 0;
+        }
+        break;
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(window, OneLineEditProcedure, subclassId);
+        break;
+    default:
+        break;
+    }
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+}  // namespace
 
 TFont::TFont(const wchar_t* face, int heightAt96Dpi, BYTE charset, int dpi)
     : handle_(CreateFontW(-MulDiv(heightAt96Dpi, dpi, USER_DEFAULT_SCREEN_DPI), 0, 0, 0, FW_NORMAL, FALSE,
@@ -60,9 +154,31 @@ void TButton::Create(TForm& parent, int id, TBounds bounds, const wchar_t* capti
     CreateChild(parent, L"Button", WS_TABSTOP | BS_PUSHBUTTON, 0, caption, id, bounds);
 }
 
+void TCustomEdit::Undo() noexcept {
+    if (undone_ || SendMessageW(Handle(), EM_CANUNDO, 0, 0) == 0) return;
+    undoing_ = true;
+    const bool undid = SendMessageW(Handle(), EM_UNDO, 0, 0) != 0;
+    undoing_ = false;
+    undone_ = undid;
+}
+
+void TCustomEdit::Redo() noexcept {
+    if (!undone_) return;
+    undoing_ = true;
+    SendMessageW(Handle(), EM_UNDO, 0, 0);
+    undoing_ = false;
+    undone_ = false;
+}
+
+void TCustomEdit::TextChanged() noexcept {
+    if (!undoing_) undone_ = false;
+}
+
 void TEdit::Create(TForm& parent, int id, TBounds bounds, bool masked) {
     CreateChild(parent, L"Edit", WS_TABSTOP | ES_AUTOHSCROLL | (masked ? ES_PASSWORD : 0), WS_EX_CLIENTEDGE, L"",
                 id, bounds);
+    if (!SetWindowSubclass(Handle(), OneLineEditProcedure, 0, 0))
+        throw std::runtime_error("A control of the window could not be created");
     if (masked) {
         const auto mask = static_cast<wchar_t>(SendMessageW(Handle(), EM_GETPASSWORDCHAR, 0, 0));
         if (mask != L'\0') maskCharacter_ = mask;
@@ -89,6 +205,10 @@ void TMemo::Create(TForm& parent, int id, TBounds bounds) {
 }
 
 void TMemo::ReplaceAllUndoable(const std::wstring& text) noexcept {
+    // One EM_REPLACESEL, all or nothing: the control takes the whole text or,
+    // when it cannot get the memory for it, keeps what it had and tells its
+    // parent EN_ERRSPACE. No half-replaced text can be left, and the limit
+    // that would cut the text short is lifted in Create.
     SendMessageW(Handle(), EM_SETSEL, 0, -1);
     SendMessageW(Handle(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
     SendMessageW(Handle(), EM_SETSEL, 0, 0);

@@ -58,8 +58,28 @@ public:
     void Create(TForm& parent, int id, TBounds bounds, const wchar_t* caption);
 };
 
+// What the one-line and the multi-line edit box share: Undo, and Redo. An
+// edit control keeps a single step, which a second EM_UNDO takes back; Redo
+// is that undo of the undo, offered only while the last change to the box
+// was an Undo made here.
+class TCustomEdit : public TControl {
+public:
+    // Takes back the last edit. Nothing after an Undo: there is one step.
+    void Undo() noexcept;
+    // Takes back the Undo, when it was the last change.
+    void Redo() noexcept;
+    // To be called on the box's EN_CHANGE: any other change ends the chance
+    // to redo.
+    void TextChanged() noexcept;
+
+private:
+    bool undone_ = false;   // the last change was Undo()
+    bool undoing_ = false;  // inside Undo() or Redo(), whose EN_CHANGE is theirs
+};
+
 // One-line edit box. A masked box shows a mask character for each one typed.
-class TEdit : public TControl {
+// A paste puts in only the first line of the clipboard's text.
+class TEdit : public TCustomEdit {
 public:
     void Create(TForm& parent, int id, TBounds bounds, bool masked);
     bool Masked() const noexcept;
@@ -70,7 +90,7 @@ private:
 };
 
 // Multi-line edit box with both scroll bars and no word wrap.
-class TMemo : public TControl {
+class TMemo : public TCustomEdit {
 public:
     void Create(TForm& parent, int id, TBounds bounds);
     // Replaces the whole text in one edit that Undo (Ctrl+Z) takes back, and

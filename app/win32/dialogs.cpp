@@ -27,6 +27,18 @@ void ShowErrorBox(HWND owner, const std::wstring& title, std::string_view messag
     MessageBoxW(owner, text.c_str(), title.c_str(), MB_OK | MB_ICONERROR);
 }
 
+void ShowCommandFailure(HWND owner, const std::wstring& title, const std::exception& error,
+                        const FailureBoxes& boxes) noexcept {
+    try {
+        const auto* commandError = dynamic_cast<const app::CommandError*>(&error);
+        const std::string details =
+            commandError != nullptr ? app::DescribeFailure(*commandError) : std::string(app::texts::kNotChanged);
+        boxes.errorBox(owner, title, error.what(), details);
+    } catch (...) {
+        boxes.plainBox(owner, kCommandFailed, title.c_str(), MB_OK | MB_ICONERROR);
+    }
+}
+
 bool AskDecryptAnyway(HWND owner, const std::wstring& title, std::size_t suspectLine) {
     // A message box cannot name its buttons; a task dialog can.
     const std::wstring instruction = Widen(app::texts::kSuspect);

@@ -88,8 +88,18 @@ bool TForm1::OnCommand(int id, int notification) {
     case IDC_DECRYPT:
         if (notification == BN_CLICKED) DecryptClick();
         return true;
+    case IDC_EDIT:
+    case IDC_MEMO:
+        if (notification == EN_CHANGE) EditOf(id).TextChanged();
+        return false;
     case IDM_SHOWKEY:  // Ctrl+H
         ToggleKeyShown();
+        return true;
+    case IDM_UNDO:  // Ctrl+Z
+        FocusedEdit().Undo();
+        return true;
+    case IDM_REDO:  // Ctrl+Y, Ctrl+Shift+Z
+        FocusedEdit().Redo();
         return true;
     default:
         return false;
@@ -100,6 +110,18 @@ bool TForm1::OnSystemCommand(unsigned command) {
     if (command != IDM_SHOWKEY) return false;
     ToggleKeyShown();
     return true;
+}
+
+TCustomEdit& TForm1::EditOf(int id) noexcept {
+    if (id == IDC_EDIT) return Edit;
+    return Memo;
+}
+
+TCustomEdit& TForm1::FocusedEdit() noexcept {
+    // The text area also when a button has the focus, as it has after a
+    // command: Ctrl+Z then takes the command back.
+    if (GetFocus() == Edit.Handle()) return Edit;
+    return Memo;
 }
 
 void TForm1::EncryptClick() { ConvertText(app::CommandKind::Encrypt); }
@@ -120,10 +142,8 @@ void TForm1::ConvertText(app::CommandKind kind) {
         const WaitCursor wait;
         secrets.result = BytesToEditText874(secrets.outcome.text);
         ReplaceMemoText(secrets.result);
-    } catch (const app::CommandError& error) {
-        ShowErrorBox(Handle(), Application().Title(), error.what(), app::DescribeFailure(error));
     } catch (const std::exception& error) {
-        ShowErrorBox(Handle(), Application().Title(), error.what(), app::texts::kNotChanged);
+        ShowCommandFailure(Handle(), Application().Title(), error);
     }
 }
 
@@ -134,7 +154,7 @@ void TForm1::Compute(app::CommandKind kind, CommandSecrets& secrets) {
     app::CheckKey(secrets.key);
     secrets.text = Memo.Text();
     secrets.bytes = TextToBytes874(secrets.text);
-    secrets.outcome = app::RunCommand(*Blowfish, kind, secrets.key, secrets.bytes);
+    secrets.outcome = app::RunCommand(*Blowfish, kind, secrets.key, secrets.bytes, codePage_);
 }
 
 void TForm1::ReplaceMemoText(const std::wstring& text) noexcept {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "blowfish.h"
+#include "codepage874.h"
 #include "commands.h"
 #include "controls.h"
 #include "form.h"
@@ -55,8 +56,13 @@ private:
     void Compute(app::CommandKind kind, CommandSecrets& secrets);
     void ReplaceMemoText(const std::wstring& text) noexcept;
     void ToggleKeyShown() noexcept;
+    TCustomEdit& EditOf(int id) noexcept;
+    // Where Undo and Redo act: the key box when it has the focus, else the text.
+    TCustomEdit& FocusedEdit() noexcept;
     void AddShowKeyToSystemMenu() noexcept;
 
+    // How the commands judge a decrypted line: by this program's own conversion.
+    CodePage874 codePage_;
     TFont labelFont_;
     TFont editFont_;
     TFont memoFont_;

@@ -4,6 +4,10 @@
 // Command: show or mask the key. Also an entry of the system menu, whose
 // command numbers must leave the low four bits free and stay below 0xF000.
 #define IDM_SHOWKEY 0x0110
+// Commands: undo and redo in the key box when it has the focus, else in the
+// text area, wherever the focus is (after a command, on its button).
+#define IDM_UNDO 201
+#define IDM_REDO 202
 
 #define IDC_LABELKEY 101
 #define IDC_EDIT 102

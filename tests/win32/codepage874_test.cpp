@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <cstdint>
 #include <string>
 
@@ -35,15 +37,83 @@ TEST(CodePage874, MapsEachCharacterToItsByteAndBack) {
     }
 }
 
-TEST(CodePage874, EveryTextByteComesBackUnchanged) {
+// The bytes that the commands take for text: those that come back unchanged
+// from the window's own two conversions, asked here of the API directly.
+// MultiByteToWideChar without flags, as BytesToEditText874 calls it; then
+// WideCharToMultiByte with no look-alike and no default character, as
+// TextToBytes874 calls it. A byte is named by the character Windows calls
+// valid for it, or that comes back to it.
+TEST(CodePage874, TextBytesAreThoseWindowsConvertsBothWaysStrictly) {
+    const CodePage874 codePage;
     for (unsigned b = 0; b < 256; ++b) {
-        if (!app::IsTextByte874(static_cast<std::uint8_t>(b))) continue;
         SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << b);
-        const std::string byte(1, static_cast<char>(b));
-        const std::wstring text = BytesToEditText874(byte);
-        ASSERT_EQ(text.size(), 1u);
-        EXPECT_EQ(TextToBytes874(text), byte);
+        const char byte = static_cast<char>(b);
+        wchar_t character[2] = {};
+        const int chars = MultiByteToWideChar(kCodePage, 0, &byte, 1, character, 2);
+        ASSERT_EQ(chars, 1);
+        char back[4] = {};
+        BOOL usedDefaultChar = TRUE;
+        const int bytes = WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, character, 1, back, sizeof back,
+                                              nullptr, &usedDefaultChar);
+        const bool roundTrip = bytes == 1 && back[0] == byte && !usedDefaultChar;
+        EXPECT_EQ(codePage.IsText(std::string(1, byte)), roundTrip);
+
+        wchar_t valid[2] = {};
+        const bool isValid = MultiByteToWideChar(kCodePage, MB_ERR_INVALID_CHARS, &byte, 1, valid, 2) == 1;
+        const char32_t named = isValid ? valid[0] : roundTrip ? character[0] : U'\uFFFD';
+        EXPECT_EQ(codePage.Characters(std::string(1, byte)), std::u32string(1, named));
     }
+}
+
+// The other way round: every character that the window's text may hold and
+// TextToBytes874 takes is one byte that is text, and names that character.
+// So whatever Encrypt is given decrypts to text.
+TEST(CodePage874, EveryCharacterTheWindowConvertsIsText) {
+    const CodePage874 codePage;
+    std::size_t converted = 0;
+    for (unsigned unit = 1; unit < 0x10000; ++unit) {
+        if (unit >= 0xD800 && unit <= 0xDFFF) continue;  // half a pair: reported, never converted
+        const std::wstring character(1, static_cast<wchar_t>(unit));
+        std::string byte;
+        try {
+            byte = TextToBytes874(character);
+        } catch (const app::CommandError&) {
+            continue;
+        }
+        SCOPED_TRACE(testing::Message() << "U+" << std::hex << unit);
+        ++converted;
+        ASSERT_EQ(byte.size(), 1u);
+        EXPECT_TRUE(codePage.IsText(byte));
+        EXPECT_EQ(codePage.Characters(byte), std::u32string(1, static_cast<char32_t>(unit)));
+    }
+    // NUL aside, which an edit control cannot hold.
+    EXPECT_GE(converted, 200u);
+}
+
+// Bytes that a person can type or paste and Encrypt takes, which the commands
+// once questioned after Decrypt: control characters, DEL, and what Windows
+// puts at bytes that Thai leaves free: C1 controls, and private-use
+// characters, which Wine's MB_ERR_INVALID_CHARS calls invalid although
+// they convert both ways.
+TEST(CodePage874, ControlAndUnassignedBytesAreText) {
+    using namespace std::string_literals;
+    const CodePage874 codePage;
+    const struct {
+        char byte;
+        char32_t character;
+    } named[] = {
+        {'\0', U'\0'},          {'\a', U'\a'},          {'\t', U'\t'},          {'\v', U'\v'},
+        {'\f', U'\f'},          {'\x1B', U'\x1B'},      {'\x7F', U'\x7F'},      {'\x81', U'\u0081'},
+        {'\x88', U'\u0088'},    {'\x9F', U'\u009F'},    {'\xDB', U'\uF8C1'},    {'\xDE', U'\uF8C4'},
+        {'\xFC', U'\uF8C5'},    {'\xFF', U'\uF8C8'},
+    };
+    for (const auto& n : named) {
+        SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << int(static_cast<unsigned char>(n.byte)));
+        EXPECT_TRUE(codePage.IsText(std::string(1, n.byte)));
+        EXPECT_EQ(codePage.Characters(std::string(1, n.byte)), std::u32string(1, n.character));
+    }
+    EXPECT_TRUE(codePage.IsText("\f\x1B\x7F"s + '\0' + "\xA1\xDB text"));
+    EXPECT_TRUE(codePage.IsText(""));
 }
 
 TEST(CodePage874, KeepsLineBreaksAndEmptyText) {
@@ -69,6 +139,11 @@ constexpr Unrepresentable kUnrepresentable[] = {
     {L"a\nb\rc\r\nd\u4E2D", 4, "U+4E2D", "CJK character, mixed breaks"},
     {L"\r\n\r\nx\U0001F600", 3, "U+1F600", "surrogate pair after empty lines"},
     {L"\xD800", 1, "U+D800", "lone surrogate"},
+    {L"secret\xD83D", 1, "U+D83D", "high surrogate at the end"},
+    {L"ok\r\nfine\xD83D", 2, "U+D83D", "high surrogate at the end of the last line"},
+    {L"a\xD83D\nb", 1, "U+D83D", "high surrogate before a line break"},
+    {L"\U0001F600", 1, "U+1F600", "a whole pair"},
+    {L"x\xDE00", 1, "U+DE00", "low surrogate at the end"},
     {L"\u0E01\u0E02\n\u0E03\u0100", 2, "U+0100", "after Thai that converts"},
     {L"\r\r\u00E9\u00E8", 3, "U+00E9", "lone CRs, the first of two"},
 };

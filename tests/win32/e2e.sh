@@ -164,14 +164,14 @@ if [ -n "$screenshot" ]; then
     step "screenshot: $screenshot"
 fi
 
-step "Encrypt gives the known-answer ciphertext; Ctrl+Z takes it back in one step"
+step "Encrypt gives the known-answer ciphertext; Ctrl+Z takes it back in one step, Ctrl+Y redoes it"
 keys Tab space  # Tab: to Encrypt
 keys shift+Tab  # back to the text area
 expect_memo "$ciphertext" "after Encrypt"
 keys ctrl+z
 expect_memo "$plaintext" "after Undo"
-keys ctrl+z  # the edit control's Undo undoes itself
-expect_memo "$ciphertext" "after Undo of the Undo"
+keys ctrl+y
+expect_memo "$ciphertext" "after Redo"
 
 step "Decrypt gives the text back"
 keys Tab Tab space  # to Decrypt
@@ -234,6 +234,146 @@ keys shift+Tab ctrl+h
 poll 5 eval 'probe | grep -q "id=102 .* password=0"' || fail "Ctrl+H did not show the key"
 keys ctrl+h
 poll 5 eval 'probe | grep -q "id=102 .* password=1"' || fail "Ctrl+H did not mask the key"
+
+close_program
+
+# ---- a second run: the key box's paste, undo after a command, odd characters
+# The key box is read across processes while the key is shown; the text area
+# is read the same way here, which leaves its selection and undo alone. Line
+# breaks come back as "\n", as the probe writes them.
+control_text() { probe | awk -v id="$1" '$1 == "control" && $3 == "id=" id { print substr($0, index($0, " text=") + 6) }'; }
+control_is() { [ "$(control_text "$1")" = "$2" ]; }
+expect_control() {
+    poll 10 control_is "$1" "$2" || fail "$3: control $1 holds
+$(control_text "$1")
+instead of
+$2"
+}
+expect_key() { expect_control 102 "$1" "$2"; }
+expect_text() { expect_control 103 "$1" "$2"; }
+key_shown_is() { probe | grep -q "id=102 .* password=$1"; }
+# Waits until the program has handled every key sent before: Ctrl+H, which
+# masks and shows the key, goes through the same queue and can be seen.
+settle() {
+    keys ctrl+h
+    poll 5 key_shown_is 1 || fail "Ctrl+H did not mask the key"
+    keys ctrl+h
+    poll 5 key_shown_is 0 || fail "Ctrl+H did not show the key"
+}
+# Clicks a control with the mouse, as a person would.
+click() {
+    local at
+    at=$(wine "$probe_exe" "$caption" "$1" | tr -d '\r') || fail "no control $1 to click"
+    # shellcheck disable=SC2086 # "x y"
+    xdotool mousemove --sync $at click 1
+}
+one_line() { printf '%s' "$1" | awk 'NR > 1 { printf "\\n" } { printf "%s", $0 }'; }
+
+step "a second run, the key shown"
+start_program
+keys ctrl+h
+poll 5 key_shown_is 0 || fail "Ctrl+H did not show the key"
+
+step "a pasted key keeps the text before its first line break (CR or LF), a tab included"
+# clipboard | keys that paste | the key then | what
+paste_cases=(
+    $'secret\n' ctrl+v secret "a line feed at the end"
+    $'secret\r\nmore' ctrl+v secret "CRLF, then more"
+    $'secret\rmore' ctrl+v secret "a lone CR, then more"
+    $'\nsecret' ctrl+v '' "a line feed first"
+    $'se\tcret\nmore' ctrl+v $'se\tcret' "a tab, then a line feed"
+    $'secret\rmore' shift+Insert secret "a lone CR by Shift+Insert"
+    $'secret\rmore' "shift+F10 p" secret "a lone CR by the context menu's Paste"
+)
+for ((i = 0; i < ${#paste_cases[@]}; i += 4)); do
+    keys End shift+Home BackSpace
+    expect_key "" "before pasting ${paste_cases[i + 3]}"
+    clipboard_in "${paste_cases[i]}"
+    # shellcheck disable=SC2086 # one or more keys
+    keys ${paste_cases[i + 1]}
+    expect_key "${paste_cases[i + 2]}" "pasting ${paste_cases[i + 3]}"
+done
+
+step "a key pasted after a line feed is empty: the key error box"
+keys End shift+Home BackSpace
+clipboard_in $'\nsecret'
+keys ctrl+v Tab Tab space  # to Encrypt
+expect_box "Encrypt with a pasted empty key" \
+    "text=Blowfish: Key must be between 1 and 56 bytes.\\n\\nThe key could not be used. The text was not changed."
+close_box Return
+
+step "after Encrypt by a click, Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z act on the text"
+readonly first_line=${plaintext%%$'\n'*} first_cipher=${ciphertext%%$'\n'*}
+keys shift+Tab shift+Tab  # the key box
+clipboard_in "$key"
+keys ctrl+v
+expect_key "$key" "the fixture's key pasted"
+keys Tab
+clipboard_in "$first_line"
+keys ctrl+a ctrl+v
+expect_text "$first_line" "the fixture's first line pasted"
+click 104  # Encrypt; the focus stays on the button
+expect_text "$first_cipher" "after Encrypt by a click"
+keys ctrl+z
+expect_text "$first_line" "after Ctrl+Z on the button"
+keys ctrl+z  # nothing more to undo
+settle
+expect_text "$first_line" "after a second Ctrl+Z"
+keys ctrl+y
+expect_text "$first_cipher" "after Ctrl+Y"
+keys ctrl+y  # nothing to redo
+settle
+expect_text "$first_cipher" "after a second Ctrl+Y"
+keys ctrl+z
+expect_text "$first_line" "after Ctrl+Z once more"
+keys ctrl+shift+z
+expect_text "$first_cipher" "after Ctrl+Shift+Z"
+
+step "after Encrypt by Space on its button, Ctrl+Z takes it back"
+keys shift+Tab  # the text area
+clipboard_in "$first_line"
+keys ctrl+a ctrl+v Tab space
+expect_text "$first_cipher" "after Encrypt by Space"
+keys ctrl+z
+expect_text "$first_line" "after Ctrl+Z on the button pressed by Space"
+keys ctrl+y
+expect_text "$first_cipher" "after Ctrl+Y on the button pressed by Space"
+
+step "with the focus in the key box, Ctrl+Z and Ctrl+Y act on the key"
+keys shift+Tab shift+Tab  # the key box, its text selected
+xdotool type --delay 30 "other"
+expect_key "other" "the key typed over"
+keys ctrl+z
+expect_key "$key" "after Ctrl+Z in the key box"
+expect_text "$first_cipher" "the text after Ctrl+Z in the key box"
+keys ctrl+y
+expect_key "other" "after Ctrl+Y in the key box"
+expect_text "$first_cipher" "the text after Ctrl+Y in the key box"
+
+step "control, C1 and private-use characters: Encrypt, then Decrypt with no question"
+readonly odd_text=$'form feed \f, escape \e, delete \x7f\nprivate use \uf8c1\uf8c8, C1 \u0081\u009f, a tab\tend'
+keys Tab  # the text area
+clipboard_in "$odd_text"
+keys ctrl+a ctrl+v
+expect_text "$(one_line "$odd_text")" "the odd characters pasted"
+keys Tab space  # Encrypt
+poll 10 eval '! control_is 103 "$(one_line "$odd_text")"' || fail "Encrypt did not change the odd characters"
+keys Tab space  # Decrypt
+expect_text "$(one_line "$odd_text")" "after Decrypt of the odd characters"
+window_count_is 1 || fail "Decrypt of the odd characters asked: $(box_lines)"
+
+step "a ciphertext with a blank at its end: the box names the line and the character"
+keys shift+Tab shift+Tab  # the text area
+clipboard_in "$ciphertext "
+keys ctrl+a ctrl+v
+expect_text "$(one_line "$ciphertext ")" "the ciphertext with a blank pasted"
+keys Tab Tab space  # Decrypt
+last_line=${ciphertext##*$'\n'}
+lines=$(printf '%s\n' "$ciphertext" | wc -l)
+expect_box "Decrypt a ciphertext with a trailing blank" \
+    "text=Blowfish: Error converting from Base64 - invalid character.\\n\\nLine $lines, character $((${#last_line} + 1)) (a blank), is not a ciphertext character. The text was not changed."
+close_box Return
+expect_text "$(one_line "$ciphertext ")" "after the ciphertext error"
 
 close_program
 

@@ -38,7 +38,8 @@ app::CommandOutcome RunOnce(app::CommandKind kind, const std::string& key, const
     TBlowfish cipher;
     cipher.SetCipherMode(TCipherMode::CBC);
     cipher.SetStringMode(TStringMode::smEncode);
-    return app::RunCommand(cipher, kind, key, text);
+    const CodePage874 codePage;
+    return app::RunCommand(cipher, kind, key, text, codePage);
 }
 
 TEST(WindowsKnownAnswer, KeyAndLinesConvertToTheFixturesBytes) {

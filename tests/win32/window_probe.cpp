@@ -4,12 +4,14 @@
 // controls with their places at 96 dpi, the tab order, and the texts of the
 // message boxes: all read from the window manager, across processes.
 //
-// Usage: window_probe.exe CAPTION. Prints UTF-8 lines to stdout:
+// Usage: window_probe.exe CAPTION [CONTROL_ID]. Prints UTF-8 lines to stdout:
 //   window class=... dpi=96 client=665x457 centred=1 caption=1 sysmenu=1 minimize=1 maximize=0 sizing=0
 //   control class=Edit id=102 at=36,14 size=456x21 tabstop=1 password=1 multiline=0 hscroll=0 vscroll=0 text=...
 //   taborder=102,103,104,105
 // Positions and sizes are given back at 96 dpi, so that they read the same
 // at any DPI; exact only where the scaled values divide evenly.
+// With CONTROL_ID, prints instead where to click that control: the screen
+// coordinates of its centre, "x y", which are X's under Wine.
 
 #include <windows.h>
 
@@ -31,6 +33,22 @@ std::string Utf8(const std::wstring& text) {
 std::wstring WindowText(HWND window) {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
     text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+// What a control holds now. GetWindowText does not ask a window of another
+// process, whose edit box would read as it was created; WM_GETTEXT does, and
+// Windows carries the text across. A password box still keeps its text.
+std::wstring ControlText(HWND control) {
+    constexpr UINT kTimeoutMs = 5000;
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(control, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kTimeoutMs, &length)) return {};
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    DWORD_PTR copied = 0;
+    if (!SendMessageTimeoutW(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                             SMTO_ABORTIFHUNG, kTimeoutMs, &copied))
+        return {};
+    text.resize(static_cast<std::size_t>(copied));
     return text;
 }
 
@@ -79,7 +97,7 @@ BOOL CALLBACK DescribeControl(HWND control, LPARAM dpiParameter) {
                     Flag(style, ES_MULTILINE), Flag(style, WS_HSCROLL), Flag(style, WS_VSCROLL),
                     Flag(style, ES_AUTOHSCROLL));
     // A password box does not give its text to other processes.
-    std::printf(" text=%s\n", OneLine(WindowText(control)).c_str());
+    std::printf(" text=%s\n", OneLine(ControlText(control)).c_str());
     return TRUE;
 }
 
@@ -125,15 +143,29 @@ BOOL CALLBACK Collect(HWND window, LPARAM searchParameter) {
     return TRUE;
 }
 
+// The centre of a control in screen coordinates; false when there is none.
+bool PrintCentre(HWND window, int id) {
+    const HWND control = GetDlgItem(window, id);
+    RECT rect{};
+    if (control == nullptr || !GetWindowRect(control, &rect)) return false;
+    std::printf("%ld %ld\n", (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    return true;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: window_probe CAPTION\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: window_probe CAPTION [CONTROL_ID]\n");
         return 2;
     }
     Search search{argv[1], {}};
     EnumWindows(Collect, reinterpret_cast<LPARAM>(&search));
+    if (argc == 3) {
+        const bool found = search.found.size() == 1 && PrintCentre(search.found.front(), _wtoi(argv[2]));
+        std::fflush(stdout);
+        return found ? 0 : 1;
+    }
     for (const HWND window : search.found) DescribeWindow(window);
     std::fflush(stdout);
     return search.found.empty() ? 1 : 0;
