@@ -1,10 +1,10 @@
-#include "base64.h"
+#include "cipher/base64.h"
 
 #include <array>
 #include <cstring>
 
-#include "exceptions.h"
-#include "wipe.h"
+#include "cipher/exceptions.h"
+#include "cipher/wipe.h"
 
 namespace varnel {
 namespace {

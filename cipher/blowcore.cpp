@@ -1,9 +1,9 @@
-#include "blowcore.h"
+#include "cipher/blowcore.h"
 
 #include <cstring>
 
-#include "internal.h"
-#include "wipe.h"
+#include "cipher/internal.h"
+#include "cipher/wipe.h"
 
 namespace varnel {
 

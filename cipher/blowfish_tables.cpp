@@ -3,7 +3,7 @@
 // The initial P-array and S-boxes: the hexadecimal digits of the fractional
 // part of pi (0x243F6A88 85A308D3 ...), read as 1,042 consecutive 32-bit words.
 
-#include "internal.h"
+#include "cipher/internal.h"
 
 namespace varnel::detail {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "blowcore.h"
+#include "cipher/blowcore.h"
 
 // Forces inlining where the mode loops need it: a round or a lane step
 // called out of line loses its registers at the call.

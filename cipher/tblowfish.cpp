@@ -1,14 +1,14 @@
-#include "tblowfish.h"
+#include "cipher/tblowfish.h"
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
 #include <type_traits>
 
-#include "base64.h"
-#include "exceptions.h"
-#include "internal.h"
-#include "wipe.h"
+#include "cipher/base64.h"
+#include "cipher/exceptions.h"
+#include "cipher/internal.h"
+#include "cipher/wipe.h"
 
 namespace varnel {
 

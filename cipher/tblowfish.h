@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "blowcore.h"
+#include "cipher/blowcore.h"
 
 namespace varnel {
 

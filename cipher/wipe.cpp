@@ -1,4 +1,4 @@
-#include "wipe.h"
+#include "cipher/wipe.h"
 
 #include <algorithm>
 

@@ -26,8 +26,8 @@ run() {
 }
 
 run "$build/tests/cipher/cipher_tests" --gtest_brief=1
-if [ -x "$build/tests/app/command_tests" ]; then
-  run "$build/tests/app/command_tests" --gtest_brief=1
+if [ -x "$build/tests/commands/command_tests" ]; then
+  run "$build/tests/commands/command_tests" --gtest_brief=1
 fi
 for replay in "$build"/fuzz/replay_*; do
   target=${replay##*/replay_}

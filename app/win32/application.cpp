@@ -1,11 +1,11 @@
-#include "application.h"
+#include "win32/application.h"
 
 #include <commctrl.h>
 
 #include <stdexcept>
 
-#include "dialogs.h"
-#include "form.h"
+#include "win32/dialogs.h"
+#include "win32/form.h"
 
 namespace varnel::win32 {
 

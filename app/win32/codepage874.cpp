@@ -1,4 +1,4 @@
-#include "codepage874.h"
+#include "win32/codepage874.h"
 
 #include <windows.h>
 
@@ -8,8 +8,8 @@
 #include <optional>
 #include <stdexcept>
 
-#include "commands.h"
-#include "wipe.h"
+#include "commands/commands.h"
+#include "cipher/wipe.h"
 
 namespace varnel::win32 {
 namespace {

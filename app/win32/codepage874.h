@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "codepage.h"
+#include "commands/codepage.h"
 
 namespace varnel::win32 {
 

@@ -1,13 +1,13 @@
-#include "controls.h"
+#include "win32/controls.h"
 
 #include <commctrl.h>
 
 #include <stdexcept>
 #include <utility>
 
-#include "application.h"
-#include "codepage874.h"
-#include "form.h"
+#include "win32/application.h"
+#include "win32/codepage874.h"
+#include "win32/form.h"
 
 namespace varnel::win32 {
 namespace {

@@ -1,11 +1,11 @@
-#include "dialogs.h"
+#include "win32/dialogs.h"
 
 #include <commctrl.h>
 
 #include <stdexcept>
 
-#include "commands.h"
-#include "widen.h"
+#include "commands/commands.h"
+#include "win32/widen.h"
 
 namespace varnel::win32 {
 namespace {

@@ -1,8 +1,8 @@
-#include "form.h"
+#include "win32/form.h"
 
 #include <stdexcept>
 
-#include "application.h"
+#include "win32/application.h"
 
 namespace varnel::win32 {
 namespace {

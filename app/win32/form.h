@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "controls.h"
+#include "win32/controls.h"
 
 namespace varnel::win32 {
 

@@ -5,8 +5,8 @@
 
 #include <exception>
 
-#include "application.h"
-#include "mainform.h"
+#include "win32/application.h"
+#include "win32/mainform.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandLine*/, int showCommand) {
     varnel::win32::TApplication application(instance);

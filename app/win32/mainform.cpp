@@ -1,12 +1,12 @@
-#include "mainform.h"
+#include "win32/mainform.h"
 
 #include <string>
 
-#include "application.h"
-#include "codepage874.h"
-#include "dialogs.h"
-#include "resource.h"
-#include "widen.h"
+#include "win32/application.h"
+#include "win32/codepage874.h"
+#include "win32/dialogs.h"
+#include "win32/resource.h"
+#include "win32/widen.h"
 
 namespace varnel::win32 {
 namespace {

@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 
-#include "blowfish.h"
-#include "codepage874.h"
-#include "commands.h"
-#include "controls.h"
-#include "form.h"
+#include "cipher/blowfish.h"
+#include "win32/codepage874.h"
+#include "commands/commands.h"
+#include "win32/controls.h"
+#include "win32/form.h"
 
 namespace varnel::win32 {
 

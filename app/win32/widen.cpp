@@ -1,4 +1,4 @@
-#include "widen.h"
+#include "win32/widen.h"
 
 #include <windows.h>
 

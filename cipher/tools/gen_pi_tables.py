@@ -48,7 +48,7 @@ def main() -> None:
     print("// The initial P-array and S-boxes: the hexadecimal digits of the fractional")
     print("// part of pi (0x243F6A88 85A308D3 ...), read as 1,042 consecutive 32-bit words.")
     print()
-    print('#include "internal.h"')
+    print('#include "cipher/internal.h"')
     print()
     print("namespace varnel::detail {")
     print()

@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "blowfish.h"
+#include "cipher/blowfish.h"
 #include "support.h"
 
 namespace varnel::tests {

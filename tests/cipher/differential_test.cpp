@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "blowfish.h"
+#include "cipher/blowfish.h"
 #include "openssl_peer.h"
 #include "support.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "blowfish.h"
+#include "cipher/blowfish.h"
 
 namespace varnel::tests {
 

@@ -12,7 +12,7 @@
 #include <typeindex>
 #include <vector>
 
-#include "blowfish.h"
+#include "cipher/blowfish.h"
 
 namespace varnel {
 // Readable names in test output and parameter names.

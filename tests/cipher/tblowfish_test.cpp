@@ -11,7 +11,7 @@
 #include <typeindex>
 #include <vector>
 
-#include "blowfish.h"
+#include "cipher/blowfish.h"
 #include "support.h"
 
 namespace varnel::tests {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "blowfish.h"
+#include "cipher/blowfish.h"
 #include "support.h"
 
 namespace varnel::tests {

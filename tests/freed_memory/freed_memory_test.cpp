@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "allocation_watch.h"
-#include "blowfish.h"
-#include "commandflow.h"
-#include "commands.h"
+#include "cipher/blowfish.h"
+#include "commands/commandflow.h"
+#include "commands/commands.h"
 #include "platform_codepage.h"
 
 namespace varnel {

@@ -3,7 +3,7 @@
 // converts it: QtCore's (ICU) on Linux, the Windows API's under Wine. Tests
 // of the commands judge decrypted lines with it, as the program does.
 
-#include "codepage.h"
+#include "commands/codepage.h"
 
 namespace varnel::test {
 

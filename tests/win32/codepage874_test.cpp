@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "codepage874.h"
-#include "commands.h"
+#include "win32/codepage874.h"
+#include "commands/commands.h"
 
 namespace varnel::win32 {
 namespace {

@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "commands.h"
-#include "dialogs.h"
+#include "commands/commands.h"
+#include "win32/dialogs.h"
 
 namespace varnel::win32 {
 namespace {

@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "blowfish.h"
-#include "codepage874.h"
-#include "commands.h"
+#include "cipher/blowfish.h"
+#include "win32/codepage874.h"
+#include "commands/commands.h"
 #include "known_answer.h"
-#include "widen.h"
+#include "win32/widen.h"
 
 namespace varnel::win32 {
 namespace {

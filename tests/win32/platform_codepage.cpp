@@ -3,7 +3,7 @@
 
 #include "platform_codepage.h"
 
-#include "codepage874.h"
+#include "win32/codepage874.h"
 
 namespace varnel::test {
 

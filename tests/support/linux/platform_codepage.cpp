@@ -1,6 +1,6 @@
 #include "platform_codepage.h"
 
-#include "codepage874.h"
+#include "qt/codepage874.h"
 
 namespace varnel::test {
 

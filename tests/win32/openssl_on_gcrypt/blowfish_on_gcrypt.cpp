@@ -6,7 +6,7 @@
 
 #include "openssl/blowfish.h"
 #include "openssl/crypto.h"
-#include "wipe.h"
+#include "cipher/wipe.h"
 
 namespace {
 

@@ -1,0 +1,96 @@
+#include "commands/commandflow.h"
+
+#include <exception>
+#include <optional>
+
+#include "commands/lines.h"
+
+namespace varnel::app {
+namespace {
+
+// The key's bytes. A character that the code page cannot represent is an
+// error in the key, which does not name the character: the key is secret.
+void ReadKeyBytes(CommandWindow& window, const CodePage& codePage, std::string& key) {
+    bool representable = true;
+    window.ReadKey([&](std::u16string_view text) { representable = !codePage.Encode(text, key); });
+    if (!representable) throw CommandError(texts::kUnencodableKey, CommandError::kKey);
+}
+
+// The text's bytes. The first character that the code page cannot represent
+// is an error that names its line and its code.
+void ReadTextBytes(CommandWindow& window, const CodePage& codePage, std::string& bytes) {
+    std::optional<CommandError> error;
+    window.ReadText([&](std::u16string_view text) {
+        if (const auto at = codePage.Encode(text, bytes))
+            error.emplace(std::string(texts::kUnencodable) + " (" + UPlusCode(CodePointAt(text, *at)) + ")",
+                          LineNumberAt(text, *at));
+    });
+    if (error) throw *error;
+}
+
+void Run(CommandKind kind, TBlowfish& cipher, const CodePage& codePage, CommandWindow& window) {
+    const ScopeGuard burn([&cipher]() noexcept { cipher.Burn(); });
+    std::string key, text;
+    const ScopeGuard wipe([&]() noexcept {
+        WipeString(key);
+        WipeString(text);
+    });
+    // The key first: a key error is reported before anything of the text.
+    ReadKeyBytes(window, codePage, key);
+    CheckKey(key);
+    ReadTextBytes(window, codePage, text);
+
+    CommandOutcome outcome = RunCommand(cipher, kind, key, text, codePage, [&window](std::size_t done, std::size_t total) {
+        return window.Progress(done, total);
+    });
+    const ScopeGuard wipeOutcome([&outcome]() noexcept { WipeString(outcome.text); });
+    // The text need not wait in memory beside its result.
+    WipeString(text);
+
+    if (outcome.suspectLine != 0 &&
+        !window.Confirm({texts::kSuspect, DescribeSuspect(outcome.suspectLine)}, texts::kDecryptAnyway))
+        return;
+    window.ReplaceText(outcome.text);
+}
+
+BoxMessage DescribeException(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CommandError& error) {
+        return {WithFullStop(error.what()), DescribeFailure(error)};
+    } catch (const std::exception& error) {
+        return {WithFullStop(error.what()), texts::kNotChanged};
+    } catch (...) {
+        return {WithFullStop(texts::kUnexpected), texts::kNotChanged};
+    }
+}
+
+// Shows why a command failed. Building the box may itself fail (only for
+// want of memory): then the fixed box says that the command failed.
+void ShowFailure(CommandWindow& window, const std::exception_ptr& failure) noexcept {
+    try {
+        window.ShowError(DescribeException(failure));
+    } catch (...) {
+        window.ShowFixedError();
+    }
+}
+
+}  // namespace
+
+void RunWindowCommand(CommandKind kind, TBlowfish& cipher, const CodePage& codePage, CommandWindow& window) noexcept {
+    try {
+        Run(kind, cipher, codePage, window);
+    } catch (const CommandCancelled&) {
+        // Stopped by the user before anything was replaced.
+    } catch (...) {
+        ShowFailure(window, std::current_exception());
+    }
+}
+
+std::string WithFullStop(std::string_view message) {
+    std::string text(message);
+    if (text.empty() || text.back() != '.') text += '.';
+    return text;
+}
+
+}  // namespace varnel::app

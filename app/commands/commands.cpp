@@ -1,0 +1,150 @@
+#include "commands/commands.h"
+
+#include <cstdio>
+
+#include "commands/lines.h"
+
+namespace varnel::app {
+namespace {
+
+using TextLine = Line<char>;
+
+// The exact length of the ciphertext text, so the result is allocated once.
+std::size_t EncryptedLength(std::string_view text) {
+    std::size_t length = 0;
+    for (std::string_view rest = text; !rest.empty();) {
+        const TextLine line = TakeLine(rest);
+        if (!line.content.empty())
+            length += EncodedBase64Length((line.content.size() / 8 + 1) * 8);
+        length += line.lineBreak.size();
+    }
+    return length;
+}
+
+// Whether a decrypted line can be what Encrypt was given: text in the code
+// page, and no line break inside, as lines are split at every break.
+bool CouldBePlaintext(std::string_view bytes, const CodePage& codePage) noexcept {
+    return bytes.find_first_of("\r\n") == std::string_view::npos && codePage.IsText(bytes);
+}
+
+// The error for a line of ciphertext that holds a character outside the
+// alphabet: where it is, counted in characters, and which it is. Every
+// character before it is one of the alphabet's, which are single bytes in
+// any code page, so the first byte outside the alphabet starts a character.
+CommandError InvalidCharacterError(const Exception& error, std::size_t number, std::string_view line,
+                                   const CodePage& codePage) {
+    const std::size_t at = line.find_first_not_of(Base64Alphabet);
+    if (at == std::string_view::npos) return CommandError(error.what(), number);
+    const std::u32string before = codePage.Characters(line.substr(0, at));
+    const std::u32string from = codePage.Characters(line.substr(at));
+    return CommandError(error.what(), number, before.size() + 1, from.empty() ? U'\uFFFD' : from.front());
+}
+
+// Tells a command's progress every kProgressLines lines or kProgressBytes
+// bytes, and stops the command when the progress says so.
+class ProgressCounter {
+public:
+    ProgressCounter(const CommandProgress& progress, std::size_t total) noexcept
+        : progress_(progress), total_(total) {}
+
+    // Called before each line with the bytes done so far.
+    void Count(std::size_t done) {
+        if (!progress_ || (++lines_ < kProgressLines && done - reported_ < kProgressBytes)) return;
+        lines_ = 0;
+        reported_ = done;
+        if (!progress_(done, total_)) throw CommandCancelled();
+    }
+
+private:
+    const CommandProgress& progress_;
+    std::size_t total_;
+    std::size_t lines_ = 0;
+    std::size_t reported_ = 0;
+};
+
+}  // namespace
+
+void CheckKey(std::string_view key) {
+    if (key.empty() || key.size() > kMaxKeyBytes) throw CommandError(messages::kKeyLength, CommandError::kKey);
+}
+
+CommandOutcome RunCommand(TBlowfish& cipher, CommandKind kind, std::string_view key, std::string_view text,
+                          const CodePage& codePage, const CommandProgress& progress) {
+    const ScopeGuard burn([&cipher]() noexcept { cipher.Burn(); });
+    cipher.SetCipherMode(TCipherMode::CBC);
+    cipher.SetStringMode(TStringMode::smEncode);
+    cipher.SetIV(kIVText);
+    try {
+        cipher.SetKey(key);
+    } catch (const Exception& e) {
+        throw CommandError(e.what(), CommandError::kKey);
+    }
+
+    CommandOutcome outcome;
+    ScopeGuard wipeOnError([&outcome]() noexcept { WipeString(outcome.text); });
+    outcome.text.reserve(kind == CommandKind::Encrypt ? EncryptedLength(text) : text.size());
+    std::string converted;
+    const ScopeGuard wipeConverted([&converted]() noexcept { WipeString(converted); });
+
+    ProgressCounter counter(progress, text.size());
+    std::size_t number = 0;
+    for (std::string_view rest = text; !rest.empty();) {
+        counter.Count(text.size() - rest.size());
+        const TextLine line = TakeLine(rest);
+        ++number;
+        if (!line.content.empty()) {
+            try {
+                if (kind == CommandKind::Encrypt) {
+                    cipher.EncryptString(line.content, converted);
+                } else {
+                    const bool padded = cipher.DecryptStringChecked(line.content, converted);
+                    if (outcome.suspectLine == 0 && !(padded && CouldBePlaintext(converted, codePage)))
+                        outcome.suspectLine = number;
+                }
+            } catch (const EConvertError& e) {
+                throw InvalidCharacterError(e, number, line.content, codePage);
+            } catch (const Exception& e) {
+                throw CommandError(e.what(), number);
+            }
+            outcome.text += converted;
+        }
+        outcome.text += line.lineBreak;
+    }
+    wipeOnError.Dismiss();
+    return outcome;
+}
+
+std::string DescribeFailure(const CommandError& error) {
+    if (error.inKey()) return "The key could not be used. The text was not changed.";
+    const std::string line = "Line " + std::to_string(error.line());
+    if (error.character() == 0) return line + " could not be converted. The text was not changed.";
+    return line + ", character " + std::to_string(error.character()) + " (" + NameCharacter(error.codePoint()) +
+           "), is not a ciphertext character. The text was not changed.";
+}
+
+std::string NameCharacter(char32_t codePoint) {
+    switch (codePoint) {
+    case U' ':
+        return "a blank";
+    case U'\t':
+        return "a tab";
+    case U'\u00A0':
+        return "a no-break space";
+    default:
+        return UPlusCode(codePoint);
+    }
+}
+
+std::string UPlusCode(char32_t codePoint) {
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(codePoint));
+    return name;
+}
+
+std::string DescribeSuspect(std::size_t line) {
+    return "Line " + std::to_string(line) +
+           " does not decrypt to text with this key. Decrypting anyway may replace the text with "
+           "meaningless characters.";
+}
+
+}  // namespace varnel::app

@@ -1,0 +1,140 @@
+#pragma once
+// The logic of the window's Encrypt and Decrypt commands, free of any GUI
+// toolkit so that every front end shares it and tests run without a window.
+//
+// A command takes the key and the whole text as bytes in the program's code
+// page (Windows Thai, 874) and converts every line in one CBC chain that
+// starts from the IV text "Plum Garden": each non-empty line becomes one line
+// of radix-64 ciphertext, or back. Empty lines stay empty and do not move the
+// chain. Either every line converts, or a CommandError names the key or the
+// line that failed and nothing is delivered.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "cipher/blowfish.h"
+#include "commands/codepage.h"
+
+namespace varnel::app {
+
+inline constexpr std::string_view kIVText = "Plum Garden";
+
+// Wipes the cipher's key schedule however a scope ends.
+class BurnOnExit {
+public:
+    explicit BurnOnExit(TBlowfish& cipher) noexcept : cipher_(cipher) {}
+    ~BurnOnExit() { cipher_.Burn(); }
+    BurnOnExit(const BurnOnExit&) = delete;
+    BurnOnExit& operator=(const BurnOnExit&) = delete;
+
+private:
+    TBlowfish& cipher_;
+};
+
+enum class CommandKind { Encrypt, Decrypt };
+
+// Where a command failed.
+class CommandError : public std::runtime_error {
+public:
+    static constexpr std::size_t kKey = 0;  // the key, not a line
+
+    // message: the engine's message (without a full stop); line: 1-based, or kKey.
+    CommandError(const std::string& message, std::size_t line)
+        : std::runtime_error(message), line_(line) {}
+    // A line of ciphertext that holds a character outside its alphabet:
+    // character is its 1-based place in the line, codePoint the character.
+    CommandError(const std::string& message, std::size_t line, std::size_t character, char32_t codePoint)
+        : std::runtime_error(message), line_(line), character_(character), codePoint_(codePoint) {}
+    std::size_t line() const noexcept { return line_; }
+    bool inKey() const noexcept { return line_ == kKey; }
+    // 0 when the error names no character.
+    std::size_t character() const noexcept { return character_; }
+    char32_t codePoint() const noexcept { return codePoint_; }
+
+private:
+    std::size_t line_;
+    std::size_t character_ = 0;
+    char32_t codePoint_ = 0;
+};
+
+struct CommandOutcome {
+    // The converted text, with the input's line breaks ("\n", "\r\n" or "\r")
+    // kept as they were. After Decrypt it holds plaintext: wipe it when done.
+    std::string text;
+    // Decrypt only: the 1-based number of the first line that cannot be a
+    // plaintext of this key, or 0. A line is suspect when its padding is not
+    // well-formed, or when its bytes are not text in the code page
+    // (CodePage::IsText) or hold a line break, which no line that Encrypt
+    // was given can: the usual signs of a wrong key or damaged ciphertext.
+    // Whatever Encrypt took comes back unquestioned. The text is then the
+    // lenient result that DecryptString gives.
+    std::size_t suspectLine = 0;
+};
+
+// The longest key in bytes that the cipher takes; the shortest is 1 byte.
+inline constexpr std::size_t kMaxKeyBytes = 56;
+
+// Throws the CommandError that RunCommand gives for a key of the wrong
+// length, so that a front end can report the key before it converts the text
+// (RunCommand checks the key first as well).
+void CheckKey(std::string_view key);
+
+// Told how far a command has got: done of the total bytes of its text. It
+// returns false to stop the command, which then throws CommandCancelled.
+using CommandProgress = std::function<bool(std::size_t done, std::size_t total)>;
+
+// How often RunCommand tells its progress: after this many lines or bytes
+// since the last time, whichever comes first. Rarely enough to cost nothing
+// measurable, often enough for a progress bar to move smoothly on a large text.
+inline constexpr std::size_t kProgressLines = 4096;
+inline constexpr std::size_t kProgressBytes = std::size_t{256} << 10;
+
+// The command was stopped through its progress; nothing was delivered.
+class CommandCancelled : public std::exception {
+public:
+    const char* what() const noexcept override { return "The command was cancelled"; }
+};
+
+// Runs one command on key and text, bytes in codePage. Sets the cipher up
+// for the window's commands (CBC, text output, the IV text, the key) and
+// burns the key on every way out. Tells progress while it works (an empty progress
+// tells nothing). Throws CommandError, or CommandCancelled when progress
+// says stop.
+CommandOutcome RunCommand(TBlowfish& cipher, CommandKind kind, std::string_view key, std::string_view text,
+                          const CodePage& codePage, const CommandProgress& progress = {});
+
+// The texts the front ends show.
+namespace texts {
+inline constexpr const char* kTitle = "Varnel";
+inline constexpr const char* kUnencodable =
+    "The text contains a character that the Thai code page (874) cannot represent";
+inline constexpr const char* kUnencodableKey =
+    "The key contains a character that the Thai code page (874) cannot represent";
+inline constexpr const char* kSuspect = "The key is probably wrong, or the text is damaged.";
+inline constexpr const char* kDecryptAnyway = "Decrypt anyway";
+// The informative line and message for a failure that names no line.
+inline constexpr const char* kNotChanged = "The text was not changed.";
+inline constexpr const char* kUnexpected = "An unexpected error stopped the command";
+// What a long command's progress indication says while it works.
+inline constexpr const char* kEncrypting = "Encrypting the text\u2026";
+inline constexpr const char* kDecrypting = "Decrypting the text\u2026";
+inline constexpr const char* kReplacing = "Replacing the text\u2026";
+}  // namespace texts
+
+// "Line 3 could not be converted. The text was not changed.", or for a
+// character outside the ciphertext alphabet "Line 3, character 44 (a blank),
+// is not a ciphertext character. The text was not changed."
+std::string DescribeFailure(const CommandError& error);
+// A character as a person can find it: invisible ones in words ("a blank",
+// "a tab", "a no-break space"), the others by their code ("U+00E9").
+std::string NameCharacter(char32_t codePoint);
+// "U+00E9", "U+1F600".
+std::string UPlusCode(char32_t codePoint);
+// Names the first suspect line for the wrong-key question.
+std::string DescribeSuspect(std::size_t line);
+
+}  // namespace varnel::app

@@ -1,0 +1,32 @@
+#include "qt/appinfo.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include "commands/commands.h"
+
+// The resources live in a static library: the linker keeps them only when
+// something refers to their initialiser, and Q_INIT_RESOURCE must stand
+// outside any namespace.
+static void InitVarnelResources() { Q_INIT_RESOURCE(varnel); }
+
+namespace varnel::app {
+
+QString ProgramVersion() { return QStringLiteral(VARNEL_VERSION); }
+
+QIcon ProgramIcon() {
+    static const bool resourcesReady = (InitVarnelResources(), true);
+    Q_UNUSED(resourcesReady);
+    return QIcon(QStringLiteral(":/MAINICON"));
+}
+
+void DescribeApplication() {
+    const QString name = QString::fromUtf8(texts::kTitle);
+    QCoreApplication::setApplicationName(name);
+    QCoreApplication::setApplicationVersion(ProgramVersion());
+    QGuiApplication::setApplicationDisplayName(name);
+    QGuiApplication::setDesktopFileName(QStringLiteral("varnel"));
+    QGuiApplication::setWindowIcon(ProgramIcon());
+}
+
+}  // namespace varnel::app

@@ -1,0 +1,98 @@
+#include "qt/commandfeedback.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QProgressDialog>
+
+#include <utility>
+
+#include "commands/commands.h"
+
+namespace varnel::app {
+namespace {
+
+constexpr int kSteps = 1000;
+
+// Replacing the text of the text area takes some three to five times as long
+// as converting it (app_bench), whatever the size of the text.
+constexpr qint64 kReplacingPerConverting = 3;
+
+// The bar's value for done of total bytes: above the minimum, where a value
+// would restart the dialog's own clock instead of showing it.
+int Step(std::size_t done, std::size_t total) {
+    if (total == 0) return kSteps;
+    return 1 + static_cast<int>(static_cast<double>(done) / static_cast<double>(total) * (kSteps - 1));
+}
+
+}  // namespace
+
+CommandFeedback::CommandFeedback(QWidget* window, QString working, std::chrono::milliseconds delay)
+    : window_(window), working_(std::move(working)), delay_(delay) {
+    SetBusyCursor(true);
+    clock_.start();
+}
+
+CommandFeedback::~CommandFeedback() {
+    dialog_.reset();
+    SetBusyCursor(false);
+}
+
+bool CommandFeedback::Report(std::size_t done, std::size_t total) {
+    if (dialog_) {
+        dialog_->setValue(Step(done, total));  // lets events through: the dialog is modal
+    } else if (clock_.elapsed() >= delay_.count()) {
+        ShowDialog(working_);
+        dialog_->setValue(Step(done, total));  // shows it
+        QCoreApplication::processEvents();  // and draws it; it blocks the window already
+    }
+    return !dialog_ || !dialog_->wasCanceled();
+}
+
+void CommandFeedback::Pause() {
+    if (convertingMs_ < 0) convertingMs_ = clock_.elapsed();
+    if (dialog_) dialog_->hide();
+    SetBusyCursor(false);
+}
+
+void CommandFeedback::Resume() { SetBusyCursor(true); }
+
+void CommandFeedback::BeforeReplacing() {
+    if (convertingMs_ < 0) convertingMs_ = clock_.elapsed();
+    if (!dialog_ && convertingMs_ * (1 + kReplacingPerConverting) < delay_.count()) return;
+    ShowDialog(QString::fromUtf8(texts::kReplacing));
+    dialog_->setCancelButton(nullptr);
+    dialog_->setRange(0, 0);  // no steps to show, only that it works
+    dialog_->show();
+    // Draws the dialog before the replacement holds up the event loop; input
+    // waits, as the dialog cannot be closed once replacing has begun.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void CommandFeedback::AfterReplacing() {
+    if (dialog_ && dialog_->isVisible()) QCoreApplication::processEvents();
+}
+
+void CommandFeedback::ShowDialog(const QString& label) {
+    if (!dialog_) {
+        dialog_ = std::make_unique<QProgressDialog>(label, QStringLiteral("Cancel"), 0, kSteps, window_);
+        dialog_->setObjectName(QStringLiteral("Progress"));
+        dialog_->setWindowTitle(QGuiApplication::applicationDisplayName());
+        dialog_->setWindowModality(Qt::WindowModal);
+        dialog_->setAutoClose(false);
+        dialog_->setAutoReset(false);
+        dialog_->setMinimumDuration(0);  // shown by the next setValue above the minimum
+    }
+    dialog_->setLabelText(label);
+}
+
+void CommandFeedback::SetBusyCursor(bool busy) {
+    if (busy == busyCursor_) return;
+    busyCursor_ = busy;
+    if (busy)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
+}
+
+}  // namespace varnel::app

@@ -1,0 +1,17 @@
+#include "qt/heapsettings.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace varnel::app {
+
+void ReleaseLargeBuffersPromptly() noexcept {
+#if defined(__GLIBC__)
+    // glibc's own starting value; setting it at all fixes it.
+    constexpr int kOwnPagesFrom = 128 * 1024;
+    mallopt(M_MMAP_THRESHOLD, kOwnPagesFrom);
+#endif
+}
+
+}  // namespace varnel::app

@@ -1,0 +1,25 @@
+// The program: the application object, the main window and the event loop.
+
+#include <QApplication>
+
+#include <cstdio>
+#include <exception>
+
+#include "qt/appinfo.h"
+#include "qt/heapsettings.h"
+#include "qt/mainform.h"
+
+int main(int argc, char* argv[]) {
+    varnel::app::ReleaseLargeBuffersPromptly();
+    QApplication application(argc, argv);
+    try {
+        varnel::app::DescribeApplication();
+        TForm1 form;
+        form.show();
+        return QApplication::exec();
+    } catch (const std::exception& error) {
+        // Only start-up can get here: the commands catch their own errors.
+        std::fprintf(stderr, "varnel: %s\n", error.what());
+        return 1;
+    }
+}

@@ -1,0 +1,237 @@
+#include "qt/mainform.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <exception>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "qt/appinfo.h"
+#include "qt/codepage874.h"
+#include "qt/commandfeedback.h"
+#include "qt/qtwipe.h"
+#include "qt/revealicon.h"
+#include "qt/textreplacement.h"
+#include "ui_mainform.h"
+
+using varnel::app::CommandError;
+using varnel::app::CommandKind;
+using varnel::app::CommandOutcome;
+
+namespace {
+
+// Runs an action however the scope ends.
+template <typename Action>
+class OnExit {
+public:
+    explicit OnExit(Action action) noexcept : action_(std::move(action)) {}
+    ~OnExit() { action_(); }
+    OnExit(const OnExit&) = delete;
+    OnExit& operator=(const OnExit&) = delete;
+
+private:
+    Action action_;
+};
+
+QString FromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string_view View(const QByteArray& bytes) noexcept {
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
+// The text area's text with its line breaks as "\n". The document keeps a
+// paragraph separator between lines (and a line separator where one was
+// typed or pasted); toPlainText would also turn no-break spaces into
+// blanks, so the raw text is read.
+QString MemoText(const QPlainTextEdit& memo) {
+    QString text = memo.document()->toRawText();
+    for (QChar& c : text)
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) c = u'\n';
+    return text;
+}
+
+// "U+00E9" for the character at text[at], a surrogate pair taken whole.
+QString CodePointAt(QStringView text, qsizetype at) {
+    char32_t point = text[at].unicode();
+    if (text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate())
+        point = QChar::surrogateToUcs4(text[at], text[at + 1]);
+    return QStringLiteral("U+%1").arg(static_cast<uint>(point), 4, 16, QLatin1Char('0')).toUpper();
+}
+
+QString WorkingText(CommandKind kind) {
+    return QString::fromUtf8(kind == CommandKind::Encrypt ? varnel::app::texts::kEncrypting
+                                                          : varnel::app::texts::kDecrypting);
+}
+
+// The key's bytes in code page 874; a character that the code page cannot
+// represent is an error in the key, which names no character of it.
+QByteArray KeyBytes(const QString& key) {
+    varnel::app::CodePageBytes bytes = varnel::app::ToCodePage874(key);
+    if (bytes.unrepresentableAt)
+        throw CommandError(varnel::app::texts::kUnencodableKey, CommandError::kKey);
+    return std::move(bytes.bytes);
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent),
+      ui(std::make_unique<Ui::TForm1>()),
+      Blowfish(std::make_unique<varnel::TBlowfish>()),
+      Boxes(std::make_unique<varnel::app::QtMessageBoxes>()) {
+    ui->setupUi(this);
+    // A fixed single border: title, system menu, minimise and close; no maximise.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(size());
+    setWindowIcon(varnel::app::ProgramIcon());
+    Blowfish->SetCipherMode(varnel::TCipherMode::CBC);
+    Blowfish->SetStringMode(varnel::TStringMode::smEncode);
+    SetUpRevealKey();
+    connect(ui->Encrypt, &QPushButton::clicked, this, &TForm1::EncryptClick);
+    connect(ui->Decrypt, &QPushButton::clicked, this, &TForm1::DecryptClick);
+    FormCreate();
+    CentreOnScreen();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::SetMessageBoxes(std::unique_ptr<varnel::app::MessageBoxes> boxes) { Boxes = std::move(boxes); }
+
+void TForm1::FormCreate() {
+    // The application title; the error boxes carry it as their caption.
+    QGuiApplication::setApplicationDisplayName(QString::fromUtf8(varnel::app::texts::kTitle));
+    // Equal to the display name, so that X11 shows it without a suffix.
+    setWindowTitle(QGuiApplication::applicationDisplayName());
+}
+
+// Nothing centres a window without a window manager, so the window does it
+// itself: first by its client area, then, once shown, with its frame.
+void TForm1::CentreOnScreen() {
+    if (const QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - QRect(QPoint(), frameGeometry().size()).center());
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!Centred && frameGeometry().size() != size()) CentreOnScreen();
+    Centred = true;
+}
+
+void TForm1::SetUpRevealKey() {
+    // The action sits inside the key box; its button there takes no
+    // keyboard focus, so Ctrl+H and the context menu reach it as well.
+    RevealKey = ui->Edit->addAction(QIcon(), QLineEdit::TrailingPosition);
+    RevealKey->setObjectName(QStringLiteral("RevealKey"));
+    RevealKey->setCheckable(true);
+    RevealKey->setText(QStringLiteral("Show key"));
+    RevealKey->setToolTip(QStringLiteral("Show key (Ctrl+H)"));
+    RevealKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    connect(RevealKey, &QAction::toggled, this, &TForm1::ShowKey);
+    ShowKey(false);
+
+    ui->Edit->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->Edit, &QWidget::customContextMenuRequested, this, &TForm1::ShowKeyContextMenu);
+}
+
+void TForm1::ShowKey(bool shown) {
+    ui->Edit->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+    RevealKey->setIcon(varnel::app::MakeRevealIcon(ui->Edit->palette().color(QPalette::Text), shown));
+}
+
+std::unique_ptr<QMenu> TForm1::CreateKeyContextMenu() {
+    std::unique_ptr<QMenu> menu(ui->Edit->createStandardContextMenu());
+    menu->addSeparator();
+    menu->addAction(RevealKey);
+    return menu;
+}
+
+void TForm1::ShowKeyContextMenu(const QPoint& position) {
+    CreateKeyContextMenu()->exec(ui->Edit->mapToGlobal(position));
+}
+
+void TForm1::EncryptClick() { RunOnMemo(CommandKind::Encrypt); }
+
+void TForm1::DecryptClick() { RunOnMemo(CommandKind::Decrypt); }
+
+CommandOutcome TForm1::Compute(CommandKind kind, varnel::app::CommandFeedback& feedback) {
+    QByteArray key = KeyBytes(ui->Edit->text());
+    varnel::app::WipeBytesOnExit wipeKey(key);
+    varnel::app::CheckKey(View(key));
+
+    QByteArray text = MemoBytes();
+    varnel::app::WipeBytesOnExit wipeText(text);
+    return varnel::app::RunCommand(
+        *Blowfish, kind, View(key), View(text), CodePage,
+        [&feedback](std::size_t done, std::size_t total) { return feedback.Report(done, total); });
+}
+
+// The text as a QString lives only as long as it takes to convert it, so that
+// it does not sit in memory beside the command's bytes.
+QByteArray TForm1::MemoBytes() const {
+    QString text = MemoText(*ui->Memo);
+    varnel::app::WipeTextOnExit wipeText(text);
+    varnel::app::CodePageBytes bytes = varnel::app::ToCodePage874(text);
+    if (const auto at = bytes.unrepresentableAt) {
+        const QString message =
+            QString::fromUtf8(varnel::app::texts::kUnencodable) + QStringLiteral(" (%1)").arg(CodePointAt(text, *at));
+        throw CommandError(message.toStdString(), varnel::app::LineNumberAt(text, *at));
+    }
+    return std::move(bytes.bytes);
+}
+
+void TForm1::ReplaceMemoText(std::string_view bytes) {
+    varnel::app::ReplaceText(*ui->Memo->document(), bytes);
+    ui->Memo->moveCursor(QTextCursor::Start);
+}
+
+void TForm1::RunOnMemo(CommandKind kind) noexcept {
+    // While a command works, events reach the window only when its progress
+    // dialog blocks it; this keeps out any other way in, a direct call say.
+    if (Running) return;
+    Running = true;
+    const OnExit notRunning([this] { Running = false; });
+    try {
+        varnel::app::CommandFeedback feedback(this, WorkingText(kind), ProgressDelay);
+        CommandOutcome outcome = Compute(kind, feedback);
+        const OnExit wipeOutcome([&outcome] { varnel::WipeString(outcome.text); });
+
+        if (outcome.suspectLine != 0) {
+            feedback.Pause();
+            const varnel::app::BoxText question{
+                QGuiApplication::applicationDisplayName(), QString::fromUtf8(varnel::app::texts::kSuspect),
+                FromUtf8(varnel::app::DescribeSuspect(outcome.suspectLine))};
+            if (!Boxes->Confirm(this, question, QString::fromUtf8(varnel::app::texts::kDecryptAnyway))) return;
+            feedback.Resume();
+        }
+
+        feedback.BeforeReplacing();
+        ReplaceMemoText(outcome.text);
+        feedback.AfterReplacing();
+    } catch (const varnel::app::CommandCancelled&) {
+        // Stopped from the progress dialog before anything was replaced.
+    } catch (const CommandError& error) {
+        ShowFailure(FromUtf8(error.what()), FromUtf8(varnel::app::DescribeFailure(error)));
+    } catch (const std::exception& error) {
+        ShowFailure(FromUtf8(error.what()), QString::fromUtf8(varnel::app::texts::kNotChanged));
+    } catch (...) {
+        ShowFailure(QString::fromUtf8(varnel::app::texts::kUnexpected),
+                    QString::fromUtf8(varnel::app::texts::kNotChanged));
+    }
+}
+
+void TForm1::ShowFailure(const QString& message, const QString& informative) {
+    // The message with its full stop, as the error boxes have always shown it.
+    Boxes->ShowError(this, {QGuiApplication::applicationDisplayName(), message + u'.', informative});
+}

@@ -1,0 +1,83 @@
+#pragma once
+// The main window: a key box, a text area and the Encrypt and Decrypt
+// buttons. The window only moves text in and out and shows results; the
+// commands themselves are in commands.h.
+
+#include <QWidget>
+
+#include <chrono>
+#include <memory>
+#include <string_view>
+
+#include "cipher/blowfish.h"
+#include "qt/codepage874.h"
+#include "commands/commands.h"
+#include "qt/messageboxes.h"
+
+class QAction;
+class QMenu;
+
+namespace varnel::app {
+class CommandFeedback;
+}
+
+namespace Ui {
+class TForm1;
+}
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
+
+    // Tests answer the boxes through a fake; the window starts with the real ones.
+    void SetMessageBoxes(std::unique_ptr<varnel::app::MessageBoxes> boxes);
+    // The cipher component, to check that no key stays loaded.
+    const varnel::TBlowfish& Cipher() const noexcept { return *Blowfish; }
+    // The checkable action in the key box that shows the key (Ctrl+H).
+    QAction* RevealKeyAction() const noexcept { return RevealKey; }
+    // The key box's context menu: the standard edit actions and RevealKeyAction.
+    std::unique_ptr<QMenu> CreateKeyContextMenu();
+    // How long a command runs before it shows its progress (half a second);
+    // tests show it at once.
+    void SetProgressDelay(std::chrono::milliseconds delay) noexcept { ProgressDelay = delay; }
+
+public slots:
+    void EncryptClick();
+    void DecryptClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormCreate();
+    void CentreOnScreen();
+    void SetUpRevealKey();
+    void ShowKey(bool shown);
+    void ShowKeyContextMenu(const QPoint& position);
+
+    // Runs a command on the text area; shows every failure in a box.
+    void RunOnMemo(varnel::app::CommandKind kind) noexcept;
+    // Converts the key and the text and runs the command; throws CommandError,
+    // or CommandCancelled when the user stops it.
+    varnel::app::CommandOutcome Compute(varnel::app::CommandKind kind, varnel::app::CommandFeedback& feedback);
+    // The text area's text in code page 874; throws CommandError.
+    QByteArray MemoBytes() const;
+    // Replaces the whole text by bytes (code page 874) in one step that Undo
+    // takes back.
+    void ReplaceMemoText(std::string_view bytes);
+    void ShowFailure(const QString& message, const QString& informative);
+
+    std::unique_ptr<Ui::TForm1> ui;
+    std::unique_ptr<varnel::TBlowfish> Blowfish;
+    varnel::app::CodePage874 CodePage;  // the text's, for the commands
+    std::unique_ptr<varnel::app::MessageBoxes> Boxes;
+    QAction* RevealKey = nullptr;  // owned by the key box
+    bool Centred = false;          // centred with its frame at the first show
+    bool Running = false;          // a command is at work
+    std::chrono::milliseconds ProgressDelay{500};
+};

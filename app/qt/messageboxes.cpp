@@ -1,0 +1,49 @@
+#include "qt/messageboxes.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace varnel::app {
+namespace {
+
+std::unique_ptr<QMessageBox> MakeBox(QWidget* parent, QMessageBox::Icon icon, const BoxText& box) {
+    auto message = std::make_unique<QMessageBox>(icon, box.caption, box.text, QMessageBox::NoButton, parent);
+    message->setInformativeText(box.informative);
+    message->setTextFormat(Qt::PlainText);
+    message->setWindowModality(Qt::ApplicationModal);
+    return message;
+}
+
+}  // namespace
+
+std::unique_ptr<QMessageBox> QtMessageBoxes::MakeErrorBox(QWidget* parent, const BoxText& box) {
+    auto message = MakeBox(parent, QMessageBox::Critical, box);
+    message->setObjectName(QStringLiteral("ErrorBox"));
+    message->setStandardButtons(QMessageBox::Ok);
+    message->setDefaultButton(QMessageBox::Ok);
+    return message;
+}
+
+std::unique_ptr<QMessageBox> QtMessageBoxes::MakeQuestionBox(QWidget* parent, const BoxText& box,
+                                                             const QString& proceed) {
+    auto message = MakeBox(parent, QMessageBox::Warning, box);
+    message->setObjectName(QStringLiteral("QuestionBox"));
+    QPushButton* proceedButton = message->addButton(proceed, QMessageBox::AcceptRole);
+    proceedButton->setObjectName(QStringLiteral("Proceed"));
+    QPushButton* cancel = message->addButton(QMessageBox::Cancel);
+    message->setDefaultButton(cancel);
+    message->setEscapeButton(cancel);
+    return message;
+}
+
+void QtMessageBoxes::ShowError(QWidget* parent, const BoxText& box) {
+    MakeErrorBox(parent, box)->exec();
+}
+
+bool QtMessageBoxes::Confirm(QWidget* parent, const BoxText& box, const QString& proceed) {
+    const auto message = MakeQuestionBox(parent, box, proceed);
+    message->exec();
+    return message->buttonRole(message->clickedButton()) == QMessageBox::AcceptRole;
+}
+
+}  // namespace varnel::app

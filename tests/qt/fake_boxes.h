@@ -1,0 +1,40 @@
+#pragma once
+// Message boxes that a test answers: they record what the window asked and
+// show nothing.
+
+#include <QGuiApplication>
+#include <QString>
+
+#include <vector>
+
+#include "qt/messageboxes.h"
+
+namespace varnel::test {
+
+class FakeMessageBoxes final : public app::MessageBoxes {
+public:
+    struct Question {
+        app::BoxText box;
+        QString proceed;
+    };
+
+    void ShowError(QWidget*, const app::BoxText& box) override {
+        NoteCursor();
+        errors.push_back(box);
+    }
+    bool Confirm(QWidget*, const app::BoxText& box, const QString& proceed) override {
+        NoteCursor();
+        questions.push_back({box, proceed});
+        return proceedAnswer;
+    }
+
+    bool proceedAnswer = false;  // Cancel unless a test says otherwise
+    bool busyCursorOverABox = false;  // a box must be answerable with the usual pointer
+    std::vector<app::BoxText> errors;
+    std::vector<Question> questions;
+
+private:
+    void NoteCursor() { busyCursorOverABox = busyCursorOverABox || QGuiApplication::overrideCursor() != nullptr; }
+};
+
+}  // namespace varnel::test

@@ -1,0 +1,298 @@
+// Long commands through the window: the busy cursor while a command works and
+// never over a box, the progress dialog, nothing else happening while it lets
+// events through, Cancel, and results that showing progress does not change.
+//
+// The window shows its progress at once here (SetProgressDelay(0)), so that a
+// text of some thousand lines is enough; a timer that fires whenever the
+// command lets events through looks at the window meanwhile.
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTextDocument>
+#include <QTimer>
+#include <QWindow>
+#include <QtTest>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "qt/appinfo.h"
+#include "cipher/blowfish.h"
+#include "qt/codepage874.h"
+#include "commands/commands.h"
+#include "fake_boxes.h"
+#include "qt/mainform.h"
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Lines enough for the command to report its progress a few times; every
+// seventh one empty.
+QString ManyLines() {
+    QString text;
+    for (int i = 0; i < 3 * static_cast<int>(varnel::app::kProgressLines); ++i) {
+        if (i > 0) text += u'\n';
+        if (i % 7 != 3) text += u"line %1 บรรทัด"_s.arg(i);
+    }
+    return text;
+}
+
+// Lines longer than the bytes after which the command reports, between empty
+// lines and Windows line breaks, amid short lines that fill the text area's
+// first and last page: the text area lays those out after every change, and a
+// line of a quarter megabyte takes a good part of a second.
+QString LongLines() {
+    const QString line = u"ยาว long "_s.repeated(static_cast<int>(varnel::app::kProgressBytes / 9 + 100));
+    const QString page = u"short\n"_s.repeated(60);
+    return page + line + u"\n\n"_s + line + u"\r\n"_s + line + u"\n"_s + page;
+}
+
+// The text encrypted by the commands' logic, without a window.
+QString Encrypted(const QString& key, const QString& text) {
+    varnel::TBlowfish cipher;
+    cipher.SetCipherMode(varnel::TCipherMode::CBC);
+    const std::string result = varnel::app::RunCommand(cipher, varnel::app::CommandKind::Encrypt,
+                                                       varnel::app::ToCodePage874(key).bytes.toStdString(),
+                                                       varnel::app::ToCodePage874(text).bytes.toStdString(),
+                                                       varnel::app::CodePage874())
+                                   .text;
+    return varnel::app::FromCodePage874(QByteArrayView(result.data(), static_cast<qsizetype>(result.size())));
+}
+
+// What the window showed while a command let events through.
+struct Seen {
+    int passes = 0;          // times events went through
+    QStringList labels;      // the progress dialog's texts, in order
+    bool busyCursor = true;  // the busy cursor at every pass
+};
+
+}  // namespace
+
+class LongCommandsTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TForm1> form;
+    varnel::test::FakeMessageBoxes* boxes = nullptr;  // owned by the form
+
+    QLineEdit* Edit() { return form->findChild<QLineEdit*>(u"Edit"_s); }
+    QPlainTextEdit* Memo() { return form->findChild<QPlainTextEdit*>(u"Memo"_s); }
+    QPushButton* Button(const QString& name) { return form->findChild<QPushButton*>(name); }
+    QProgressDialog* Progress() { return form->findChild<QProgressDialog*>(u"Progress"_s); }
+    void SetKey(const QString& key) { Edit()->setText(key); }
+    void SetText(const QString& text) { Memo()->setPlainText(text); }
+    QString Text() {
+        QString text = Memo()->document()->toRawText();
+        text.replace(QChar::ParagraphSeparator, u'\n');
+        return text;
+    }
+
+    // A click and a key press as the window system delivers them, so that
+    // they meet the modal dialog as a user's would.
+    void ClickOnWindow(const QString& button) {
+        QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, Button(button)->geometry().center());
+    }
+    void TypeOnWindow(Qt::Key key) { QTest::keyClick(form->windowHandle(), key); }
+
+    // Runs the command; whenever it lets events through, notes what the window
+    // shows and, the first time, calls during.
+    Seen RunWatching(void (TForm1::*command)(), const std::function<void()>& during = {}) {
+        Seen seen;
+        QTimer pass;
+        pass.setInterval(0);
+        connect(&pass, &QTimer::timeout, this, [&] {
+            const QCursor* cursor = QGuiApplication::overrideCursor();
+            seen.busyCursor = seen.busyCursor && cursor != nullptr && cursor->shape() == Qt::WaitCursor;
+            if (const QProgressDialog* dialog = Progress(); dialog != nullptr && dialog->isVisible())
+                if (seen.labels.isEmpty() || seen.labels.back() != dialog->labelText())
+                    seen.labels << dialog->labelText();
+            if (seen.passes++ == 0 && during) during();
+        });
+        pass.start();
+        (form.get()->*command)();
+        pass.stop();
+        return seen;
+    }
+
+    // The command with its progress held off.
+    void RunQuietly(void (TForm1::*command)()) {
+        form->SetProgressDelay(1h);
+        (form.get()->*command)();
+        form->SetProgressDelay(0ms);
+    }
+
+private slots:
+    void initTestCase() { varnel::app::DescribeApplication(); }
+
+    void init() {
+        form = std::make_unique<TForm1>();
+        auto fake = std::make_unique<varnel::test::FakeMessageBoxes>();
+        boxes = fake.get();
+        form->SetMessageBoxes(std::move(fake));
+        form->SetProgressDelay(0ms);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+
+    void cleanup() {
+        QVERIFY(!form->Cipher().KeySet());
+        QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+        QVERIFY(!boxes->busyCursorOverABox);
+        QVERIFY(Progress() == nullptr);
+        form.reset();
+        boxes = nullptr;
+    }
+
+    void progressShowsWhatTheCommandDoes_data() {
+        QTest::addColumn<bool>("decrypt");
+        QTest::addColumn<QString>("working");
+        QTest::newRow("Encrypt") << false << u"Encrypting the text…"_s;
+        QTest::newRow("Decrypt") << true << u"Decrypting the text…"_s;
+    }
+
+    void progressShowsWhatTheCommandDoes() {
+        QFETCH(bool, decrypt);
+        QFETCH(QString, working);
+        SetKey(u"key"_s);
+        SetText(ManyLines());
+        if (decrypt) RunQuietly(&TForm1::EncryptClick);
+        const Seen seen = RunWatching(decrypt ? &TForm1::DecryptClick : &TForm1::EncryptClick);
+        QCOMPARE(seen.labels, QStringList({working, u"Replacing the text…"_s}));
+        QVERIFY(seen.busyCursor);
+        if (decrypt) QCOMPARE(Text(), ManyLines());
+    }
+
+    void shortCommandLetsNoEventsThrough() {
+        form->SetProgressDelay(500ms);
+        SetKey(u"key"_s);
+        SetText(u"a few\nshort lines"_s);
+        QCOMPARE(RunWatching(&TForm1::EncryptClick).passes, 0);
+    }
+
+    void nothingElseHappensDuringACommand() {
+        const QString plain = ManyLines();
+        SetKey(u"key"_s);
+        SetText(plain);
+        Memo()->setFocus();
+        const Seen seen = RunWatching(&TForm1::EncryptClick, [this] {
+            QVERIFY(Progress()->isModal());
+            ClickOnWindow(u"Encrypt"_s);
+            ClickOnWindow(u"Decrypt"_s);
+            TypeOnWindow(Qt::Key_X);
+            form->EncryptClick();
+            form->DecryptClick();
+        });
+        QVERIFY(seen.passes > 0);
+        const QString cipher = Text();
+        QVERIFY(cipher != plain);
+
+        // One encryption, one Undo step, no typing.
+        Memo()->document()->undo();
+        QCOMPARE(Text(), plain);
+        QVERIFY(!Memo()->document()->isUndoAvailable());
+        Memo()->document()->redo();
+        QCOMPARE(Text(), cipher);
+        RunQuietly(&TForm1::DecryptClick);
+        QCOMPARE(Text(), plain);
+        QVERIFY(boxes->errors.empty());
+
+        // The same click and key press outside a command do reach the window.
+        form->SetProgressDelay(1h);
+        ClickOnWindow(u"Encrypt"_s);
+        QCOMPARE(Text(), cipher);
+        Memo()->setFocus();
+        TypeOnWindow(Qt::Key_X);
+        QCOMPARE(Text(), u"x"_s + cipher);
+    }
+
+    void cancelLeavesTheTextAsItWas_data() {
+        QTest::addColumn<bool>("decrypt");
+        QTest::newRow("Encrypt") << false;
+        QTest::newRow("Decrypt") << true;
+    }
+
+    void cancelLeavesTheTextAsItWas() {
+        QFETCH(bool, decrypt);
+        SetKey(u"key"_s);
+        SetText(ManyLines());
+        if (decrypt) {
+            RunQuietly(&TForm1::EncryptClick);
+            SetText(Text());  // no Undo step left
+        }
+        const QString before = Text();
+        const Seen seen = RunWatching(decrypt ? &TForm1::DecryptClick : &TForm1::EncryptClick, [this] {
+            QTest::mouseClick(Progress()->findChild<QPushButton*>(), Qt::LeftButton);
+        });
+        QVERIFY(seen.passes > 0);
+        QCOMPARE(seen.labels.size(), 1);  // never got to replacing
+        QCOMPARE(Text(), before);
+        QVERIFY(!Memo()->document()->isUndoAvailable());
+        QVERIFY(boxes->errors.empty());
+        QVERIFY(boxes->questions.empty());
+    }
+
+    void busyCursorEndsWithTheCommand_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("decrypt");
+        QTest::addColumn<bool>("proceed");  // the answer to the wrong-key question
+        QTest::addColumn<bool>("error");
+        const QString cipher = Encrypted(u"key"_s, ManyLines());
+        QTest::newRow("success") << ManyLines() << u"key"_s << false << false << false;
+        QTest::newRow("key error") << ManyLines() << QString() << false << false << true;
+        QTest::newRow("text outside the code page") << ManyLines() + u"\né"_s << u"key"_s << false << false << true;
+        // The last line fails, after the command has shown progress.
+        QTest::newRow("error after progress") << cipher + u" "_s << u"key"_s << true << false << true;
+        QTest::newRow("wrong key, Cancel") << cipher << u"wrong"_s << true << false << false;
+        QTest::newRow("wrong key, Decrypt anyway") << cipher << u"wrong"_s << true << true << false;
+    }
+
+    void busyCursorEndsWithTheCommand() {
+        QFETCH(QString, text);
+        QFETCH(QString, key);
+        QFETCH(bool, decrypt);
+        QFETCH(bool, proceed);
+        QFETCH(bool, error);
+        SetKey(key);
+        SetText(text);
+        boxes->proceedAnswer = proceed;
+        const Seen seen = RunWatching(decrypt ? &TForm1::DecryptClick : &TForm1::EncryptClick);
+        QVERIFY(seen.busyCursor);
+        QCOMPARE(boxes->errors.size(), std::size_t{error});
+        QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+        // cleanup: no busy cursor over a box either
+    }
+
+    void progressDoesNotChangeResults_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("many lines") << ManyLines();
+        QTest::newRow("long lines") << LongLines();
+        QTest::newRow("only line breaks") << QString(2 * static_cast<int>(varnel::app::kProgressLines) + 1, u'\n');
+    }
+
+    void progressDoesNotChangeResults() {
+        QFETCH(QString, text);
+        SetKey(u"กุญแจ"_s);
+        SetText(text);
+        RunQuietly(&TForm1::EncryptClick);
+        const QString quietCipher = Text();
+
+        SetText(text);
+        QVERIFY(RunWatching(&TForm1::EncryptClick).passes > 0);
+        QCOMPARE(Text(), quietCipher);
+        QVERIFY(RunWatching(&TForm1::DecryptClick).passes > 0);
+        QCOMPARE(Text(), QString(text).replace(u"\r\n"_s, u"\n"_s));
+        QVERIFY(boxes->errors.empty());
+        QVERIFY(boxes->questions.empty());
+    }
+};
+
+QTEST_MAIN(LongCommandsTest)
+#include "tst_longcommands.moc"
