@@ -14,13 +14,37 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <iterator>
 #include <memory>
+#include <string>
+#include <string_view>
 
+#include "commands/design.h"
 #include "qt/appinfo.h"
 #include "qt/mainform.h"
 #include "qt/messageboxes.h"
 
 using namespace Qt::Literals::StringLiterals;
+namespace design = varnel::app::design;
+
+namespace {
+
+QString FromView(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The Qt class that plays each kind of control.
+QString ClassOf(design::Kind kind) {
+    switch (kind) {
+    case design::Kind::Label: return u"QLabel"_s;
+    case design::Kind::KeyBox: return u"QLineEdit"_s;
+    case design::Kind::TextArea: return u"QPlainTextEdit"_s;
+    case design::Kind::Button: return u"QPushButton"_s;
+    }
+    return {};
+}
+
+}  // namespace
 
 class MainFormTest : public QObject {
     Q_OBJECT
@@ -46,59 +70,42 @@ private slots:
 
     void cleanup() { form.reset(); }
 
+    // Every control as the window's design has it.
     void controls_data() {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("className");
-        QTest::addColumn<QRect>("geometry");
-        QTest::addColumn<QString>("caption");
-        QTest::newRow("LabelKey") << u"LabelKey"_s << u"QLabel"_s << QRect(8, 17, 19, 14) << u"Key"_s;
-        QTest::newRow("Edit") << u"Edit"_s << u"QLineEdit"_s << QRect(36, 14, 456, 21) << u""_s;
-        QTest::newRow("Memo") << u"Memo"_s << u"QPlainTextEdit"_s << QRect(0, 52, 665, 405) << u""_s;
-        QTest::newRow("Encrypt") << u"Encrypt"_s << u"QPushButton"_s << QRect(505, 14, 70, 23) << u"Encrypt"_s;
-        QTest::newRow("Decrypt") << u"Decrypt"_s << u"QPushButton"_s << QRect(585, 14, 70, 23) << u"Decrypt"_s;
+        QTest::addColumn<int>("index");
+        for (std::size_t i = 0; i < std::size(design::kControls); ++i)
+            QTest::newRow(std::string(design::kControls[i].name).c_str()) << static_cast<int>(i);
     }
 
     void controls() {
-        QFETCH(QString, name);
-        QFETCH(QString, className);
-        QFETCH(QRect, geometry);
-        QFETCH(QString, caption);
-        const auto* widget = form->findChild<QWidget*>(name);
+        QFETCH(int, index);
+        const design::Control& control = design::kControls[index];
+        const auto* widget = form->findChild<QWidget*>(FromView(control.name));
         QVERIFY(widget != nullptr);
-        QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), className);
+        QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), ClassOf(control.kind));
         QCOMPARE(widget->parentWidget(), form.get());
-        QCOMPARE(widget->geometry(), geometry);
-        QCOMPARE(widget->property("text").toString(), caption);
-        if (const auto* memo = qobject_cast<const QPlainTextEdit*>(widget)) QCOMPARE(memo->toPlainText(), caption);
+        const design::Rect& r = control.bounds;
+        QCOMPARE(widget->geometry(), QRect(r.left, r.top, r.width, r.height));
+        QCOMPARE(widget->property("text").toString(), FromView(control.caption));
+        if (const auto* memo = qobject_cast<const QPlainTextEdit*>(widget)) QCOMPARE(memo->toPlainText(), QString());
+        if (control.kind != design::Kind::Label) QCOMPARE(widget->accessibleName(), FromView(control.accessible));
+        QCOMPARE(widget->font().family(), FromView(control.font.face));
+        QCOMPARE(widget->font().pointSize(), control.font.points);
     }
 
-    void fonts_data() {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("family");
-        QTest::newRow("Form1") << u"Form1"_s << u"Arial"_s;
-        QTest::newRow("LabelKey") << u"LabelKey"_s << u"Arial"_s;
-        QTest::newRow("Edit") << u"Edit"_s << u"MS Sans Serif"_s;
-        QTest::newRow("Memo") << u"Memo"_s << u"MS Sans Serif"_s;
-        QTest::newRow("Encrypt") << u"Encrypt"_s << u"Arial"_s;
-        QTest::newRow("Decrypt") << u"Decrypt"_s << u"Arial"_s;
-    }
-
-    void fonts() {
-        QFETCH(QString, name);
-        QFETCH(QString, family);
-        const QWidget* widget = name == QStringLiteral("Form1") ? form.get() : form->findChild<QWidget*>(name);
-        QVERIFY(widget != nullptr);
-        QCOMPARE(widget->font().family(), family);
-        QCOMPARE(widget->font().pointSize(), 8);
+    void formFont() {
+        QCOMPARE(form->font().family(), FromView(design::kFormFont.face));
+        QCOMPARE(form->font().pointSize(), design::kFormFont.points);
     }
 
     void window() {
-        QCOMPARE(form->objectName(), QStringLiteral("Form1"));
+        QCOMPARE(form->objectName(), FromView(design::kFormName));
         QCOMPARE(form->windowTitle(), QStringLiteral("Varnel"));
         QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("Varnel"));
-        QCOMPARE(form->size(), QSize(665, 457));
-        QCOMPARE(form->minimumSize(), QSize(665, 457));
-        QCOMPARE(form->maximumSize(), QSize(665, 457));
+        const QSize size(design::kClientWidth, design::kClientHeight);
+        QCOMPARE(form->size(), size);
+        QCOMPARE(form->minimumSize(), size);
+        QCOMPARE(form->maximumSize(), size);
         const Qt::WindowFlags flags = form->windowFlags();
         QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
         QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
@@ -121,13 +128,17 @@ private slots:
         QVERIFY(!memo->isReadOnly());
     }
 
+    // Tab goes round the controls that take the focus in the design's order.
     void tabOrder() {
+        QStringList order;
+        for (const design::Control& control : design::kControls)
+            if (control.kind != design::Kind::Label) order << FromView(control.name);
         QApplication::setActiveWindow(form.get());
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        Control<QLineEdit>("Edit")->setFocus();
-        for (const char* next : {"Memo", "Encrypt", "Decrypt", "Edit"}) {
+        form->findChild<QWidget*>(order.front())->setFocus();
+        for (qsizetype i = 1; i <= order.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QCOMPARE(QApplication::focusWidget(), Control<QWidget>(next));
+            QCOMPARE(QApplication::focusWidget()->objectName(), order[i % order.size()]);
         }
     }
 
@@ -143,22 +154,13 @@ private slots:
         QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("varnel"));
     }
 
-    void accessibleNames_data() {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("accessibleName");
-        QTest::newRow("Edit") << u"Edit"_s << u"Key"_s;
-        QTest::newRow("Memo") << u"Memo"_s << u"Text"_s;
-        QTest::newRow("Encrypt") << u"Encrypt"_s << u"Encrypt"_s;
-        QTest::newRow("Decrypt") << u"Decrypt"_s << u"Decrypt"_s;
-    }
-
-    void accessibleNames() {
-        QFETCH(QString, name);
-        QFETCH(QString, accessibleName);
-        const auto* widget = form->findChild<QWidget*>(name);
-        QVERIFY(widget != nullptr);
-        QCOMPARE(widget->accessibleName(), accessibleName);
-        QVERIFY(!widget->accessibleDescription().isEmpty());
+    // The names come from the design (controls()); each also says what it is for.
+    void accessibleDescriptions() {
+        for (const design::Control& control : design::kControls) {
+            if (control.kind == design::Kind::Label) continue;
+            const auto* widget = form->findChild<QWidget*>(FromView(control.name));
+            QVERIFY(!widget->accessibleDescription().isEmpty());
+        }
     }
 
     void keyLabelNamesTheKeyBox() { QCOMPARE(Control<QLabel>("LabelKey")->buddy(), Control<QWidget>("Edit")); }
