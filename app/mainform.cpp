@@ -18,6 +18,7 @@
 #include "appinfo.h"
 #include "codepage874.h"
 #include "commandfeedback.h"
+#include "keybox.h"
 #include "qtwipe.h"
 #include "revealicon.h"
 #include "textreplacement.h"
@@ -151,7 +152,7 @@ void TForm1::ShowKey(bool shown) {
 }
 
 std::unique_ptr<QMenu> TForm1::CreateKeyContextMenu() {
-    std::unique_ptr<QMenu> menu(ui->Edit->createStandardContextMenu());
+    std::unique_ptr<QMenu> menu = ui->Edit->CreateContextMenu();
     menu->addSeparator();
     menu->addAction(RevealKey);
     return menu;
