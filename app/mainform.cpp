@@ -100,6 +100,7 @@ TForm1::TForm1(QWidget* parent)
     Blowfish->SetCipherMode(varnel::TCipherMode::CBC);
     Blowfish->SetStringMode(varnel::TStringMode::smEncode);
     SetUpRevealKey();
+    SetUpUndoKeys();
     connect(ui->Encrypt, &QPushButton::clicked, this, &TForm1::EncryptClick);
     connect(ui->Decrypt, &QPushButton::clicked, this, &TForm1::DecryptClick);
     FormCreate();
@@ -144,6 +145,44 @@ void TForm1::SetUpRevealKey() {
 
     ui->Edit->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui->Edit, &QWidget::customContextMenuRequested, this, &TForm1::ShowKeyContextMenu);
+}
+
+// A command leaves the focus on its button, where Ctrl+Z would do nothing, so
+// the window takes Undo and Redo itself. The text area and the key box keep
+// the keys they know while they have the focus; the window's actions get the
+// others, Ctrl+Y say, which not every platform gives them.
+void TForm1::SetUpUndoKeys() {
+    auto* undo = new QAction(this);
+    undo->setObjectName(QStringLiteral("UndoEdit"));
+    undo->setShortcuts(QKeySequence::Undo);
+    connect(undo, &QAction::triggered, this, &TForm1::UndoEdit);
+    addAction(undo);
+
+    QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+    // One action may not hold a key twice: the window would take it as ambiguous.
+    for (const QKeySequence& key : {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)})
+        if (!redoKeys.contains(key)) redoKeys.append(key);
+    auto* redo = new QAction(this);
+    redo->setObjectName(QStringLiteral("RedoEdit"));
+    redo->setShortcuts(redoKeys);
+    connect(redo, &QAction::triggered, this, &TForm1::RedoEdit);
+    addAction(redo);
+}
+
+void TForm1::UndoEdit() {
+    if (Running) return;
+    if (ui->Edit->hasFocus())
+        ui->Edit->undo();
+    else
+        ui->Memo->undo();
+}
+
+void TForm1::RedoEdit() {
+    if (Running) return;
+    if (ui->Edit->hasFocus())
+        ui->Edit->redo();
+    else
+        ui->Memo->redo();
 }
 
 void TForm1::ShowKey(bool shown) {

@@ -56,6 +56,11 @@ private:
     void FormCreate();
     void CentreOnScreen();
     void SetUpRevealKey();
+    void SetUpUndoKeys();
+    // Undo and Redo from the keyboard: the key box's while it has the focus,
+    // else the text area's.
+    void UndoEdit();
+    void RedoEdit();
     void ShowKey(bool shown);
     void ShowKeyContextMenu(const QPoint& position);
 
