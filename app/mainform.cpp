@@ -236,7 +236,9 @@ void TForm1::ReplaceMemoText(std::string_view bytes) {
     ui->Memo->moveCursor(QTextCursor::Start);
 }
 
-void TForm1::RunOnMemo(CommandKind kind) noexcept {
+// The handlers below build their box, which allocates, and may throw
+// themselves; the function's own handler then shows a box with a fixed text.
+void TForm1::RunOnMemo(CommandKind kind) noexcept try {
     // While a command works, events reach the window only when its progress
     // dialog blocks it; this keeps out any other way in, a direct call say.
     if (Running) return;
@@ -269,6 +271,8 @@ void TForm1::RunOnMemo(CommandKind kind) noexcept {
         ShowFailure(QString::fromUtf8(varnel::app::texts::kUnexpected),
                     QString::fromUtf8(varnel::app::texts::kNotChanged));
     }
+} catch (...) {
+    varnel::app::ShowFixedFailure(this);
 }
 
 void TForm1::ShowFailure(const QString& message, const QString& informative) {

@@ -1,23 +1,28 @@
 // The rare failures: a replacement that fails part-way (only memory
 // exhaustion does that; here a hook throws after the first piece) leaves the
-// text as it was, so that the error box tells the truth.
+// text as it was, so that the error box tells the truth; and a failure to
+// show the error box ends in a fixed box, not in the end of the program.
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string_view>
 
 #include "appinfo.h"
 #include "codepage874.h"
 #include "fake_boxes.h"
 #include "mainform.h"
+#include "messageboxes.h"
 #include "textreplacement.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -49,7 +54,25 @@ QString PiecesOfText() {
     return text;
 }
 
+enum class Thrown { BadAlloc, RuntimeError };
+
+// Boxes that fail to show an error, as a box may when memory runs out.
+class FailingBoxes final : public varnel::app::MessageBoxes {
+public:
+    explicit FailingBoxes(Thrown thrown) : thrown_(thrown) {}
+    void ShowError(QWidget*, const varnel::app::BoxText&) override {
+        if (thrown_ == Thrown::BadAlloc) throw std::bad_alloc();
+        throw std::runtime_error("no box");
+    }
+    bool Confirm(QWidget*, const varnel::app::BoxText&, const QString&) override { return false; }
+
+private:
+    Thrown thrown_;
+};
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Thrown)
 
 class FailuresTest : public QObject {
     Q_OBJECT
@@ -127,6 +150,42 @@ private slots:
         QVERIFY(Text() != plain);
         Memo()->undo();
         QVERIFY(Text() == plain);
+    }
+
+    void failureToShowAFailureShowsAFixedBox_data() {
+        QTest::addColumn<Thrown>("thrown");
+        QTest::addColumn<bool>("failedReplacement");
+        QTest::newRow("out of memory, key error") << Thrown::BadAlloc << false;
+        QTest::newRow("other error, key error") << Thrown::RuntimeError << false;
+        QTest::newRow("out of memory, failed replacement") << Thrown::BadAlloc << true;
+    }
+
+    void failureToShowAFailureShowsAFixedBox() {
+        QFETCH(Thrown, thrown);
+        QFETCH(bool, failedReplacement);
+        form->SetMessageBoxes(std::make_unique<FailingBoxes>(thrown));
+        const QString plain = PiecesOfText();
+        Edit()->setText(failedReplacement ? u"key"_s : QString());
+        Memo()->setPlainText(plain);
+
+        // Answers the box that comes instead, noting what it said.
+        QStringList shown;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) return;
+            shown << box->windowTitle() << box->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        answer.start(0);
+        {
+            const PieceHookScope failing(failedReplacement ? FailAfterFirstPiece : nullptr);
+            Encrypt();
+        }
+        answer.stop();
+        QCOMPARE(shown, QStringList({u"Varnel"_s, u"The command failed."_s}));
+        QVERIFY(Text() == plain);
+        QVERIFY(QGuiApplication::overrideCursor() == nullptr);
     }
 };
 
