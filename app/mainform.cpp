@@ -1,6 +1,7 @@
 #include "mainform.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QMenu>
@@ -16,6 +17,7 @@
 #include <utility>
 
 #include "appinfo.h"
+#include "closerequest.h"
 #include "codepage874.h"
 #include "commandfeedback.h"
 #include "keybox.h"
@@ -201,9 +203,48 @@ void TForm1::ShowKeyContextMenu(const QPoint& position) {
     CreateKeyContextMenu()->exec(ui->Edit->mapToGlobal(position));
 }
 
-void TForm1::EncryptClick() { RunOnMemo(CommandKind::Encrypt); }
+void TForm1::EncryptClick() { Run(CommandKind::Encrypt); }
 
-void TForm1::DecryptClick() { RunOnMemo(CommandKind::Decrypt); }
+void TForm1::DecryptClick() { Run(CommandKind::Decrypt); }
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (Running) {
+        // The command's feedback has seen the request too and stops it.
+        CloseRequested = true;
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+bool TForm1::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+    // While the progress dialog or a box blocks the window, Qt drops the
+    // window manager's close request unseen; here it becomes a close.
+    if (Running && varnel::app::IsCloseRequest(eventType, message)) close();
+    return QWidget::nativeEvent(eventType, message, result);
+}
+
+void TForm1::Run(CommandKind kind) noexcept {
+    if (Running) return;
+    CloseRequested = false;
+    QTextDocument& text = *ui->Memo->document();
+    const int undoSteps = text.availableUndoSteps();
+    RunOnMemo(kind);
+    if (!CloseRequested) return;
+    CloseRequested = false;
+    // A request that came once the replacement had begun, which nothing
+    // interrupts, could not stop it: the replacement is taken back, so that a
+    // command that the user closed never changes the text. Nothing else edits
+    // the text while a command works.
+    if (text.availableUndoSteps() > undoSteps) {
+        try {
+            text.undo();
+        } catch (...) {
+            // The text goes with the window in any case.
+        }
+    }
+    close();
+}
 
 CommandOutcome TForm1::Compute(CommandKind kind, varnel::app::CommandFeedback& feedback) {
     QByteArray key = KeyBytes(ui->Edit->text());
