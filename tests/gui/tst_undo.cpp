@@ -58,7 +58,7 @@ private slots:
         form->SetMessageBoxes(std::move(fake));
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        QApplication::setActiveWindow(form.get());
+        form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
     }
 

@@ -1,0 +1,154 @@
+// The window on a real X server (run_on_xvfb.sh), for what the offscreen
+// platform lacks:
+//   - a middle click pastes the first line of the primary selection into
+//     the key box;
+//   - the window manager's request to close the window, which Qt drops while
+//     the progress dialog blocks the window, cancels the command and closes it.
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QWindow>
+#include <QtTest>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include <xcb/xcb.h>
+
+#include "appinfo.h"
+#include "fake_boxes.h"
+#include "mainform.h"
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+xcb_connection_t* Connection() {
+    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+}
+
+xcb_atom_t Atom(const char* name) {
+    const xcb_intern_atom_cookie_t cookie =
+        xcb_intern_atom(Connection(), 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+        xcb_intern_atom_reply(Connection(), cookie, nullptr), &std::free);
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+// Sends window the request that a window manager sends when the user closes
+// it, and waits until the server has sent it on: the program reads it at the
+// next pass of its event loop.
+void RequestClose(const QWindow& window) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = static_cast<xcb_window_t>(window.winId());
+    event.type = Atom("WM_PROTOCOLS");
+    event.data.data32[0] = Atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(Connection(), 0, event.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    const std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> sync(
+        xcb_get_input_focus_reply(Connection(), xcb_get_input_focus(Connection()), nullptr), &std::free);
+}
+
+// Lines enough for the command to let events through a few times.
+QString ManyLines() {
+    QString text;
+    for (int i = 0; i < 12000; ++i) text += u"line %1 บรรทัด\n"_s.arg(i);
+    return text;
+}
+
+}  // namespace
+
+class X11Test : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TForm1> form;
+    varnel::test::FakeMessageBoxes* boxes = nullptr;  // owned by the form
+
+    QLineEdit* Edit() { return form->findChild<QLineEdit*>(u"Edit"_s); }
+    QPlainTextEdit* Memo() { return form->findChild<QPlainTextEdit*>(u"Memo"_s); }
+    QString Text() {
+        QString text = Memo()->document()->toRawText();
+        text.replace(QChar::ParagraphSeparator, u'\n');
+        return text;
+    }
+    static QClipboard* Clipboard() { return QGuiApplication::clipboard(); }
+
+private slots:
+    void initTestCase() {
+        varnel::app::DescribeApplication();
+        QVERIFY2(QGuiApplication::platformName() == u"xcb"_s, "run on X11: run_on_xvfb.sh");
+        QVERIFY(Clipboard()->supportsSelection());
+    }
+
+    void init() {
+        form = std::make_unique<TForm1>();
+        auto fake = std::make_unique<varnel::test::FakeMessageBoxes>();
+        boxes = fake.get();
+        form->SetMessageBoxes(std::move(fake));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        Clipboard()->clear(QClipboard::Selection);
+    }
+
+    void cleanup() {
+        QVERIFY(!form->Cipher().KeySet());
+        form.reset();
+        boxes = nullptr;
+        Clipboard()->clear(QClipboard::Selection);
+    }
+
+    void middleClickPastesTheFirstLine_data() {
+        QTest::addColumn<QString>("primary");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("line feed") << u"secret\n"_s << u"secret"_s;
+        QTest::newRow("CR LF and more") << u"secret\r\nmore"_s << u"secret"_s;
+        QTest::newRow("line break first") << u"\nsecret"_s << QString();
+    }
+
+    void middleClickPastesTheFirstLine() {
+        QFETCH(QString, primary);
+        QFETCH(QString, key);
+        Clipboard()->setText(primary, QClipboard::Selection);
+        QTest::mouseClick(Edit(), Qt::MiddleButton, {}, QPoint(10, Edit()->height() / 2));
+        QCOMPARE(Edit()->text(), key);
+    }
+
+    void windowManagerCloseCancelsTheCommand_data() {
+        QTest::addColumn<bool>("decrypt");
+        QTest::newRow("Encrypt") << false;
+        QTest::newRow("Decrypt") << true;
+    }
+
+    void windowManagerCloseCancelsTheCommand() {
+        QFETCH(bool, decrypt);
+        Edit()->setText(u"key"_s);
+        Memo()->setPlainText(ManyLines());
+        if (decrypt) {
+            form->EncryptClick();
+            Memo()->setPlainText(Text());  // no Undo step left
+        }
+        const QString before = Text();
+        form->SetProgressDelay(0ms);
+        // Sent before the command, read while its progress dialog blocks the window.
+        RequestClose(*form->windowHandle());
+        decrypt ? form->DecryptClick() : form->EncryptClick();
+        QVERIFY(!form->isVisible());
+        QVERIFY(Text() == before);
+        QVERIFY(!Memo()->document()->isUndoAvailable());
+        QVERIFY(boxes->errors.empty());
+    }
+};
+
+QTEST_MAIN(X11Test)
+#include "tst_x11.moc"
