@@ -54,7 +54,8 @@ private slots:
         QTest::newRow("LabelKey") << u"LabelKey"_s << u"QLabel"_s << QRect(8, 17, 19, 14) << u"Key"_s;
         // A line edit that takes only the first line of a paste.
         QTest::newRow("Edit") << u"Edit"_s << u"varnel::app::KeyBox"_s << QRect(36, 14, 456, 21) << u""_s;
-        QTest::newRow("Memo") << u"Memo"_s << u"QPlainTextEdit"_s << QRect(0, 52, 665, 405) << u""_s;
+        // A plain text edit that pastes nothing when nothing is offered.
+        QTest::newRow("Memo") << u"Memo"_s << u"varnel::app::TextArea"_s << QRect(0, 52, 665, 405) << u""_s;
         QTest::newRow("Encrypt") << u"Encrypt"_s << u"QPushButton"_s << QRect(505, 14, 70, 23) << u"Encrypt"_s;
         QTest::newRow("Decrypt") << u"Decrypt"_s << u"QPushButton"_s << QRect(585, 14, 70, 23) << u"Decrypt"_s;
     }

@@ -1,7 +1,7 @@
 // The window on a real X server (run_on_xvfb.sh), for what the offscreen
 // platform lacks:
 //   - a middle click pastes the first line of the primary selection into
-//     the key box;
+//     the key box, and a paste of nothing into the text area does nothing;
 //   - the window manager's request to close the window, which Qt drops while
 //     the progress dialog blocks the window, cancels the command and closes it.
 
@@ -122,6 +122,32 @@ private slots:
         Clipboard()->setText(primary, QClipboard::Selection);
         QTest::mouseClick(Edit(), Qt::MiddleButton, {}, QPoint(10, Edit()->height() / 2));
         QCOMPARE(Edit()->text(), key);
+    }
+
+    void pastingNothingIntoTheTextArea_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("middle click") << int(Qt::MiddleButton) << 0 << 0;
+        QTest::newRow("Ctrl+V") << 0 << int(Qt::Key_V) << int(Qt::ControlModifier);
+        QTest::newRow("Shift+Insert") << 0 << int(Qt::Key_Insert) << int(Qt::ShiftModifier);
+    }
+
+    void pastingNothingIntoTheTextArea() {
+        // Neither the clipboard nor the primary selection has an owner, as
+        // after masking the key again.
+        QFETCH(int, button);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        Clipboard()->clear(QClipboard::Clipboard);
+        Clipboard()->clear(QClipboard::Selection);
+        Memo()->setPlainText(u"text"_s);
+        Memo()->setFocus();
+        if (button != 0)
+            QTest::mouseClick(Memo()->viewport(), Qt::MouseButton(button), {}, QPoint(20, 20));
+        else
+            QTest::keyClick(Memo(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(Text(), u"text"_s);
     }
 
     void windowManagerCloseCancelsTheCommand_data() {
