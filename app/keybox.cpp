@@ -18,7 +18,39 @@ QString FirstLine(const QString& text) {
     return text;
 }
 
-KeyBox::KeyBox(QWidget* parent) : QLineEdit(parent) {}
+KeyBox::KeyBox(QWidget* parent) : QLineEdit(parent) {
+    connect(QGuiApplication::clipboard(), &QClipboard::selectionChanged, this, [this] { ++selectionChanges_; });
+}
+
+// A line edit that shows its text puts what the mouse or a key selects into
+// the X primary selection. Qt takes the selection and serves its text to
+// other programs from the event loop only, so a selection that this event has
+// taken is given up again before the event ends: nothing outside the program
+// ever reads it. The selection that another program held is gone all the
+// same, as with any selection the user makes.
+bool KeyBox::event(QEvent* event) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (echoMode() != QLineEdit::Normal || !clipboard->supportsSelection()) return QLineEdit::event(event);
+    const quint64 changesBefore = selectionChanges_;
+    const bool handled = QLineEdit::event(event);
+    if (selectionChanges_ != changesBefore && clipboard->ownsSelection()) clipboard->clear(QClipboard::Selection);
+    return handled;
+}
+
+void KeyBox::SetKeyShown(bool shown) {
+    setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+    if (!shown) ForgetKeySelection();
+}
+
+void KeyBox::ForgetKeySelection() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection() || !clipboard->ownsSelection()) return;
+    QString selected = clipboard->text(QClipboard::Selection);
+    WipeTextOnExit wipeSelected(selected);
+    const QString key = text();
+    if (!selected.isEmpty() && !key.isEmpty() && (key.contains(selected) || selected.contains(key)))
+        clipboard->clear(QClipboard::Selection);
+}
 
 void KeyBox::PasteFirstLine(QClipboard::Mode mode) {
     if (isReadOnly()) return;

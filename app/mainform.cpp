@@ -188,7 +188,7 @@ void TForm1::RedoEdit() {
 }
 
 void TForm1::ShowKey(bool shown) {
-    ui->Edit->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+    ui->Edit->SetKeyShown(shown);
     RevealKey->setIcon(varnel::app::MakeRevealIcon(ui->Edit->palette().color(QPalette::Text), shown));
 }
 
@@ -214,6 +214,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // The program's selection would outlive the window.
+    ui->Edit->ForgetKeySelection();
     QWidget::closeEvent(event);
 }
 

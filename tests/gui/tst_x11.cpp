@@ -1,13 +1,18 @@
 // The window on a real X server (run_on_xvfb.sh), for what the offscreen
 // platform lacks:
+//   - the key never reaches the X primary selection, however it is selected
+//     while shown, and masking it again or closing the window takes back a
+//     selection of the program's that holds it;
 //   - a middle click pastes the first line of the primary selection into
 //     the key box, and a paste of nothing into the text area does nothing;
 //   - the window manager's request to close the window, which Qt drops while
 //     the progress dialog blocks the window, cancels the command and closes it.
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QWindow>
@@ -28,6 +33,10 @@ using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
+
+const QString kKey = u"my secret key"_s;
+
+enum class Selecting { DoubleClick, TripleClick, MouseDrag, ShiftEnd, CtrlA, MenuSelectAll };
 
 xcb_connection_t* Connection() {
     return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
@@ -66,6 +75,8 @@ QString ManyLines() {
 
 }  // namespace
 
+Q_DECLARE_METATYPE(Selecting)
+
 class X11Test : public QObject {
     Q_OBJECT
 
@@ -81,6 +92,46 @@ private:
         return text;
     }
     static QClipboard* Clipboard() { return QGuiApplication::clipboard(); }
+
+    // What the primary selection holds as any program reads it, this one too.
+    static QString Primary() { return Clipboard()->text(QClipboard::Selection); }
+
+    void Select(Selecting how) {
+        QLineEdit* edit = Edit();
+        const QPoint word(12, edit->height() / 2);  // on "my"
+        switch (how) {
+        case Selecting::DoubleClick:
+            // As the window system sends it: press, release, press, double click, release.
+            QTest::mouseClick(edit, Qt::LeftButton, {}, word);
+            QTest::mouseDClick(edit, Qt::LeftButton, {}, word);
+            QTest::mouseRelease(edit, Qt::LeftButton, {}, word);
+            break;
+        case Selecting::TripleClick:
+            QTest::mouseClick(edit, Qt::LeftButton, {}, word);
+            QTest::mouseDClick(edit, Qt::LeftButton, {}, word);
+            QTest::mouseRelease(edit, Qt::LeftButton, {}, word);
+            QTest::mouseClick(edit, Qt::LeftButton, {}, word);
+            break;
+        case Selecting::MouseDrag:
+            QTest::mousePress(edit, Qt::LeftButton, {}, QPoint(2, edit->height() / 2));
+            QTest::mouseMove(edit, QPoint(edit->width() - 40, edit->height() / 2));
+            QTest::mouseRelease(edit, Qt::LeftButton, {}, QPoint(edit->width() - 40, edit->height() / 2));
+            break;
+        case Selecting::ShiftEnd:
+            edit->home(false);
+            QTest::keyClick(edit, Qt::Key_End, Qt::ShiftModifier);
+            break;
+        case Selecting::CtrlA:
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            break;
+        case Selecting::MenuSelectAll: {
+            const std::unique_ptr<QMenu> menu = form->CreateKeyContextMenu();
+            for (QAction* action : menu->actions())
+                if (action->text().startsWith(QLineEdit::tr("Select All"))) action->trigger();
+            break;
+        }
+        }
+    }
 
 private slots:
     void initTestCase() {
@@ -106,6 +157,77 @@ private slots:
         form.reset();
         boxes = nullptr;
         Clipboard()->clear(QClipboard::Selection);
+    }
+
+    void shownKeyNeverReachesThePrimarySelection_data() {
+        QTest::addColumn<Selecting>("how");
+        QTest::newRow("double click") << Selecting::DoubleClick;
+        QTest::newRow("triple click") << Selecting::TripleClick;
+        QTest::newRow("mouse drag") << Selecting::MouseDrag;
+        QTest::newRow("Shift+End") << Selecting::ShiftEnd;
+        QTest::newRow("Ctrl+A") << Selecting::CtrlA;
+        QTest::newRow("menu Select All") << Selecting::MenuSelectAll;
+    }
+
+    void shownKeyNeverReachesThePrimarySelection() {
+        QFETCH(Selecting, how);
+        Edit()->setFocus();
+        QTest::keyClicks(Edit(), kKey);
+        form->RevealKeyAction()->trigger();
+        QCOMPARE(Edit()->echoMode(), QLineEdit::Normal);
+
+        Select(how);
+        QVERIFY(Edit()->hasSelectedText());
+        const QString selected = Edit()->selectedText();
+        QVERIFY(!Primary().contains(selected));
+        QVERIFY(!Clipboard()->ownsSelection());
+
+        // Masked again and pasted with the middle button into the text area.
+        form->RevealKeyAction()->trigger();
+        QTest::mouseClick(Memo()->viewport(), Qt::MiddleButton, {}, QPoint(20, 20));
+        QVERIFY(!Text().contains(selected));
+        QCOMPARE(Edit()->text(), kKey);
+    }
+
+    void copyFromTheShownKeyStillWorks() {
+        // Ctrl+C is asked for: the clipboard takes the key, the primary selection does not.
+        Edit()->setFocus();
+        QTest::keyClicks(Edit(), kKey);
+        form->RevealKeyAction()->trigger();
+        QTest::keyClick(Edit(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(Edit(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(Clipboard()->text(QClipboard::Clipboard), kKey);
+        QVERIFY(!Primary().contains(kKey));
+        Clipboard()->clear(QClipboard::Clipboard);
+    }
+
+    void maskingOrClosingTakesBackASelectionHoldingTheKey_data() {
+        QTest::addColumn<QString>("selection");
+        QTest::addColumn<bool>("close");
+        QTest::addColumn<bool>("takenBack");
+        QTest::newRow("the key, masked") << kKey << false << true;
+        QTest::newRow("part of the key, masked") << u"secret"_s << false << true;
+        QTest::newRow("text with the key, masked") << u"the key: "_s + kKey << false << true;
+        QTest::newRow("other text, masked") << u"other text"_s << false << false;
+        QTest::newRow("the key, window closed") << kKey << true << true;
+        QTest::newRow("other text, window closed") << u"other text"_s << true << false;
+    }
+
+    void maskingOrClosingTakesBackASelectionHoldingTheKey() {
+        QFETCH(QString, selection);
+        QFETCH(bool, close);
+        QFETCH(bool, takenBack);
+        Edit()->setText(kKey);
+        form->RevealKeyAction()->trigger();
+        // Selected in the text area, say: the program owns the selection.
+        Clipboard()->setText(selection, QClipboard::Selection);
+        QVERIFY(Clipboard()->ownsSelection());
+        if (close)
+            QVERIFY(form->close());
+        else
+            form->RevealKeyAction()->trigger();
+        QCOMPARE(Clipboard()->ownsSelection(), !takenBack);
+        QCOMPARE(Primary(), takenBack ? QString() : selection);
     }
 
     void middleClickPastesTheFirstLine_data() {
