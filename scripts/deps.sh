@@ -10,6 +10,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libgcrypt20-dev valgrind
   # the Qt program and the fonts its form names (Arial's metrics, Thai)
   qt6-base-dev qt6-qpa-plugins fonts-liberation fonts-tlwg-loma-otf
+  # the window reads the window manager's close request from X11 (xcb) itself
+  libxcb1-dev
   # end-to-end tests in a real X window, and screenshots
   xvfb xdotool xclip x11-apps imagemagick
   # fuzzing: clang with libFuzzer and the sanitizer runtimes

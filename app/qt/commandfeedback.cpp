@@ -1,6 +1,7 @@
 #include "qt/commandfeedback.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QProgressDialog>
@@ -25,10 +26,30 @@ int Step(std::size_t done, std::size_t total) {
     return 1 + static_cast<int>(static_cast<double>(done) / static_cast<double>(total) * (kSteps - 1));
 }
 
+// Notes that the window is asked to close. The window decides what to do with
+// the request; the command only stops.
+class CloseWatch final : public QObject {
+public:
+    CloseWatch(QWidget* window, bool& requested) : requested_(requested) {
+        if (window != nullptr) window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Close) requested_ = true;
+        return false;
+    }
+
+private:
+    bool& requested_;
+};
+
 }  // namespace
 
 CommandFeedback::CommandFeedback(QWidget* window, QString working, std::chrono::milliseconds delay)
-    : window_(window), working_(std::move(working)), delay_(delay) {
+    : window_(window),
+      working_(std::move(working)),
+      delay_(delay),
+      closeWatch_(std::make_unique<CloseWatch>(window, closeRequested_)) {
     SetBusyCursor(true);
     clock_.start();
 }
@@ -46,7 +67,7 @@ bool CommandFeedback::Report(std::size_t done, std::size_t total) {
         dialog_->setValue(Step(done, total));  // shows it
         QCoreApplication::processEvents();  // and draws it; it blocks the window already
     }
-    return !dialog_ || !dialog_->wasCanceled();
+    return !closeRequested_ && (!dialog_ || !dialog_->wasCanceled());
 }
 
 void CommandFeedback::Pause() {
@@ -58,6 +79,7 @@ void CommandFeedback::Pause() {
 void CommandFeedback::Resume() { SetBusyCursor(true); }
 
 void CommandFeedback::BeforeReplacing() {
+    if (closeRequested_) throw CommandCancelled();
     if (convertingMs_ < 0) convertingMs_ = clock_.elapsed();
     if (!dialog_ && convertingMs_ * (1 + kReplacingPerConverting) < delay_.count()) return;
     ShowDialog(QString::fromUtf8(texts::kReplacing));
@@ -67,6 +89,7 @@ void CommandFeedback::BeforeReplacing() {
     // Draws the dialog before the replacement holds up the event loop; input
     // waits, as the dialog cannot be closed once replacing has begun.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (closeRequested_) throw CommandCancelled();
 }
 
 void CommandFeedback::AfterReplacing() {

@@ -4,7 +4,7 @@
 // to end and, once the command has run for a moment, a modal progress dialog
 // with Cancel. Events are let through only while that dialog is up and blocks
 // the window, so nothing can start a second command or edit the text
-// meanwhile.
+// meanwhile. A request to close the window stops the command as Cancel does.
 
 #include <QElapsedTimer>
 #include <QString>
@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <memory>
 
+class QObject;
 class QProgressDialog;
 class QWidget;
 
@@ -28,7 +29,7 @@ public:
     CommandFeedback& operator=(const CommandFeedback&) = delete;
 
     // For RunCommand: moves the bar, showing the dialog once the delay has
-    // passed. False once the user has cancelled.
+    // passed. False once the user has cancelled or asked to close the window.
     bool Report(std::size_t done, std::size_t total);
 
     // While a box asks the user something: no busy cursor and no dialog.
@@ -37,7 +38,9 @@ public:
 
     // Before the text is replaced, which reports nothing and cannot be
     // cancelled: says so in the dialog, showing it now if the whole command
-    // will probably take longer than the delay.
+    // will probably take longer than the delay. Throws CommandCancelled if a
+    // request to close the window has come (while a box asked, say), so that
+    // nothing is replaced.
     void BeforeReplacing();
     // After the text is replaced: input that came meanwhile reaches the
     // window while the dialog still blocks it, so it is dropped instead of
@@ -55,6 +58,8 @@ private:
     qint64 convertingMs_ = -1;  // how long converting took, once known
     std::unique_ptr<QProgressDialog> dialog_;
     bool busyCursor_ = false;
+    bool closeRequested_ = false;
+    std::unique_ptr<QObject> closeWatch_;  // sets closeRequested_
 };
 
 }  // namespace varnel::app

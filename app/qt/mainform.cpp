@@ -1,6 +1,7 @@
 #include "qt/mainform.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QMenu>
@@ -16,8 +17,10 @@
 #include <utility>
 
 #include "qt/appinfo.h"
+#include "qt/closerequest.h"
 #include "qt/codepage874.h"
 #include "qt/commandfeedback.h"
+#include "qt/keybox.h"
 #include "qt/qtwipe.h"
 #include "qt/revealicon.h"
 #include "qt/textreplacement.h"
@@ -99,6 +102,7 @@ TForm1::TForm1(QWidget* parent)
     Blowfish->SetCipherMode(varnel::TCipherMode::CBC);
     Blowfish->SetStringMode(varnel::TStringMode::smEncode);
     SetUpRevealKey();
+    SetUpUndoKeys();
     connect(ui->Encrypt, &QPushButton::clicked, this, &TForm1::EncryptClick);
     connect(ui->Decrypt, &QPushButton::clicked, this, &TForm1::DecryptClick);
     FormCreate();
@@ -145,13 +149,51 @@ void TForm1::SetUpRevealKey() {
     connect(ui->Edit, &QWidget::customContextMenuRequested, this, &TForm1::ShowKeyContextMenu);
 }
 
+// A command leaves the focus on its button, where Ctrl+Z would do nothing, so
+// the window takes Undo and Redo itself. The text area and the key box keep
+// the keys they know while they have the focus; the window's actions get the
+// others, Ctrl+Y say, which not every platform gives them.
+void TForm1::SetUpUndoKeys() {
+    auto* undo = new QAction(this);
+    undo->setObjectName(QStringLiteral("UndoEdit"));
+    undo->setShortcuts(QKeySequence::Undo);
+    connect(undo, &QAction::triggered, this, &TForm1::UndoEdit);
+    addAction(undo);
+
+    QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+    // One action may not hold a key twice: the window would take it as ambiguous.
+    for (const QKeySequence& key : {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)})
+        if (!redoKeys.contains(key)) redoKeys.append(key);
+    auto* redo = new QAction(this);
+    redo->setObjectName(QStringLiteral("RedoEdit"));
+    redo->setShortcuts(redoKeys);
+    connect(redo, &QAction::triggered, this, &TForm1::RedoEdit);
+    addAction(redo);
+}
+
+void TForm1::UndoEdit() {
+    if (Running) return;
+    if (ui->Edit->hasFocus())
+        ui->Edit->undo();
+    else
+        ui->Memo->undo();
+}
+
+void TForm1::RedoEdit() {
+    if (Running) return;
+    if (ui->Edit->hasFocus())
+        ui->Edit->redo();
+    else
+        ui->Memo->redo();
+}
+
 void TForm1::ShowKey(bool shown) {
-    ui->Edit->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+    ui->Edit->SetKeyShown(shown);
     RevealKey->setIcon(varnel::app::MakeRevealIcon(ui->Edit->palette().color(QPalette::Text), shown));
 }
 
 std::unique_ptr<QMenu> TForm1::CreateKeyContextMenu() {
-    std::unique_ptr<QMenu> menu(ui->Edit->createStandardContextMenu());
+    std::unique_ptr<QMenu> menu = ui->Edit->CreateContextMenu();
     menu->addSeparator();
     menu->addAction(RevealKey);
     return menu;
@@ -161,9 +203,50 @@ void TForm1::ShowKeyContextMenu(const QPoint& position) {
     CreateKeyContextMenu()->exec(ui->Edit->mapToGlobal(position));
 }
 
-void TForm1::EncryptClick() { RunOnMemo(CommandKind::Encrypt); }
+void TForm1::EncryptClick() { Run(CommandKind::Encrypt); }
 
-void TForm1::DecryptClick() { RunOnMemo(CommandKind::Decrypt); }
+void TForm1::DecryptClick() { Run(CommandKind::Decrypt); }
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (Running) {
+        // The command's feedback has seen the request too and stops it.
+        CloseRequested = true;
+        event->ignore();
+        return;
+    }
+    // The program's selection would outlive the window.
+    ui->Edit->ForgetKeySelection();
+    QWidget::closeEvent(event);
+}
+
+bool TForm1::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+    // While the progress dialog or a box blocks the window, Qt drops the
+    // window manager's close request unseen; here it becomes a close.
+    if (Running && varnel::app::IsCloseRequest(eventType, message)) close();
+    return QWidget::nativeEvent(eventType, message, result);
+}
+
+void TForm1::Run(CommandKind kind) noexcept {
+    if (Running) return;
+    CloseRequested = false;
+    QTextDocument& text = *ui->Memo->document();
+    const int undoSteps = text.availableUndoSteps();
+    RunOnMemo(kind);
+    if (!CloseRequested) return;
+    CloseRequested = false;
+    // A request that came once the replacement had begun, which nothing
+    // interrupts, could not stop it: the replacement is taken back, so that a
+    // command that the user closed never changes the text. Nothing else edits
+    // the text while a command works.
+    if (text.availableUndoSteps() > undoSteps) {
+        try {
+            text.undo();
+        } catch (...) {
+            // The text goes with the window in any case.
+        }
+    }
+    close();
+}
 
 CommandOutcome TForm1::Compute(CommandKind kind, varnel::app::CommandFeedback& feedback) {
     QByteArray key = KeyBytes(ui->Edit->text());
@@ -196,7 +279,9 @@ void TForm1::ReplaceMemoText(std::string_view bytes) {
     ui->Memo->moveCursor(QTextCursor::Start);
 }
 
-void TForm1::RunOnMemo(CommandKind kind) noexcept {
+// The handlers below build their box, which allocates, and may throw
+// themselves; the function's own handler then shows a box with a fixed text.
+void TForm1::RunOnMemo(CommandKind kind) noexcept try {
     // While a command works, events reach the window only when its progress
     // dialog blocks it; this keeps out any other way in, a direct call say.
     if (Running) return;
@@ -229,6 +314,8 @@ void TForm1::RunOnMemo(CommandKind kind) noexcept {
         ShowFailure(QString::fromUtf8(varnel::app::texts::kUnexpected),
                     QString::fromUtf8(varnel::app::texts::kNotChanged));
     }
+} catch (...) {
+    varnel::app::ShowFixedFailure(this);
 }
 
 void TForm1::ShowFailure(const QString& message, const QString& informative) {

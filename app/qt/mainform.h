@@ -52,14 +52,25 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // A close request while a command works stops the command; the window
+    // closes once it has ended, with the text as it was.
+    void closeEvent(QCloseEvent* event) override;
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
     void FormCreate();
     void CentreOnScreen();
     void SetUpRevealKey();
+    void SetUpUndoKeys();
+    // Undo and Redo from the keyboard: the key box's while it has the focus,
+    // else the text area's.
+    void UndoEdit();
+    void RedoEdit();
     void ShowKey(bool shown);
     void ShowKeyContextMenu(const QPoint& position);
 
+    // RunOnMemo, then the close that was asked for meanwhile.
+    void Run(varnel::app::CommandKind kind) noexcept;
     // Runs a command on the text area; shows every failure in a box.
     void RunOnMemo(varnel::app::CommandKind kind) noexcept;
     // Converts the key and the text and runs the command; throws CommandError,
@@ -79,5 +90,6 @@ private:
     QAction* RevealKey = nullptr;  // owned by the key box
     bool Centred = false;          // centred with its frame at the first show
     bool Running = false;          // a command is at work
+    bool CloseRequested = false;   // the window was asked to close while it was
     std::chrono::milliseconds ProgressDelay{500};
 };

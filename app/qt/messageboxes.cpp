@@ -1,7 +1,10 @@
 #include "qt/messageboxes.h"
 
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <cstdio>
 
 namespace varnel::app {
 namespace {
@@ -34,6 +37,16 @@ std::unique_ptr<QMessageBox> QtMessageBoxes::MakeQuestionBox(QWidget* parent, co
     message->setDefaultButton(cancel);
     message->setEscapeButton(cancel);
     return message;
+}
+
+void ShowFixedFailure(QWidget* parent) noexcept {
+    // QStringLiteral keeps the text in the program image: nothing to allocate.
+    static const QString text = QStringLiteral("The command failed.");
+    try {
+        QMessageBox::critical(parent, QGuiApplication::applicationDisplayName(), text);
+    } catch (...) {
+        std::fputs("varnel: The command failed.\n", stderr);
+    }
 }
 
 void QtMessageBoxes::ShowError(QWidget* parent, const BoxText& box) {

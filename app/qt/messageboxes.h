@@ -28,6 +28,12 @@ public:
     virtual bool Confirm(QWidget* parent, const BoxText& box, const QString& proceed) = 0;
 };
 
+// A box that says only "The command failed.": shown when the error box
+// itself could not be, most likely for want of memory, so it uses a fixed
+// text and the plain QMessageBox. Writes the sentence to stderr if even that
+// box fails.
+void ShowFixedFailure(QWidget* parent) noexcept;
+
 // The real boxes, QMessageBox.
 class QtMessageBoxes final : public MessageBoxes {
 public:

@@ -10,6 +10,8 @@
 namespace varnel::app {
 namespace {
 
+PieceHook pieceHook = nullptr;
+
 std::size_t PieceLength(std::string_view rest, std::size_t pieceBytes) noexcept {
     std::size_t length = std::min(pieceBytes, rest.size());
     while (length < rest.size() && rest[length - 1] == '\r') ++length;
@@ -27,21 +29,37 @@ private:
     QTextCursor& cursor_;
 };
 
-}  // namespace
-
-void ReplaceText(QTextDocument& document, std::string_view bytes, std::size_t pieceBytes) {
-    if (bytes.empty() && document.isEmpty()) return;
-    if (pieceBytes == 0) pieceBytes = kReplacePieceBytes;
+void InsertInPieces(QTextDocument& document, std::string_view bytes, std::size_t pieceBytes) {
     QTextCursor cursor(&document);
     const EditBlock block(cursor);
     cursor.select(QTextCursor::Document);
     if (bytes.empty()) cursor.removeSelectedText();
     PieceDecoder874 decoder;
+    std::size_t pieces = 0;
     for (std::string_view rest = bytes; !rest.empty();) {
         const std::size_t length = PieceLength(rest, pieceBytes);
         cursor.insertText(decoder.Decode(QByteArrayView(rest.data(), static_cast<qsizetype>(length))));
         rest.remove_prefix(length);
+        if (pieceHook != nullptr) pieceHook(++pieces);
     }
 }
+
+}  // namespace
+
+void ReplaceText(QTextDocument& document, std::string_view bytes, std::size_t pieceBytes) {
+    if (bytes.empty() && document.isEmpty()) return;
+    if (pieceBytes == 0) pieceBytes = kReplacePieceBytes;
+    const int stepsBefore = document.availableUndoSteps();
+    try {
+        InsertInPieces(document, bytes, pieceBytes);
+    } catch (...) {
+        // What went in before the failure is one Undo step of its own: taking
+        // it back leaves the text as it was, which the error box then says.
+        if (document.availableUndoSteps() > stepsBefore) document.undo();
+        throw;
+    }
+}
+
+void SetPieceHook(PieceHook hook) noexcept { pieceHook = hook; }
 
 }  // namespace varnel::app

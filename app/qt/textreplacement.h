@@ -17,7 +17,14 @@ inline constexpr std::size_t kReplacePieceBytes = std::size_t{64} << 10;
 // new text and the old one, kept for Undo). A piece grows rather than end in
 // "\r", so that no "\r\n", which the document takes as one line break, is
 // split between two pieces. Replacing an empty text by an empty text does
-// nothing, so that Undo has no empty step.
+// nothing, so that Undo has no empty step. If it fails part-way, it takes
+// back what went in and throws on: the text is as it was.
 void ReplaceText(QTextDocument& document, std::string_view bytes, std::size_t pieceBytes = kReplacePieceBytes);
+
+// Called after each piece has gone in, with the number of pieces in so far.
+// Only memory exhaustion makes a replacement fail part-way; tests make it
+// fail with a hook that throws. nullptr (the default) calls nothing.
+using PieceHook = void (*)(std::size_t piecesDone);
+void SetPieceHook(PieceHook hook) noexcept;
 
 }  // namespace varnel::app

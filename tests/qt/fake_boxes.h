@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 #include "qt/messageboxes.h"
@@ -25,10 +26,12 @@ public:
     bool Confirm(QWidget*, const app::BoxText& box, const QString& proceed) override {
         NoteCursor();
         questions.push_back({box, proceed});
+        if (whileAsking) whileAsking();
         return proceedAnswer;
     }
 
     bool proceedAnswer = false;  // Cancel unless a test says otherwise
+    std::function<void()> whileAsking;  // what the user does while a question is up
     bool busyCursorOverABox = false;  // a box must be answerable with the usual pointer
     std::vector<app::BoxText> errors;
     std::vector<Question> questions;

@@ -1,6 +1,7 @@
 // Long commands through the window: the busy cursor while a command works and
 // never over a box, the progress dialog, nothing else happening while it lets
-// events through, Cancel, and results that showing progress does not change.
+// events through, Cancel, closing the window meanwhile, and results that
+// showing progress does not change.
 //
 // The window shows its progress at once here (SetProgressDelay(0)), so that a
 // text of some thousand lines is enough; a timer that fires whenever the
@@ -66,6 +67,12 @@ QString Encrypted(const QString& key, const QString& text) {
     return varnel::app::FromCodePage874(QByteArrayView(result.data(), static_cast<qsizetype>(result.size())));
 }
 
+// When a test closes the window during a command.
+enum class CloseAt { Converting, Asking, ReplacingBegins, ReplacingDone };
+
+// How: as a program closes a widget, or as the window system closes a window.
+enum class CloseBy { Widget, Window };
+
 // What the window showed while a command let events through.
 struct Seen {
     int passes = 0;          // times events went through
@@ -74,6 +81,9 @@ struct Seen {
 };
 
 }  // namespace
+
+Q_DECLARE_METATYPE(CloseAt)
+Q_DECLARE_METATYPE(CloseBy)
 
 class LongCommandsTest : public QObject {
     Q_OBJECT
@@ -268,6 +278,71 @@ private slots:
         QCOMPARE(boxes->errors.size(), std::size_t{error});
         QVERIFY(QGuiApplication::overrideCursor() == nullptr);
         // cleanup: no busy cursor over a box either
+    }
+
+    void closeCancelsTheCommandAndClosesTheWindow_data() {
+        QTest::addColumn<bool>("decrypt");
+        QTest::addColumn<CloseAt>("at");
+        QTest::addColumn<CloseBy>("by");
+        QTest::newRow("Encrypt, converting") << false << CloseAt::Converting << CloseBy::Window;
+        QTest::newRow("Decrypt, converting") << true << CloseAt::Converting << CloseBy::Window;
+        QTest::newRow("Encrypt, converting, widget") << false << CloseAt::Converting << CloseBy::Widget;
+        QTest::newRow("Decrypt, wrong-key question") << true << CloseAt::Asking << CloseBy::Window;
+        QTest::newRow("Encrypt, replacing begins") << false << CloseAt::ReplacingBegins << CloseBy::Window;
+        QTest::newRow("Encrypt, replacing done") << false << CloseAt::ReplacingDone << CloseBy::Window;
+        QTest::newRow("Decrypt, replacing done") << true << CloseAt::ReplacingDone << CloseBy::Window;
+        QTest::newRow("Encrypt, replacing done, widget") << false << CloseAt::ReplacingDone << CloseBy::Widget;
+    }
+
+    void closeCancelsTheCommandAndClosesTheWindow() {
+        QFETCH(bool, decrypt);
+        QFETCH(CloseAt, at);
+        QFETCH(CloseBy, by);
+        SetKey(u"key"_s);
+        SetText(ManyLines());
+        if (decrypt) {
+            RunQuietly(&TForm1::EncryptClick);
+            SetText(Text());  // no Undo step left
+        }
+        if (at == CloseAt::Asking) {
+            SetKey(u"wrong"_s);
+            boxes->proceedAnswer = true;  // Decrypt anyway, too late
+        }
+        const QString before = Text();
+        int closes = 0;
+        const auto close = [&] {
+            ++closes;
+            if (by == CloseBy::Widget)
+                form->close();
+            else
+                form->windowHandle()->close();
+        };
+        boxes->whileAsking = close;
+
+        // Closes at the pass that the row names: the replacement lets events
+        // through once before it and once after.
+        int replacingPasses = 0;
+        QTimer pass;
+        pass.setInterval(0);
+        connect(&pass, &QTimer::timeout, this, [&] {
+            const QProgressDialog* dialog = Progress();
+            if (dialog == nullptr || !dialog->isVisible() || closes > 0) return;
+            const bool replacing = dialog->labelText() == u"Replacing the text…"_s;
+            if (replacing) ++replacingPasses;
+            if ((at == CloseAt::Converting && !replacing) || (at == CloseAt::ReplacingBegins && replacingPasses == 1) ||
+                (at == CloseAt::ReplacingDone && replacingPasses == 2))
+                close();
+        });
+        pass.start();
+        decrypt ? form->DecryptClick() : form->EncryptClick();
+        pass.stop();
+
+        QCOMPARE(closes, 1);
+        QVERIFY(!form->isVisible());
+        QVERIFY(Text() == before);
+        QVERIFY(!Memo()->document()->isUndoAvailable());
+        QVERIFY(boxes->errors.empty());
+        QCOMPARE(boxes->questions.size(), std::size_t{at == CloseAt::Asking});
     }
 
     void progressDoesNotChangeResults_data() {

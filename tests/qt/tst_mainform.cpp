@@ -37,8 +37,10 @@ QString FromView(std::string_view text) {
 QString ClassOf(design::Kind kind) {
     switch (kind) {
     case design::Kind::Label: return u"QLabel"_s;
-    case design::Kind::KeyBox: return u"QLineEdit"_s;
-    case design::Kind::TextArea: return u"QPlainTextEdit"_s;
+    // A line edit that takes only the first line of a paste.
+    case design::Kind::KeyBox: return u"varnel::app::KeyBox"_s;
+    // A plain text edit that pastes nothing when nothing is offered.
+    case design::Kind::TextArea: return u"varnel::app::TextArea"_s;
     case design::Kind::Button: return u"QPushButton"_s;
     }
     return {};

@@ -3,6 +3,9 @@
 # its own (Xvfb, so it needs no display):
 #   - the key typed into the key box, which must not let it be copied while
 #     masked, and shows it again after Ctrl+H;
+#   - the key selected by a double click while shown never reaches the X
+#     primary selection: masked again, a middle click into the text area
+#     pastes nothing, and xclip reads no key there;
 #   - a text with Thai and an empty line pasted through the clipboard;
 #   - Encrypt gives the known-answer ciphertext lines, Decrypt the text back;
 #   - Encrypt with an empty key opens the error box, Return closes it and
@@ -72,6 +75,10 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 now_us() { echo "${EPOCHREALTIME/./}"; }
+
+# A helper stuck on the X server must not hold up the run: xdotool's calls
+# are short, so each gets the time of one wait.
+xdotool() { timeout "$wait_seconds" xdotool "$@"; }
 
 # The program runs (an ended child stays a zombie until waited for, so its
 # state is read rather than its pid tried).
@@ -287,6 +294,28 @@ wait_for "the text area's text to reach the clipboard" clip_set_marked
 printf '%s#mark' "$(cat "$workdir/sentinel")" >"$workdir/masked.expected"
 cmp -s "$workdir/masked.expected" "$workdir/memo.out" ||
     fail "the masked key box let its text be copied (pasted: '$(cat "$workdir/memo.out")')"
+xdotool key ctrl+a BackSpace
+
+say "checking that the shown key never reaches the primary selection"
+# Shown, double-clicked (which selects a word of it), masked again; then a
+# middle click into the empty text area with a mark behind it.
+primary_get() { timeout "$wait_seconds" xclip -selection primary -target UTF8_STRING -out 2>/dev/null || true; }
+printf 'varnel-e2e-primary' | timeout "$wait_seconds" xclip -selection primary -in
+xdotool key ctrl+h
+xdotool mousemove --window "$window" 50 24 click --repeat 2 --delay 80 1
+xdotool key ctrl+h
+primary=$(primary_get)
+if [ -n "$primary" ] && [[ "$key" == *"$primary"* ]]; then
+    fail "the primary selection holds '$primary', part of the key"
+fi
+clip_set_sentinel
+click "${memo[@]}"
+xdotool click 2
+xdotool type '#mark'
+xdotool key ctrl+a ctrl+c
+wait_for "the text area's text to reach the clipboard" clip_set_marked
+[ "$(cat "$workdir/memo.out")" = '#mark' ] ||
+    fail "a middle click pasted '$(cat "$workdir/memo.out")' into the text area"
 xdotool key ctrl+a BackSpace
 
 say "pasting ${#texts[@]} lines with Thai and an empty line"

@@ -1,0 +1,138 @@
+#include "qt/keybox.h"
+
+#include <QAction>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+
+#include "qt/qtwipe.h"
+
+namespace varnel::app {
+
+QString FirstLine(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i] == u'\n' || text[i] == u'\r') return text.left(i);
+    return text;
+}
+
+KeyBox::KeyBox(QWidget* parent) : QLineEdit(parent) {
+    connect(QGuiApplication::clipboard(), &QClipboard::selectionChanged, this, [this] { ++selectionChanges_; });
+}
+
+// A line edit that shows its text puts what the mouse or a key selects into
+// the X primary selection. Qt takes the selection and serves its text to
+// other programs from the event loop only, so a selection that this event has
+// taken is given up again before the event ends: nothing outside the program
+// ever reads it. The selection that another program held is gone all the
+// same, as with any selection the user makes.
+bool KeyBox::event(QEvent* event) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (echoMode() != QLineEdit::Normal || !clipboard->supportsSelection()) return QLineEdit::event(event);
+    const quint64 changesBefore = selectionChanges_;
+    const bool handled = QLineEdit::event(event);
+    if (selectionChanges_ != changesBefore && clipboard->ownsSelection()) clipboard->clear(QClipboard::Selection);
+    return handled;
+}
+
+void KeyBox::SetKeyShown(bool shown) {
+    setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+    if (!shown) ForgetKeySelection();
+}
+
+void KeyBox::ForgetKeySelection() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection() || !clipboard->ownsSelection()) return;
+    QString selected = clipboard->text(QClipboard::Selection);
+    WipeTextOnExit wipeSelected(selected);
+    const QString key = text();
+    if (!selected.isEmpty() && !key.isEmpty() && (key.contains(selected) || selected.contains(key)))
+        clipboard->clear(QClipboard::Selection);
+}
+
+void KeyBox::PasteFirstLine(QClipboard::Mode mode) {
+    if (isReadOnly()) return;
+    QString clip = QGuiApplication::clipboard()->text(mode);
+    WipeTextOnExit wipeClip(clip);
+    QString line = FirstLine(clip);
+    WipeTextOnExit wipeLine(line);
+    if (line.isEmpty() && !hasSelectedText()) return;
+    const int start = hasSelectedText() ? selectionStart() : cursorPosition();
+    const int length = selectionLength();
+    EndUndoStep();
+    if (length > 0) setSelection(start, length);
+    insert(line);
+    EndUndoStep();
+}
+
+// The box's own paste is an Undo step of its own; insert() would join the
+// typing around it into one step. The box closes the open step whenever its
+// cursor moves, so the cursor steps aside and back. This drops a selection.
+void KeyBox::EndUndoStep() {
+    const int at = cursorPosition();
+    if (text().isEmpty()) return;
+    setCursorPosition(at > 0 ? at - 1 : at + 1);
+    setCursorPosition(at);
+}
+
+std::unique_ptr<QMenu> KeyBox::CreateContextMenu() {
+    std::unique_ptr<QMenu> menu(createStandardContextMenu());
+    // The standard Paste goes to QLineEdit::paste, which keeps line breaks.
+    const QString paste = QLineEdit::tr("&Paste");
+    for (QAction* action : menu->actions()) {
+        if (!action->text().startsWith(paste)) continue;
+        disconnect(action, &QAction::triggered, this, nullptr);
+        connect(action, &QAction::triggered, this, [this] { PasteFirstLine(); });
+    }
+    return menu;
+}
+
+void KeyBox::keyPressEvent(QKeyEvent* event) {
+    if (!event->matches(QKeySequence::Paste)) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    // Ctrl+Shift+Insert pastes the X selection, as in every X11 line edit.
+    const bool selection = event->key() == Qt::Key_Insert &&
+                           event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) &&
+                           QGuiApplication::clipboard()->supportsSelection();
+    PasteFirstLine(selection ? QClipboard::Selection : QClipboard::Clipboard);
+    event->accept();
+}
+
+void KeyBox::mouseReleaseEvent(QMouseEvent* event) {
+    // The middle button pastes the X selection; the press has put the cursor
+    // where it was clicked.
+    if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection() &&
+        !isReadOnly()) {
+        deselect();
+        PasteFirstLine(QClipboard::Selection);
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+void KeyBox::dropEvent(QDropEvent* event) {
+    const QMimeData* dropped = event->mimeData();
+    if (dropped == nullptr || !dropped->hasText()) {
+        QLineEdit::dropEvent(event);
+        return;
+    }
+    // The line edit drops the whole text at the pointer: it gets the same
+    // drop with the first line only.
+    QString text = dropped->text();
+    WipeTextOnExit wipeText(text);
+    QMimeData firstLine;
+    firstLine.setText(FirstLine(text));
+    QDropEvent drop(event->position(), event->possibleActions(), &firstLine, event->buttons(), event->modifiers(),
+                    event->type());
+    drop.setDropAction(event->dropAction());
+    QLineEdit::dropEvent(&drop);
+    event->setDropAction(drop.dropAction());
+    event->setAccepted(drop.isAccepted());
+}
+
+}  // namespace varnel::app

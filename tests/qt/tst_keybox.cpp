@@ -1,0 +1,212 @@
+// The key box takes a key as the program's earlier one-line box did: a paste
+// or a drop brings in the text before the first line break only, in place of
+// the selection and as one Undo step of the box, so that a key copied with its
+// line break is the key without it.
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextDocument>
+#include <QtTest>
+
+#include <memory>
+#include <string>
+
+#include "qt/appinfo.h"
+#include "cipher/blowfish.h"
+#include "qt/codepage874.h"
+#include "commands/commands.h"
+#include "fake_boxes.h"
+#include "qt/mainform.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The ways a text gets into the key box besides typing.
+enum class Way { CtrlV, ShiftInsert, MenuPaste, Drop };
+
+// The text encrypted with key by the commands' logic, without a window.
+QString Encrypted(const QString& key, const QString& text) {
+    varnel::TBlowfish cipher;
+    cipher.SetCipherMode(varnel::TCipherMode::CBC);
+    const std::string result = varnel::app::RunCommand(cipher, varnel::app::CommandKind::Encrypt,
+                                                       varnel::app::ToCodePage874(key).bytes.toStdString(),
+                                                       varnel::app::ToCodePage874(text).bytes.toStdString(),
+                                                       varnel::app::CodePage874())
+                                   .text;
+    return varnel::app::FromCodePage874(QByteArrayView(result.data(), static_cast<qsizetype>(result.size())));
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Way)
+
+class KeyBoxTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TForm1> form;
+    varnel::test::FakeMessageBoxes* boxes = nullptr;  // owned by the form
+
+    QLineEdit* Edit() { return form->findChild<QLineEdit*>(u"Edit"_s); }
+    QPlainTextEdit* Memo() { return form->findChild<QPlainTextEdit*>(u"Memo"_s); }
+    QString Text() {
+        QString text = Memo()->document()->toRawText();
+        text.replace(QChar::ParagraphSeparator, u'\n');
+        return text;
+    }
+
+    // Brings text into the key box the given way, at the cursor.
+    void Bring(Way way, const QString& text) {
+        switch (way) {
+        case Way::CtrlV:
+            QGuiApplication::clipboard()->setText(text);
+            QTest::keyClick(Edit(), Qt::Key_V, Qt::ControlModifier);
+            break;
+        case Way::ShiftInsert:
+            QGuiApplication::clipboard()->setText(text);
+            QTest::keyClick(Edit(), Qt::Key_Insert, Qt::ShiftModifier);
+            break;
+        case Way::MenuPaste: {
+            QGuiApplication::clipboard()->setText(text);
+            const std::unique_ptr<QMenu> menu = form->CreateKeyContextMenu();
+            QAction* paste = nullptr;
+            for (QAction* action : menu->actions())
+                if (action->text().startsWith(QLineEdit::tr("&Paste"))) paste = action;
+            QVERIFY(paste != nullptr);
+            QVERIFY(paste->isEnabled());
+            paste->trigger();
+            break;
+        }
+        case Way::Drop: {
+            QMimeData data;
+            data.setText(text);
+            // At the right end of the box: after the text it holds.
+            const QPoint at(Edit()->width() - 30, Edit()->height() / 2);
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(Edit(), &enter);
+            QVERIFY(enter.isAccepted());
+            QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(Edit(), &drop);
+            QVERIFY(drop.isAccepted());
+            break;
+        }
+        }
+    }
+
+private slots:
+    void initTestCase() { varnel::app::DescribeApplication(); }
+
+    void init() {
+        form = std::make_unique<TForm1>();
+        auto fake = std::make_unique<varnel::test::FakeMessageBoxes>();
+        boxes = fake.get();
+        form->SetMessageBoxes(std::move(fake));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        Edit()->setFocus();
+    }
+
+    void cleanup() {
+        QVERIFY(!form->Cipher().KeySet());
+        form.reset();
+        boxes = nullptr;
+        QGuiApplication::clipboard()->clear();
+    }
+
+    void broughtInKeyEndsAtTheFirstLineBreak_data() {
+        QTest::addColumn<Way>("way");
+        QTest::addColumn<QString>("brought");
+        QTest::addColumn<QString>("key");
+        const struct {
+            const char* name;
+            Way way;
+        } ways[] = {{"Ctrl+V", Way::CtrlV}, {"Shift+Insert", Way::ShiftInsert}, {"menu", Way::MenuPaste}, {"drop", Way::Drop}};
+        for (const auto& [name, way] : ways) {
+            QTest::addRow("%s, line feed at the end", name) << way << u"secret\n"_s << u"secret"_s;
+            QTest::addRow("%s, CR LF and more", name) << way << u"secret\r\nmore"_s << u"secret"_s;
+            QTest::addRow("%s, lone CR", name) << way << u"secret\rmore"_s << u"secret"_s;
+            QTest::addRow("%s, line break first", name) << way << u"\nsecret"_s << QString();
+            QTest::addRow("%s, tab kept", name) << way << u"sec\tret\n"_s << u"sec\tret"_s;
+            QTest::addRow("%s, Thai", name) << way << u"กุญแจ\r\n"_s << u"กุญแจ"_s;
+        }
+    }
+
+    void broughtInKeyEndsAtTheFirstLineBreak() {
+        QFETCH(Way, way);
+        QFETCH(QString, brought);
+        QFETCH(QString, key);
+        Bring(way, brought);
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(Edit()->text(), key);
+
+        // Encrypt uses exactly that key; an empty one is refused.
+        Memo()->setPlainText(u"hello"_s);
+        QTest::mouseClick(form->findChild<QPushButton*>(u"Encrypt"_s), Qt::LeftButton);
+        if (key.isEmpty()) {
+            QCOMPARE(boxes->errors.size(), std::size_t{1});
+            QCOMPARE(boxes->errors[0].text, u"Blowfish: Key must be between 1 and 56 bytes."_s);
+            QCOMPARE(Text(), u"hello"_s);
+        } else {
+            QVERIFY(boxes->errors.empty());
+            QCOMPARE(Text(), Encrypted(key, u"hello"_s));
+        }
+    }
+
+    void pasteGoesAtTheCursorAsOneUndoStep_data() {
+        QTest::addColumn<Way>("way");
+        QTest::newRow("Ctrl+V") << Way::CtrlV;
+        QTest::newRow("menu") << Way::MenuPaste;
+    }
+
+    void pasteGoesAtTheCursorAsOneUndoStep() {
+        QFETCH(Way, way);
+        form->RevealKeyAction()->trigger();  // a masked box undoes by clearing
+        QTest::keyClicks(Edit(), u"ab"_s);
+        Bring(way, u"cd\nef"_s);
+        QTest::keyClicks(Edit(), u"gh"_s);
+        QCOMPARE(Edit()->text(), u"abcdgh"_s);
+        Edit()->undo();
+        QCOMPARE(Edit()->text(), u"abcd"_s);
+        Edit()->undo();
+        QCOMPARE(Edit()->text(), u"ab"_s);
+        Edit()->redo();
+        QCOMPARE(Edit()->text(), u"abcd"_s);
+    }
+
+    void pasteReplacesTheSelection_data() {
+        QTest::addColumn<Way>("way");
+        QTest::addColumn<QString>("brought");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("Ctrl+V") << Way::CtrlV << u"XY\r\nZ"_s << u"abXYef"_s;
+        QTest::newRow("menu") << Way::MenuPaste << u"XY\nZ"_s << u"abXYef"_s;
+        QTest::newRow("Ctrl+V, line break first") << Way::CtrlV << u"\nXY"_s << u"abef"_s;
+    }
+
+    void pasteReplacesTheSelection() {
+        QFETCH(Way, way);
+        QFETCH(QString, brought);
+        QFETCH(QString, key);
+        form->RevealKeyAction()->trigger();
+        QTest::keyClicks(Edit(), u"abcdef"_s);
+        Edit()->setSelection(2, 2);
+        Bring(way, brought);
+        QCOMPARE(Edit()->text(), key);
+        QVERIFY(!Edit()->hasSelectedText());
+        QCOMPARE(Edit()->cursorPosition(), 2 + key.size() - 4);
+        Edit()->undo();
+        QCOMPARE(Edit()->text(), u"abcdef"_s);
+    }
+};
+
+QTEST_MAIN(KeyBoxTest)
+#include "tst_keybox.moc"

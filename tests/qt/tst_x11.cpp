@@ -1,0 +1,302 @@
+// The window on a real X server (run_on_xvfb.sh), for what the offscreen
+// platform lacks:
+//   - the key never reaches the X primary selection, however it is selected
+//     while shown, and masking it again or closing the window takes back a
+//     selection of the program's that holds it;
+//   - a middle click pastes the first line of the primary selection into
+//     the key box, and a paste of nothing into the text area does nothing;
+//   - the window manager's request to close the window, which Qt drops while
+//     the progress dialog blocks the window, cancels the command and closes it.
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QWindow>
+#include <QtTest>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include <xcb/xcb.h>
+
+#include "qt/appinfo.h"
+#include "fake_boxes.h"
+#include "qt/mainform.h"
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kKey = u"my secret key"_s;
+
+enum class Selecting { DoubleClick, TripleClick, MouseDrag, ShiftEnd, CtrlA, MenuSelectAll };
+
+xcb_connection_t* Connection() {
+    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+}
+
+xcb_atom_t Atom(const char* name) {
+    const xcb_intern_atom_cookie_t cookie =
+        xcb_intern_atom(Connection(), 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+        xcb_intern_atom_reply(Connection(), cookie, nullptr), &std::free);
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+// Sends window the request that a window manager sends when the user closes
+// it, and waits until the server has sent it on: the program reads it at the
+// next pass of its event loop.
+void RequestClose(const QWindow& window) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = static_cast<xcb_window_t>(window.winId());
+    event.type = Atom("WM_PROTOCOLS");
+    event.data.data32[0] = Atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(Connection(), 0, event.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    const std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> sync(
+        xcb_get_input_focus_reply(Connection(), xcb_get_input_focus(Connection()), nullptr), &std::free);
+}
+
+// Lines enough for the command to let events through a few times.
+QString ManyLines() {
+    QString text;
+    for (int i = 0; i < 12000; ++i) text += u"line %1 บรรทัด\n"_s.arg(i);
+    return text;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Selecting)
+
+class X11Test : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TForm1> form;
+    varnel::test::FakeMessageBoxes* boxes = nullptr;  // owned by the form
+
+    QLineEdit* Edit() { return form->findChild<QLineEdit*>(u"Edit"_s); }
+    QPlainTextEdit* Memo() { return form->findChild<QPlainTextEdit*>(u"Memo"_s); }
+    QString Text() {
+        QString text = Memo()->document()->toRawText();
+        text.replace(QChar::ParagraphSeparator, u'\n');
+        return text;
+    }
+    static QClipboard* Clipboard() { return QGuiApplication::clipboard(); }
+
+    // What the primary selection holds as any program reads it, this one too.
+    static QString Primary() { return Clipboard()->text(QClipboard::Selection); }
+
+    void Select(Selecting how) {
+        QLineEdit* edit = Edit();
+        const QPoint word(12, edit->height() / 2);  // on "my"
+        switch (how) {
+        case Selecting::DoubleClick:
+            // As the window system sends it: press, release, press, double click, release.
+            QTest::mouseClick(edit, Qt::LeftButton, {}, word);
+            QTest::mouseDClick(edit, Qt::LeftButton, {}, word);
+            QTest::mouseRelease(edit, Qt::LeftButton, {}, word);
+            break;
+        case Selecting::TripleClick:
+            QTest::mouseClick(edit, Qt::LeftButton, {}, word);
+            QTest::mouseDClick(edit, Qt::LeftButton, {}, word);
+            QTest::mouseRelease(edit, Qt::LeftButton, {}, word);
+            QTest::mouseClick(edit, Qt::LeftButton, {}, word);
+            break;
+        case Selecting::MouseDrag:
+            QTest::mousePress(edit, Qt::LeftButton, {}, QPoint(2, edit->height() / 2));
+            QTest::mouseMove(edit, QPoint(edit->width() - 40, edit->height() / 2));
+            QTest::mouseRelease(edit, Qt::LeftButton, {}, QPoint(edit->width() - 40, edit->height() / 2));
+            break;
+        case Selecting::ShiftEnd:
+            edit->home(false);
+            QTest::keyClick(edit, Qt::Key_End, Qt::ShiftModifier);
+            break;
+        case Selecting::CtrlA:
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            break;
+        case Selecting::MenuSelectAll: {
+            const std::unique_ptr<QMenu> menu = form->CreateKeyContextMenu();
+            for (QAction* action : menu->actions())
+                if (action->text().startsWith(QLineEdit::tr("Select All"))) action->trigger();
+            break;
+        }
+        }
+    }
+
+private slots:
+    void initTestCase() {
+        varnel::app::DescribeApplication();
+        QVERIFY2(QGuiApplication::platformName() == u"xcb"_s, "run on X11: run_on_xvfb.sh");
+        QVERIFY(Clipboard()->supportsSelection());
+    }
+
+    void init() {
+        form = std::make_unique<TForm1>();
+        auto fake = std::make_unique<varnel::test::FakeMessageBoxes>();
+        boxes = fake.get();
+        form->SetMessageBoxes(std::move(fake));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        Clipboard()->clear(QClipboard::Selection);
+    }
+
+    void cleanup() {
+        QVERIFY(!form->Cipher().KeySet());
+        form.reset();
+        boxes = nullptr;
+        Clipboard()->clear(QClipboard::Selection);
+    }
+
+    void shownKeyNeverReachesThePrimarySelection_data() {
+        QTest::addColumn<Selecting>("how");
+        QTest::newRow("double click") << Selecting::DoubleClick;
+        QTest::newRow("triple click") << Selecting::TripleClick;
+        QTest::newRow("mouse drag") << Selecting::MouseDrag;
+        QTest::newRow("Shift+End") << Selecting::ShiftEnd;
+        QTest::newRow("Ctrl+A") << Selecting::CtrlA;
+        QTest::newRow("menu Select All") << Selecting::MenuSelectAll;
+    }
+
+    void shownKeyNeverReachesThePrimarySelection() {
+        QFETCH(Selecting, how);
+        Edit()->setFocus();
+        QTest::keyClicks(Edit(), kKey);
+        form->RevealKeyAction()->trigger();
+        QCOMPARE(Edit()->echoMode(), QLineEdit::Normal);
+
+        Select(how);
+        QVERIFY(Edit()->hasSelectedText());
+        const QString selected = Edit()->selectedText();
+        QVERIFY(!Primary().contains(selected));
+        QVERIFY(!Clipboard()->ownsSelection());
+
+        // Masked again and pasted with the middle button into the text area.
+        form->RevealKeyAction()->trigger();
+        QTest::mouseClick(Memo()->viewport(), Qt::MiddleButton, {}, QPoint(20, 20));
+        QVERIFY(!Text().contains(selected));
+        QCOMPARE(Edit()->text(), kKey);
+    }
+
+    void copyFromTheShownKeyStillWorks() {
+        // Ctrl+C is asked for: the clipboard takes the key, the primary selection does not.
+        Edit()->setFocus();
+        QTest::keyClicks(Edit(), kKey);
+        form->RevealKeyAction()->trigger();
+        QTest::keyClick(Edit(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(Edit(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(Clipboard()->text(QClipboard::Clipboard), kKey);
+        QVERIFY(!Primary().contains(kKey));
+        Clipboard()->clear(QClipboard::Clipboard);
+    }
+
+    void maskingOrClosingTakesBackASelectionHoldingTheKey_data() {
+        QTest::addColumn<QString>("selection");
+        QTest::addColumn<bool>("close");
+        QTest::addColumn<bool>("takenBack");
+        QTest::newRow("the key, masked") << kKey << false << true;
+        QTest::newRow("part of the key, masked") << u"secret"_s << false << true;
+        QTest::newRow("text with the key, masked") << u"the key: "_s + kKey << false << true;
+        QTest::newRow("other text, masked") << u"other text"_s << false << false;
+        QTest::newRow("the key, window closed") << kKey << true << true;
+        QTest::newRow("other text, window closed") << u"other text"_s << true << false;
+    }
+
+    void maskingOrClosingTakesBackASelectionHoldingTheKey() {
+        QFETCH(QString, selection);
+        QFETCH(bool, close);
+        QFETCH(bool, takenBack);
+        Edit()->setText(kKey);
+        form->RevealKeyAction()->trigger();
+        // Selected in the text area, say: the program owns the selection.
+        Clipboard()->setText(selection, QClipboard::Selection);
+        QVERIFY(Clipboard()->ownsSelection());
+        if (close)
+            QVERIFY(form->close());
+        else
+            form->RevealKeyAction()->trigger();
+        QCOMPARE(Clipboard()->ownsSelection(), !takenBack);
+        QCOMPARE(Primary(), takenBack ? QString() : selection);
+    }
+
+    void middleClickPastesTheFirstLine_data() {
+        QTest::addColumn<QString>("primary");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("line feed") << u"secret\n"_s << u"secret"_s;
+        QTest::newRow("CR LF and more") << u"secret\r\nmore"_s << u"secret"_s;
+        QTest::newRow("line break first") << u"\nsecret"_s << QString();
+    }
+
+    void middleClickPastesTheFirstLine() {
+        QFETCH(QString, primary);
+        QFETCH(QString, key);
+        Clipboard()->setText(primary, QClipboard::Selection);
+        QTest::mouseClick(Edit(), Qt::MiddleButton, {}, QPoint(10, Edit()->height() / 2));
+        QCOMPARE(Edit()->text(), key);
+    }
+
+    void pastingNothingIntoTheTextArea_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("middle click") << int(Qt::MiddleButton) << 0 << 0;
+        QTest::newRow("Ctrl+V") << 0 << int(Qt::Key_V) << int(Qt::ControlModifier);
+        QTest::newRow("Shift+Insert") << 0 << int(Qt::Key_Insert) << int(Qt::ShiftModifier);
+    }
+
+    void pastingNothingIntoTheTextArea() {
+        // Neither the clipboard nor the primary selection has an owner, as
+        // after masking the key again.
+        QFETCH(int, button);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        Clipboard()->clear(QClipboard::Clipboard);
+        Clipboard()->clear(QClipboard::Selection);
+        Memo()->setPlainText(u"text"_s);
+        Memo()->setFocus();
+        if (button != 0)
+            QTest::mouseClick(Memo()->viewport(), Qt::MouseButton(button), {}, QPoint(20, 20));
+        else
+            QTest::keyClick(Memo(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(Text(), u"text"_s);
+    }
+
+    void windowManagerCloseCancelsTheCommand_data() {
+        QTest::addColumn<bool>("decrypt");
+        QTest::newRow("Encrypt") << false;
+        QTest::newRow("Decrypt") << true;
+    }
+
+    void windowManagerCloseCancelsTheCommand() {
+        QFETCH(bool, decrypt);
+        Edit()->setText(u"key"_s);
+        Memo()->setPlainText(ManyLines());
+        if (decrypt) {
+            form->EncryptClick();
+            Memo()->setPlainText(Text());  // no Undo step left
+        }
+        const QString before = Text();
+        form->SetProgressDelay(0ms);
+        // Sent before the command, read while its progress dialog blocks the window.
+        RequestClose(*form->windowHandle());
+        decrypt ? form->DecryptClick() : form->EncryptClick();
+        QVERIFY(!form->isVisible());
+        QVERIFY(Text() == before);
+        QVERIFY(!Memo()->document()->isUndoAvailable());
+        QVERIFY(boxes->errors.empty());
+    }
+};
+
+QTEST_MAIN(X11Test)
+#include "tst_x11.moc"
