@@ -37,13 +37,13 @@
 #include <string_view>
 #include <vector>
 
-#include "appinfo.h"
-#include "blowfish.h"
-#include "codepage874.h"
-#include "commands.h"
-#include "heapsettings.h"
-#include "mainform.h"
-#include "messageboxes.h"
+#include "qt/appinfo.h"
+#include "cipher/blowfish.h"
+#include "qt/codepage874.h"
+#include "commands/commands.h"
+#include "qt/heapsettings.h"
+#include "qt/mainform.h"
+#include "qt/messageboxes.h"
 #include "process_memory.h"
 #include "window_texts.h"
 

@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "blowfish.h"
+#include "cipher/blowfish.h"
 #include "peers.h"
 #include "summary_reporter.h"
 

@@ -20,11 +20,11 @@
 #include <memory>
 #include <string>
 
-#include "appinfo.h"
-#include "codepage874.h"
-#include "heapsettings.h"
-#include "mainform.h"
-#include "messageboxes.h"
+#include "qt/appinfo.h"
+#include "qt/codepage874.h"
+#include "qt/heapsettings.h"
+#include "qt/mainform.h"
+#include "qt/messageboxes.h"
 #include "process_memory.h"
 #include "window_texts.h"
 

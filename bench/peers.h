@@ -9,7 +9,7 @@
 #include <memory>
 #include <span>
 
-#include "tblowfish.h"
+#include "cipher/tblowfish.h"
 
 namespace varnel::bench {
 

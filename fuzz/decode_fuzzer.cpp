@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "blowfish.h"
+#include "cipher/blowfish.h"
 #include "fuzz_check.h"
 
 namespace {

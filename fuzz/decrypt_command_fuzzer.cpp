@@ -22,9 +22,9 @@
 #include <string_view>
 #include <vector>
 
-#include "blowfish.h"
-#include "codepage874.h"
-#include "commands.h"
+#include "cipher/blowfish.h"
+#include "qt/codepage874.h"
+#include "commands/commands.h"
 #include "fuzz_check.h"
 
 namespace {

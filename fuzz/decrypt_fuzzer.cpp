@@ -14,7 +14,7 @@
 #include <string_view>
 #include <typeinfo>
 
-#include "blowfish.h"
+#include "cipher/blowfish.h"
 #include "fuzz_check.h"
 #include "reference_chain.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "blowfish.h"
+#include "cipher/blowfish.h"
 
 namespace varnel::fuzz {
 

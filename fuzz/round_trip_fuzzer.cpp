@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "blowfish.h"
+#include "cipher/blowfish.h"
 #include "fuzz_check.h"
 #include "reference_chain.h"
 
