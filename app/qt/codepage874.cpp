@@ -37,7 +37,7 @@ CodePageBytes ToCodePage874(QStringView text) {
     if (!encoder.hasError()) return result;
 
     QString roundTrip = FromCodePage874(result.bytes);
-    WipeTextOnExit wipeRoundTrip(roundTrip);
+    const ScopeGuard wipeRoundTrip([&roundTrip]() noexcept { WipeText(roundTrip); });
     WipeBytes(result.bytes);
     result.unrepresentableAt = std::min(FirstMismatch(text, roundTrip), text.size() - 1);
     return result;

@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 
+#include "cipher/wipe.h"
 #include "qt/qtwipe.h"
 
 namespace varnel::app {
@@ -46,7 +47,7 @@ void KeyBox::ForgetKeySelection() {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard->supportsSelection() || !clipboard->ownsSelection()) return;
     QString selected = clipboard->text(QClipboard::Selection);
-    WipeTextOnExit wipeSelected(selected);
+    const ScopeGuard wipeSelected([&selected]() noexcept { WipeText(selected); });
     const QString key = text();
     if (!selected.isEmpty() && !key.isEmpty() && (key.contains(selected) || selected.contains(key)))
         clipboard->clear(QClipboard::Selection);
@@ -55,9 +56,9 @@ void KeyBox::ForgetKeySelection() {
 void KeyBox::PasteFirstLine(QClipboard::Mode mode) {
     if (isReadOnly()) return;
     QString clip = QGuiApplication::clipboard()->text(mode);
-    WipeTextOnExit wipeClip(clip);
+    const ScopeGuard wipeClip([&clip]() noexcept { WipeText(clip); });
     QString line = FirstLine(clip);
-    WipeTextOnExit wipeLine(line);
+    const ScopeGuard wipeLine([&line]() noexcept { WipeText(line); });
     if (line.isEmpty() && !hasSelectedText()) return;
     const int start = hasSelectedText() ? selectionStart() : cursorPosition();
     const int length = selectionLength();
@@ -124,7 +125,7 @@ void KeyBox::dropEvent(QDropEvent* event) {
     // The line edit drops the whole text at the pointer: it gets the same
     // drop with the first line only.
     QString text = dropped->text();
-    WipeTextOnExit wipeText(text);
+    const ScopeGuard wipeText([&text]() noexcept { WipeText(text); });
     QMimeData firstLine;
     firstLine.setText(FirstLine(text));
     QDropEvent drop(event->position(), event->possibleActions(), &firstLine, event->buttons(), event->modifiers(),

@@ -21,69 +21,17 @@
 #include "qt/codepage874.h"
 #include "qt/commandfeedback.h"
 #include "qt/keybox.h"
-#include "qt/qtwipe.h"
+#include "qt/memocommand.h"
 #include "qt/revealicon.h"
-#include "qt/textreplacement.h"
 #include "ui_mainform.h"
 
-using varnel::app::CommandError;
 using varnel::app::CommandKind;
-using varnel::app::CommandOutcome;
 
 namespace {
-
-// Runs an action however the scope ends.
-template <typename Action>
-class OnExit {
-public:
-    explicit OnExit(Action action) noexcept : action_(std::move(action)) {}
-    ~OnExit() { action_(); }
-    OnExit(const OnExit&) = delete;
-    OnExit& operator=(const OnExit&) = delete;
-
-private:
-    Action action_;
-};
-
-QString FromUtf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string_view View(const QByteArray& bytes) noexcept {
-    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
-}
-
-// The text area's text with its line breaks as "\n". The document keeps a
-// paragraph separator between lines (and a line separator where one was
-// typed or pasted); toPlainText would also turn no-break spaces into
-// blanks, so the raw text is read.
-QString MemoText(const QPlainTextEdit& memo) {
-    QString text = memo.document()->toRawText();
-    for (QChar& c : text)
-        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) c = u'\n';
-    return text;
-}
-
-// "U+00E9" for the character at text[at], a surrogate pair taken whole.
-QString CodePointAt(QStringView text, qsizetype at) {
-    char32_t point = text[at].unicode();
-    if (text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate())
-        point = QChar::surrogateToUcs4(text[at], text[at + 1]);
-    return QStringLiteral("U+%1").arg(static_cast<uint>(point), 4, 16, QLatin1Char('0')).toUpper();
-}
 
 QString WorkingText(CommandKind kind) {
     return QString::fromUtf8(kind == CommandKind::Encrypt ? varnel::app::texts::kEncrypting
                                                           : varnel::app::texts::kDecrypting);
-}
-
-// The key's bytes in code page 874; a character that the code page cannot
-// represent is an error in the key, which names no character of it.
-QByteArray KeyBytes(const QString& key) {
-    varnel::app::CodePageBytes bytes = varnel::app::ToCodePage874(key);
-    if (bytes.unrepresentableAt)
-        throw CommandError(varnel::app::texts::kUnencodableKey, CommandError::kKey);
-    return std::move(bytes.bytes);
 }
 
 }  // namespace
@@ -99,8 +47,6 @@ TForm1::TForm1(QWidget* parent)
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
     setWindowIcon(varnel::app::ProgramIcon());
-    Blowfish->SetCipherMode(varnel::TCipherMode::CBC);
-    Blowfish->SetStringMode(varnel::TStringMode::smEncode);
     SetUpRevealKey();
     SetUpUndoKeys();
     connect(ui->Encrypt, &QPushButton::clicked, this, &TForm1::EncryptClick);
@@ -248,77 +194,20 @@ void TForm1::Run(CommandKind kind) noexcept {
     close();
 }
 
-CommandOutcome TForm1::Compute(CommandKind kind, varnel::app::CommandFeedback& feedback) {
-    QByteArray key = KeyBytes(ui->Edit->text());
-    varnel::app::WipeBytesOnExit wipeKey(key);
-    varnel::app::CheckKey(View(key));
-
-    QByteArray text = MemoBytes();
-    varnel::app::WipeBytesOnExit wipeText(text);
-    return varnel::app::RunCommand(
-        *Blowfish, kind, View(key), View(text), CodePage,
-        [&feedback](std::size_t done, std::size_t total) { return feedback.Report(done, total); });
-}
-
-// The text as a QString lives only as long as it takes to convert it, so that
-// it does not sit in memory beside the command's bytes.
-QByteArray TForm1::MemoBytes() const {
-    QString text = MemoText(*ui->Memo);
-    varnel::app::WipeTextOnExit wipeText(text);
-    varnel::app::CodePageBytes bytes = varnel::app::ToCodePage874(text);
-    if (const auto at = bytes.unrepresentableAt) {
-        const QString message =
-            QString::fromUtf8(varnel::app::texts::kUnencodable) + QStringLiteral(" (%1)").arg(CodePointAt(text, *at));
-        throw CommandError(message.toStdString(), varnel::app::LineNumberAt(text, *at));
-    }
-    return std::move(bytes.bytes);
-}
-
-void TForm1::ReplaceMemoText(std::string_view bytes) {
-    varnel::app::ReplaceText(*ui->Memo->document(), bytes);
-    ui->Memo->moveCursor(QTextCursor::Start);
-}
-
-// The handlers below build their box, which allocates, and may throw
-// themselves; the function's own handler then shows a box with a fixed text.
-void TForm1::RunOnMemo(CommandKind kind) noexcept try {
+// Everything of a command but the window's own part is the shared flow's;
+// only the feedback's set-up, before the flow, can fail here, and then the
+// fixed box says so.
+void TForm1::RunOnMemo(CommandKind kind) noexcept {
     // While a command works, events reach the window only when its progress
     // dialog blocks it; this keeps out any other way in, a direct call say.
     if (Running) return;
     Running = true;
-    const OnExit notRunning([this] { Running = false; });
+    const varnel::ScopeGuard notRunning([this]() noexcept { Running = false; });
     try {
         varnel::app::CommandFeedback feedback(this, WorkingText(kind), ProgressDelay);
-        CommandOutcome outcome = Compute(kind, feedback);
-        const OnExit wipeOutcome([&outcome] { varnel::WipeString(outcome.text); });
-
-        if (outcome.suspectLine != 0) {
-            feedback.Pause();
-            const varnel::app::BoxText question{
-                QGuiApplication::applicationDisplayName(), QString::fromUtf8(varnel::app::texts::kSuspect),
-                FromUtf8(varnel::app::DescribeSuspect(outcome.suspectLine))};
-            if (!Boxes->Confirm(this, question, QString::fromUtf8(varnel::app::texts::kDecryptAnyway))) return;
-            feedback.Resume();
-        }
-
-        feedback.BeforeReplacing();
-        ReplaceMemoText(outcome.text);
-        feedback.AfterReplacing();
-    } catch (const varnel::app::CommandCancelled&) {
-        // Stopped from the progress dialog before anything was replaced.
-    } catch (const CommandError& error) {
-        ShowFailure(FromUtf8(error.what()), FromUtf8(varnel::app::DescribeFailure(error)));
-    } catch (const std::exception& error) {
-        ShowFailure(FromUtf8(error.what()), QString::fromUtf8(varnel::app::texts::kNotChanged));
+        varnel::app::MemoCommandWindow window(*this, *ui->Edit, *ui->Memo, *Boxes, feedback);
+        varnel::app::RunWindowCommand(kind, *Blowfish, CodePage, window);
     } catch (...) {
-        ShowFailure(QString::fromUtf8(varnel::app::texts::kUnexpected),
-                    QString::fromUtf8(varnel::app::texts::kNotChanged));
+        varnel::app::ShowFixedFailure(this);
     }
-} catch (...) {
-    varnel::app::ShowFixedFailure(this);
-}
-
-void TForm1::ShowFailure(const QString& message, const QString& informative) {
-    // The message with its full stop, as the error boxes have always shown it.
-    Boxes->ShowError(this, {QGuiApplication::applicationDisplayName(), message + u'.', informative});
 }

@@ -1,13 +1,13 @@
 #pragma once
 // The main window: a key box, a text area and the Encrypt and Decrypt
 // buttons. The window only moves text in and out and shows results; the
-// commands themselves are in commands.h.
+// commands themselves, from the click to the result, are the shared flow's
+// (commands/commandflow.h).
 
 #include <QWidget>
 
 #include <chrono>
 #include <memory>
-#include <string_view>
 
 #include "cipher/blowfish.h"
 #include "qt/codepage874.h"
@@ -16,10 +16,6 @@
 
 class QAction;
 class QMenu;
-
-namespace varnel::app {
-class CommandFeedback;
-}
 
 namespace Ui {
 class TForm1;
@@ -73,15 +69,6 @@ private:
     void Run(varnel::app::CommandKind kind) noexcept;
     // Runs a command on the text area; shows every failure in a box.
     void RunOnMemo(varnel::app::CommandKind kind) noexcept;
-    // Converts the key and the text and runs the command; throws CommandError,
-    // or CommandCancelled when the user stops it.
-    varnel::app::CommandOutcome Compute(varnel::app::CommandKind kind, varnel::app::CommandFeedback& feedback);
-    // The text area's text in code page 874; throws CommandError.
-    QByteArray MemoBytes() const;
-    // Replaces the whole text by bytes (code page 874) in one step that Undo
-    // takes back.
-    void ReplaceMemoText(std::string_view bytes);
-    void ShowFailure(const QString& message, const QString& informative);
 
     std::unique_ptr<Ui::TForm1> ui;
     std::unique_ptr<varnel::TBlowfish> Blowfish;

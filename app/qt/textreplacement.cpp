@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "cipher/wipe.h"
 #include "qt/codepage874.h"
 
 namespace varnel::app {
@@ -18,20 +19,11 @@ std::size_t PieceLength(std::string_view rest, std::size_t pieceBytes) noexcept 
     return length;
 }
 
-class EditBlock {
-public:
-    explicit EditBlock(QTextCursor& cursor) : cursor_(cursor) { cursor_.beginEditBlock(); }
-    ~EditBlock() { cursor_.endEditBlock(); }
-    EditBlock(const EditBlock&) = delete;
-    EditBlock& operator=(const EditBlock&) = delete;
-
-private:
-    QTextCursor& cursor_;
-};
-
 void InsertInPieces(QTextDocument& document, std::string_view bytes, std::size_t pieceBytes) {
     QTextCursor cursor(&document);
-    const EditBlock block(cursor);
+    // One edit block: one step that Undo takes back, one layout at the end.
+    cursor.beginEditBlock();
+    const ScopeGuard endBlock([&cursor]() noexcept { cursor.endEditBlock(); });
     cursor.select(QTextCursor::Document);
     if (bytes.empty()) cursor.removeSelectedText();
     PieceDecoder874 decoder;

@@ -1,0 +1,91 @@
+#include "qt/memocommand.h"
+
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include "cipher/wipe.h"
+#include "qt/commandfeedback.h"
+#include "qt/keybox.h"
+#include "qt/messageboxes.h"
+#include "qt/qtwipe.h"
+#include "qt/textreplacement.h"
+
+namespace varnel::app {
+namespace {
+
+std::u16string_view View(const QString& text) noexcept {
+    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
+
+QString FromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+BoxText Box(const BoxMessage& message) {
+    return {QGuiApplication::applicationDisplayName(), FromUtf8(message.text), FromUtf8(message.informative)};
+}
+
+// The text area's text with its line breaks as "\n". The document keeps a
+// paragraph separator between lines (and a line separator where one was
+// typed or pasted); toPlainText would also turn no-break spaces into
+// blanks, so the raw text is read.
+QString MemoText(const QPlainTextEdit& memo) {
+    QString text = memo.document()->toRawText();
+    for (QChar& c : text)
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) c = u'\n';
+    return text;
+}
+
+// Lends text to use and wipes it afterwards, however use ends.
+void Lend(QString& text, const TextUser& use) {
+    const ScopeGuard wipe([&text]() noexcept { WipeText(text); });
+    use(View(text));
+}
+
+}  // namespace
+
+void MemoCommandWindow::ReadKey(const TextUser& use) {
+    QString key = key_.text();  // shared with the box, which keeps it anyway
+    Lend(key, use);
+}
+
+// The text as a QString lives only as long as it takes to convert it, so that
+// it does not sit in memory beside the command's bytes.
+void MemoCommandWindow::ReadText(const TextUser& use) {
+    QString text = MemoText(memo_);
+    Lend(text, use);
+}
+
+bool MemoCommandWindow::Progress(std::size_t done, std::size_t total) { return feedback_.Report(done, total); }
+
+bool MemoCommandWindow::Confirm(const BoxMessage& question, const std::string& proceed) {
+    feedback_.Pause();
+    if (!boxes_.Confirm(&window_, Box(question), FromUtf8(proceed))) return false;
+    feedback_.Resume();
+    return true;
+}
+
+void MemoCommandWindow::ReplaceText(std::string_view bytes) {
+    feedback_.BeforeReplacing();
+    varnel::app::ReplaceText(*memo_.document(), bytes);
+    memo_.moveCursor(QTextCursor::Start);
+    feedback_.AfterReplacing();
+}
+
+void MemoCommandWindow::ShowError(const BoxMessage& error) {
+    feedback_.Pause();
+    boxes_.ShowError(&window_, Box(error));
+}
+
+void MemoCommandWindow::ShowFixedError() noexcept {
+    try {
+        feedback_.Pause();  // no busy cursor over the box
+    } catch (...) {
+        // The box matters more than the cursor.
+    }
+    ShowFixedFailure(&window_);
+}
+
+}  // namespace varnel::app

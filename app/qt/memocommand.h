@@ -1,0 +1,39 @@
+#pragma once
+// What the Qt window does for a command (commands/commandflow.h): lends the
+// key box's and the text area's text, shows progress, asks and reports in
+// its boxes, and replaces the text as one step that Undo takes back.
+
+#include "commands/commandflow.h"
+
+class QPlainTextEdit;
+class QWidget;
+
+namespace varnel::app {
+
+class CommandFeedback;
+class KeyBox;
+class MessageBoxes;
+
+class MemoCommandWindow final : public CommandWindow {
+public:
+    MemoCommandWindow(QWidget& window, const KeyBox& key, QPlainTextEdit& memo, MessageBoxes& boxes,
+                      CommandFeedback& feedback) noexcept
+        : window_(window), key_(key), memo_(memo), boxes_(boxes), feedback_(feedback) {}
+
+    void ReadKey(const TextUser& use) override;
+    void ReadText(const TextUser& use) override;
+    bool Progress(std::size_t done, std::size_t total) override;
+    bool Confirm(const BoxMessage& question, const std::string& proceed) override;
+    void ReplaceText(std::string_view bytes) override;
+    void ShowError(const BoxMessage& error) override;
+    void ShowFixedError() noexcept override;
+
+private:
+    QWidget& window_;
+    const KeyBox& key_;
+    QPlainTextEdit& memo_;
+    MessageBoxes& boxes_;
+    CommandFeedback& feedback_;
+};
+
+}  // namespace varnel::app
