@@ -91,11 +91,14 @@ ReferenceChain::ReferenceChain(std::string_view key, std::string_view ivText)
 }
 
 ReferenceChain::~ReferenceChain() = default;
+ReferenceChain::ReferenceChain(ReferenceChain&&) noexcept = default;
+ReferenceChain& ReferenceChain::operator=(ReferenceChain&&) noexcept = default;
 
 std::string ReferenceChain::Encrypt(ReferenceMode mode, std::string_view blocks) { return Run(mode, blocks, true); }
 std::string ReferenceChain::Decrypt(ReferenceMode mode, std::string_view blocks) { return Run(mode, blocks, false); }
 
 std::string ReferenceChain::Run(ReferenceMode mode, std::string_view blocks, bool encrypt) {
+    if (!ciphers_) throw std::logic_error("a reference chain that was moved from");
     if (blocks.size() % kBlock != 0) throw std::invalid_argument("not whole blocks");
     std::string out(blocks.size(), '\0');
     if (blocks.empty()) return out;

@@ -36,8 +36,8 @@ public:
     // key: 1..72 bytes, what libgcrypt's Blowfish takes.
     ReferenceChain(std::string_view key, std::string_view ivText);
     ~ReferenceChain();
-    ReferenceChain(const ReferenceChain&) = delete;
-    ReferenceChain& operator=(const ReferenceChain&) = delete;
+    ReferenceChain(ReferenceChain&&) noexcept;
+    ReferenceChain& operator=(ReferenceChain&&) noexcept;
 
     // As many bytes out as in; throws std::invalid_argument unless whole blocks.
     std::string Encrypt(ReferenceMode mode, std::string_view blocks);
