@@ -53,7 +53,8 @@ Block FoldIV(std::string_view text) {
 }
 
 // A handle for a mode is opened the first time that mode is used, so that a
-// chain in one mode runs one key schedule, not four; the key waits here.
+// chain in one mode runs one key schedule, not four; the key waits here and
+// is wiped with the handles, as test keys are still keys.
 struct ReferenceChain::Ciphers {
     explicit Ciphers(std::string_view k) : key(k) {}
     ~Ciphers() {
