@@ -11,14 +11,16 @@
 
 #include "cipher/blowfish.h"
 #include "fuzz_check.h"
+#include "radix64.h"
 
 namespace {
 
-using varnel::Base64Alphabet;
+// The alphabet as the test support library writes it, not the engine's own.
+constexpr std::string_view kAlphabet = varnel::test::kRadix64Alphabet;
 
 constexpr auto kNotFound = std::string_view::npos;
 
-bool InAlphabet(char c) noexcept { return Base64Alphabet.find(c) != kNotFound; }
+bool InAlphabet(char c) noexcept { return kAlphabet.find(c) != kNotFound; }
 
 bool AllInAlphabet(std::string_view text) noexcept {
     for (const char c : text)
@@ -26,7 +28,7 @@ bool AllInAlphabet(std::string_view text) noexcept {
     return true;
 }
 
-unsigned ValueOf(char c) noexcept { return static_cast<unsigned>(Base64Alphabet.find(c)); }
+unsigned ValueOf(char c) noexcept { return static_cast<unsigned>(kAlphabet.find(c)); }
 
 // The decoder the slow way: every character adds six bits, every eight bits
 // make a byte, and what is left at the end is dropped.
@@ -63,7 +65,7 @@ std::string CanonicalForm(std::string_view text) {
     if (text.size() % 4 == 1) text.remove_suffix(1);
     std::string canonical(text);
     if (const unsigned mask = LeftoverMask(text.size()); mask != 0)
-        canonical.back() = Base64Alphabet[ValueOf(canonical.back()) & ~mask];
+        canonical.back() = kAlphabet[ValueOf(canonical.back()) & ~mask];
     return canonical;
 }
 

@@ -2,10 +2,11 @@
 // IV text (or none), and any chaining mode and string mode, for a chain of
 // several strings.
 //
-// Every call either returns the plaintext that a block-by-block decryption
-// gives, or raises one of the engine's exceptions with its documented message,
-// exactly when the input calls for it, leaving the chain as it was. Nothing
-// else may escape: an exception of any other type ends the run as a crash.
+// Every call either returns the plaintext that the reference chain of the
+// test support library gives, or raises one of the engine's exceptions with
+// its documented message, exactly when the input calls for it, leaving the
+// chain as it was. Nothing else may escape: an exception of any other type
+// ends the run as a crash.
 
 #include <FuzzedDataProvider.h>
 
@@ -17,11 +18,13 @@
 #include "cipher/blowfish.h"
 #include "fuzz_check.h"
 #include "reference_chain.h"
+#include "reference_mode.h"
 
 namespace {
 
 using namespace varnel;
-using varnel::fuzz::ReferenceChain;
+using varnel::fuzz::ReferenceModeOf;
+using varnel::test::ReferenceChain;
 
 constexpr std::size_t kMaxStrings = 32;
 // What the output argument holds before a call, to see whether it was touched.
@@ -107,9 +110,9 @@ void CheckSuccess(const TBlowfish& cipher, const Call& call, const std::string& 
     }
     const std::string data =
         call.stringMode == TStringMode::smEncode ? DecodeBase64(call.input) : call.input;
-    const std::string work = reference.Decrypt(call.mode, data);
-    VARNEL_FUZZ_CHECK(output == fuzz::Unpad(work));
-    if (call.checked) VARNEL_FUZZ_CHECK(wellPadded == fuzz::WellPadded(work));
+    const std::string work = reference.Decrypt(ReferenceModeOf(call.mode), data);
+    VARNEL_FUZZ_CHECK(output == test::Unpad(work));
+    if (call.checked) VARNEL_FUZZ_CHECK(wellPadded == test::WellPadded(work));
     if (call.mode == TCipherMode::CBC || call.mode == TCipherMode::CFB) {
         // The register ends on the last ciphertext block.
         VARNEL_FUZZ_CHECK(std::string_view(reinterpret_cast<const char*>(cipher.FeedbackRegister().data()), 8) ==
@@ -135,8 +138,10 @@ void DecryptOne(TBlowfish& cipher, const Call& call, std::optional<ReferenceChai
     VARNEL_FUZZ_CHECK(cipher.FeedbackRegister() == reference->Feedback());
 }
 
-// Key and IV, in either order, either of them possibly left out.
-void SetUp(TBlowfish& cipher, FuzzedDataProvider& provider) {
+// Key and IV, in either order, either of them possibly left out. Returns the
+// reference chain for them when the key was set: an IV left out leaves the
+// register at zero, as an empty IV text folds.
+std::optional<ReferenceChain> SetUp(TBlowfish& cipher, FuzzedDataProvider& provider) {
     const bool setKey = provider.ConsumeIntegralInRange(0, 7) != 0;
     const bool setIV = provider.ConsumeIntegralInRange(0, 7) != 0;
     const bool ivFirst = provider.ConsumeBool();
@@ -153,6 +158,9 @@ void SetUp(TBlowfish& cipher, FuzzedDataProvider& provider) {
         }
     }
     if (setIV && !ivFirst) cipher.SetIV(iv);
+    std::optional<ReferenceChain> reference;
+    if (cipher.KeySet()) reference.emplace(key, setIV ? std::string_view(iv) : std::string_view());
+    return reference;
 }
 
 }  // namespace
@@ -160,9 +168,7 @@ void SetUp(TBlowfish& cipher, FuzzedDataProvider& provider) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider provider(data, size);
     TBlowfish cipher;
-    SetUp(cipher, provider);
-    std::optional<ReferenceChain> reference;
-    if (cipher.KeySet()) reference.emplace(cipher.Core(), cipher.FeedbackRegister());
+    std::optional<ReferenceChain> reference = SetUp(cipher, provider);
     for (std::size_t n = 0; n < kMaxStrings && provider.remaining_bytes() > 0; ++n)
         DecryptOne(cipher, NextCall(provider), reference);
     return 0;

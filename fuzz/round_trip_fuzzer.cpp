@@ -3,8 +3,9 @@
 // another with any key of 1 to 56 bytes and any IV text; decrypting the
 // ciphertexts in the same order, from the same IV, gives every string back.
 //
-// On the way the ciphertext is held against a block-by-block encryption, so
-// that a fault which encryption and decryption share does not cancel out.
+// On the way the ciphertext and the feedback register are held against the
+// reference chain of the test support library, so that a fault which
+// encryption and decryption share does not cancel out.
 
 #include <FuzzedDataProvider.h>
 
@@ -15,12 +16,14 @@
 #include "cipher/blowfish.h"
 #include "fuzz_check.h"
 #include "reference_chain.h"
+#include "reference_mode.h"
 
 namespace {
 
 using namespace varnel;
-using varnel::fuzz::ReferenceChain;
-using varnel::fuzz::Register;
+using varnel::fuzz::ReferenceModeOf;
+using varnel::test::ReferenceChain;
+using Register = varnel::test::Block;
 
 constexpr std::size_t kMaxStrings = 16;
 
@@ -57,8 +60,8 @@ std::string Convert(const std::string& input, bool inPlace, Operation operation)
 
 std::string ExpectedCiphertext(const Link& link, ReferenceChain& reference) {
     if (link.plaintext.empty()) return {};
-    const std::string raw = reference.Encrypt(link.mode, fuzz::Pad(link.plaintext));
-    return link.stringMode == TStringMode::smEncode ? EncodeBase64(raw) : raw;
+    const std::string raw = reference.Encrypt(ReferenceModeOf(link.mode), test::Pad(link.plaintext));
+    return link.stringMode == TStringMode::smEncode ? test::Radix64(raw) : raw;
 }
 
 void Encrypt(TBlowfish& cipher, Link& link, ReferenceChain& reference) {
@@ -105,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     TBlowfish cipher;
     SetKeyAndIV(cipher, key, iv, ivFirst);
-    ReferenceChain reference(cipher.Core(), cipher.FeedbackRegister());
+    ReferenceChain reference(key, iv);
     for (Link& link : chain) Encrypt(cipher, link, reference);
 
     if (burnBetween) {

@@ -1,5 +1,6 @@
-// The component against OpenSSL's Blowfish: random keys, IV texts and
-// sequences of strings encrypted in one chain, in every mode.
+// The component against the reference chain of the test support library
+// (libgcrypt's Blowfish and modes): random keys, IV texts and sequences of
+// strings encrypted in one chain, in every mode.
 
 #include <gtest/gtest.h>
 
@@ -7,11 +8,12 @@
 #include <iostream>
 #include <iterator>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "cipher/blowfish.h"
-#include "openssl_peer.h"
+#include "reference_chain.h"
 #include "support.h"
 
 namespace varnel::tests {
@@ -37,19 +39,6 @@ private:
     std::mt19937 rng_;
 };
 
-// What SetIV does with a text of any length, worked out for the peer.
-std::array<std::uint8_t, 8> Folded(std::string_view text) {
-    std::array<std::uint8_t, 8> iv{};
-    for (std::size_t i = 0; i < text.size(); ++i) iv[i % 8] ^= static_cast<std::uint8_t>(text[i]);
-    return iv;
-}
-
-// 1 to 8 bytes, each holding their count.
-std::string Padded(std::string_view text) {
-    const std::size_t pad = 8 - text.size() % 8;
-    return std::string(text) + std::string(pad, static_cast<char>(pad));
-}
-
 struct Sequence {
     std::string key, ivText;
     std::vector<std::string> strings;
@@ -73,25 +62,27 @@ void CheckSequence(TCipherMode mode, TStringMode stringMode, const Sequence& s) 
     TBlowfish enc, dec;
     SetUp(enc, mode, stringMode, s);
     SetUp(dec, mode, stringMode, s);
-    PeerCipher peer(mode, s.key, Folded(s.ivText));
+    test::ReferenceChain reference(s.key, s.ivText);
     for (std::size_t i = 0; i < s.strings.size(); ++i) {
         const std::string& text = s.strings[i];
         SCOPED_TRACE("string " + std::to_string(i) + ": " + ToHex(text));
         std::string cipher, plain;
         enc.EncryptString(text, cipher);
         // An empty string gives nothing and leaves the chain as it was.
-        const std::string expected = text.empty() ? "" : peer.Encrypt(Padded(text));
+        const std::string expected =
+            text.empty() ? "" : reference.Encrypt(ReferenceModeOf(mode), test::Pad(text));
         ASSERT_EQ(ToHex(stringMode == TStringMode::smEncode ? DecodeBase64(cipher) : cipher),
                   ToHex(expected));
         if (stringMode == TStringMode::smEncode) {
-            ASSERT_EQ(cipher, EncodeBase64(expected));
+            ASSERT_EQ(cipher, test::Radix64(expected));
         }
+        ASSERT_EQ(ToHex(AsString(enc.FeedbackRegister())), ToHex(AsString(reference.Feedback())));
         ASSERT_TRUE(dec.DecryptStringChecked(cipher, plain));
         ASSERT_EQ(ToHex(plain), ToHex(text));
     }
 }
 
-TEST(OpenSslDifferential, SequencesOfStringsInOneChain) {
+TEST(ReferenceDifferential, SequencesOfStringsInOneChain) {
     std::cout << "[   SEED   ] " << kSeed << std::endl;
     RecordProperty("seed", static_cast<int>(kSeed & 0x7FFFFFFF));
     Random random(kSeed);
@@ -109,20 +100,24 @@ TEST(OpenSslDifferential, SequencesOfStringsInOneChain) {
     }
 }
 
-// OpenSSL keeps its expanded key in the same layout, so the whole schedule
-// can be compared, for every key length, including those of 1 to 3 bytes
-// that repeat a byte within each word and the 56-byte one that wraps around.
-TEST(BlowCore, KeyScheduleEqualsOpenSsl) {
-    Random random(56);
-    for (std::size_t n = 1; n <= 56; ++n) {
-        for (const std::string& key : {random.Bytes(n), std::string(n, '\0'),
-                                       std::string(n, '\xFF')}) {
-            SCOPED_TRACE("key " + ToHex(key));
-            TBlowCore core;
-            core.ExpandKey(AsBytes(key));
-            const PeerSchedule peer = PeerKeySchedule(key);
-            EXPECT_TRUE(std::equal(std::begin(core.P), std::end(core.P), peer.P.begin()));
-            EXPECT_TRUE(std::equal(&core.S[0][0], &core.S[0][0] + 1024, peer.S.begin()));
+// A key whose schedule repeats a word within one S-box. libgcrypt calls such
+// keys weak and refuses them unless told otherwise; for Blowfish they are
+// keys like any other, and the engine must treat them so. Found by trying
+// keys "weak key <n>" in turn.
+TEST(ReferenceDifferential, KeyThatRepeatsAnSBoxEntry) {
+    const std::string key = "weak key 35731";
+    TBlowCore core;
+    core.ExpandKey(AsBytes(key));
+    bool repeats = false;
+    for (const auto& box : core.S)
+        repeats = repeats || std::set<std::uint32_t>(std::begin(box), std::end(box)).size() < std::size(box);
+    ASSERT_TRUE(repeats) << "the key no longer repeats an S-box entry";
+
+    const Sequence s{key, "Plum Garden", {"", "one block", std::string(40, '\0'), "x"}};
+    for (const TCipherMode mode : kAllModes) {
+        for (const TStringMode stringMode : kStringModes) {
+            SCOPED_TRACE(Name(mode) + ", " + Name(stringMode));
+            CheckSequence(mode, stringMode, s);
         }
     }
 }

@@ -1,14 +1,14 @@
 #pragma once
-// OpenSSL's Blowfish (libcrypto's low-level BF_* calls) as an independent
-// reference for the engine.
+// OpenSSL's Blowfish key schedule, for the one comparison that needs OpenSSL
+// itself: its BF_KEY keeps the expanded key in the same layout as the core,
+// so the two can be compared array by array. Everything else is compared
+// with the test support library's reference chain (libgcrypt), which both
+// the Linux and the Windows build have; Debian has no OpenSSL for mingw-w64,
+// so this stays a Linux test.
 
 #include <array>
 #include <cstdint>
-#include <memory>
-#include <string>
 #include <string_view>
-
-#include "cipher/blowfish.h"
 
 namespace varnel::tests {
 
@@ -18,21 +18,5 @@ struct PeerSchedule {
     std::array<std::uint32_t, 4 * 256> S;  // S[0][0..255], then S[1], S[2], S[3]
 };
 PeerSchedule PeerKeySchedule(std::string_view key);
-
-// Encrypts whole blocks in one of the four modes; the chain carries on from
-// call to call, starting at iv.
-class PeerCipher {
-public:
-    PeerCipher(TCipherMode mode, std::string_view key, const std::array<std::uint8_t, 8>& iv);
-    ~PeerCipher();
-    PeerCipher(const PeerCipher&) = delete;
-    PeerCipher& operator=(const PeerCipher&) = delete;
-
-    std::string Encrypt(std::string_view wholeBlocks);
-
-private:
-    struct State;
-    std::unique_ptr<State> state_;
-};
 
 }  // namespace varnel::tests

@@ -29,34 +29,14 @@ std::string Name(TStringMode mode) {
     return mode == TStringMode::smEncode ? "smEncode" : "smNormal";
 }
 
-namespace {
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    throw std::invalid_argument(std::string("not a hex digit: ") + c);
-}
-
-}  // namespace
-
-std::string FromHex(std::string_view hex) {
-    if (hex.size() % 2 != 0) throw std::invalid_argument("odd number of hex digits");
-    std::string bytes;
-    for (std::size_t i = 0; i < hex.size(); i += 2)
-        bytes.push_back(static_cast<char>(HexDigit(hex[i]) << 4 | HexDigit(hex[i + 1])));
-    return bytes;
-}
-
-std::string ToHex(std::string_view bytes) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string hex;
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        hex += kDigits[b >> 4];
-        hex += kDigits[b & 15];
+test::ReferenceMode ReferenceModeOf(TCipherMode mode) {
+    switch (mode) {
+    case TCipherMode::ECB: return test::ReferenceMode::ECB;
+    case TCipherMode::CBC: return test::ReferenceMode::CBC;
+    case TCipherMode::CFB: return test::ReferenceMode::CFB;
+    case TCipherMode::OFB: return test::ReferenceMode::OFB;
     }
-    return hex;
+    throw std::invalid_argument("no such mode: " + Name(mode));
 }
 
 std::vector<Record> ReadRecords(std::string_view file, std::size_t fields) {

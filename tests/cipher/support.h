@@ -1,6 +1,7 @@
 #pragma once
-// Helpers shared by the engine tests: hex text, the vector files under
-// tests/data, and checks for the engine's exceptions.
+// Helpers shared by the engine tests: the vector files under tests/data,
+// checks for the engine's exceptions, and the engine's modes for the
+// reference chain of the test support library.
 
 #include <array>
 #include <cstdint>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "cipher/blowfish.h"
+#include "hex.h"
+#include "reference_chain.h"
 
 namespace varnel {
 // Readable names in test output and parameter names.
@@ -44,9 +47,11 @@ inline constexpr const char* kInvalidCharacter =
 std::string Name(TCipherMode mode);
 std::string Name(TStringMode mode);
 
-// "0A1B" <-> "\x0A\x1B". FromHex throws std::invalid_argument on bad text.
-std::string FromHex(std::string_view hex);
-std::string ToHex(std::string_view bytes);
+using test::FromHex;
+using test::ToHex;
+
+// The reference's name for a chaining mode of the engine.
+test::ReferenceMode ReferenceModeOf(TCipherMode mode);
 
 inline std::span<const std::uint8_t> AsBytes(std::string_view s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};

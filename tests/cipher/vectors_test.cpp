@@ -1,5 +1,6 @@
-// The published Blowfish test vectors (tests/data) through the core and
-// through the component in smNormal.
+// The published Blowfish test vectors (tests/data) through the core, through
+// the component in smNormal, and through the reference chain that the other
+// tests compare the engine with.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "cipher/blowfish.h"
+#include "reference_chain.h"
 #include "support.h"
 
 namespace varnel::tests {
@@ -85,6 +87,13 @@ TEST_P(BlockVectorTest, ComponentInEcb) {
     EXPECT_EQ(ToHex(cipher.substr(0, 8)), ToHex(v.cipher));
     bf.DecryptString(cipher, plain);
     EXPECT_EQ(ToHex(plain), ToHex(v.plain));
+}
+
+TEST_P(BlockVectorTest, ReferenceChainInEcb) {
+    const BlockVector& v = GetParam();
+    test::ReferenceChain reference(v.key, "");
+    EXPECT_EQ(ToHex(reference.Encrypt(test::ReferenceMode::ECB, v.plain)), ToHex(v.cipher));
+    EXPECT_EQ(ToHex(reference.Decrypt(test::ReferenceMode::ECB, v.cipher)), ToHex(v.plain));
 }
 
 INSTANTIATE_TEST_SUITE_P(Published, BlockVectorTest, ::testing::ValuesIn(BlockVectors()),
@@ -187,6 +196,57 @@ TEST_P(ModeVectorTest, DecryptWholeBlocksInEverySplit) {
             bf_.DecryptString(v.cipher.substr(begin, end - begin), plain);
             EXPECT_EQ(ToHex(plain), ToHex(v.plain.substr(begin, end - begin - 1)));
             begin = end;
+        }
+    }
+}
+
+// The reference chain takes whole blocks: the plaintext filled up with zero
+// bytes, of whose ciphertext the vector's must be the leading bytes (in CFB
+// and OFB each ciphertext byte depends only on the plaintext up to it).
+TEST_P(ModeVectorTest, ReferenceChainInOneCall) {
+    const ModeVector& v = GetParam();
+    std::string filled = v.plain;
+    filled.resize((filled.size() + 7) / 8 * 8, '\0');
+    test::ReferenceChain encrypt(v.key, v.iv), decrypt(v.key, v.iv);
+    const std::string cipher = encrypt.Encrypt(ReferenceModeOf(v.mode), filled);
+    EXPECT_EQ(ToHex(cipher.substr(0, v.cipher.size())), ToHex(v.cipher));
+    EXPECT_EQ(ToHex(decrypt.Decrypt(ReferenceModeOf(v.mode), cipher)), ToHex(filled));
+}
+
+// The whole blocks of the vector in every split into calls, with or without
+// an ECB call between them: the chain carries on from call to call, and
+// after each call in the vector's mode the register holds the last
+// ciphertext block (CBC, CFB) or the last key-stream block (OFB); ECB leaves
+// it alone.
+TEST_P(ModeVectorTest, ReferenceChainInEverySplit) {
+    const ModeVector& v = GetParam();
+    const test::ReferenceMode mode = ReferenceModeOf(v.mode);
+    const std::size_t blocks = v.plain.size() / 8;
+    auto hex = [](const test::Block& block) { return ToHex(AsString(block)); };
+    for (const bool ecbBetween : {false, true}) {
+        for (unsigned split = 0; split < 1u << (blocks - 1); ++split) {
+            SCOPED_TRACE("split " + std::to_string(split) + (ecbBetween ? ", ECB between" : ""));
+            test::ReferenceChain encrypt(v.key, v.iv), decrypt(v.key, v.iv);
+            std::size_t begin = 0;
+            for (std::size_t b = 1; b <= blocks; ++b) {
+                if (b < blocks && (split >> (b - 1) & 1) == 0) continue;
+                const std::size_t end = 8 * b;
+                const std::string plain = v.plain.substr(begin, end - begin);
+                const std::string cipher = v.cipher.substr(begin, end - begin);
+                EXPECT_EQ(ToHex(encrypt.Encrypt(mode, plain)), ToHex(cipher));
+                EXPECT_EQ(ToHex(decrypt.Decrypt(mode, cipher)), ToHex(plain));
+                const std::string lastCipher = v.cipher.substr(end - 8, 8);
+                const std::string feedback = v.mode == TCipherMode::OFB
+                                                 ? Xor(lastCipher, v.plain.substr(end - 8, 8))
+                                                 : lastCipher;
+                EXPECT_EQ(hex(encrypt.Feedback()), ToHex(feedback));
+                EXPECT_EQ(hex(decrypt.Feedback()), ToHex(feedback));
+                if (ecbBetween) {
+                    encrypt.Encrypt(test::ReferenceMode::ECB, "any data");
+                    decrypt.Decrypt(test::ReferenceMode::ECB, "any data");
+                }
+                begin = end;
+            }
         }
     }
 }

@@ -7,11 +7,13 @@
 namespace varnel::test {
 namespace {
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    throw std::runtime_error(std::string("not a hex digit: ") + c);
+// A row's hex value; a bad one names the row.
+std::string Bytes(const std::string& value, const std::string& row) {
+    try {
+        return FromHex(value);
+    } catch (const std::invalid_argument& e) {
+        throw std::runtime_error(std::string(e.what()) + " in: " + row);
+    }
 }
 
 std::string Join(const std::vector<KnownAnswerLine>& lines, std::string KnownAnswerLine::*field) {
@@ -24,14 +26,6 @@ std::string Join(const std::vector<KnownAnswerLine>& lines, std::string KnownAns
 }
 
 }  // namespace
-
-std::string FromHex(const std::string& hex) {
-    if (hex.size() % 2 != 0) throw std::runtime_error("odd number of hex digits");
-    std::string bytes;
-    for (std::size_t i = 0; i < hex.size(); i += 2)
-        bytes += static_cast<char>(HexDigit(hex[i]) * 16 + HexDigit(hex[i + 1]));
-    return bytes;
-}
 
 std::string KnownAnswer::JoinedText() const { return Join(lines, &KnownAnswerLine::text); }
 std::string KnownAnswer::JoinedBytes() const { return Join(lines, &KnownAnswerLine::bytes); }
@@ -52,11 +46,11 @@ KnownAnswer LoadKnownAnswer(const std::string& path) {
         if (name == "key") {
             fixture.key = value;
         } else if (name == "key874") {
-            fixture.keyBytes = FromHex(value);
+            fixture.keyBytes = Bytes(value, row);
         } else if (name == "text") {
             fixture.lines.push_back({value, {}, {}});
         } else if (name == "bytes" && !fixture.lines.empty()) {
-            fixture.lines.back().bytes = FromHex(value);
+            fixture.lines.back().bytes = Bytes(value, row);
         } else if (name == "cipher" && !fixture.lines.empty()) {
             fixture.lines.back().cipher = value;
         } else {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "hex.h"
+
 namespace varnel::test {
 
 struct KnownAnswerLine {
@@ -29,8 +31,5 @@ struct KnownAnswer {
 KnownAnswer LoadKnownAnswer(const std::string& path);
 // The fixture in the source tree's tests/data.
 KnownAnswer LoadWindowKnownAnswer();
-
-// Hex digits (either case) to bytes; throws std::runtime_error.
-std::string FromHex(const std::string& hex);
 
 }  // namespace varnel::test

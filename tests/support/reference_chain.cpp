@@ -1,75 +1,132 @@
-// OpenSSL's low-level Blowfish is deprecated in 3.0 but still the plainest
-// reference for single blocks in CBC.
-#define OPENSSL_SUPPRESS_DEPRECATED
 #include "reference_chain.h"
 
-#include <openssl/blowfish.h>
-#include <openssl/crypto.h>
+#include <gcrypt.h>
 
 #include <stdexcept>
+#include <string>
+#include <type_traits>
 
 namespace varnel::test {
+namespace {
 
-struct ReferenceChain::Schedule {
-    BF_KEY key{};
-    ~Schedule() { OPENSSL_cleanse(&key, sizeof key); }
-};
+constexpr std::size_t kBlock = 8;
 
-std::string Radix64(std::string_view bytes) {
-    static constexpr std::string_view kAlphabet =
-        "+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-    std::string text;
-    std::size_t i = 0;
-    auto byte = [&](std::size_t k) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[k])); };
-    for (; i + 3 <= bytes.size(); i += 3) {
-        const unsigned bits = byte(i) << 16 | byte(i + 1) << 8 | byte(i + 2);
-        for (int shift = 18; shift >= 0; shift -= 6) text += kAlphabet[(bits >> shift) & 63];
-    }
-    const std::size_t rest = bytes.size() - i;
-    if (rest == 2) {
-        const unsigned bits = byte(i) << 8 | byte(i + 1);  // 16 bits as 18, two zero bits below
-        text += kAlphabet[bits >> 10];
-        text += kAlphabet[(bits >> 4) & 63];
-        text += kAlphabet[(bits << 2) & 63];
-    } else if (rest == 1) {
-        const unsigned bits = byte(i);  // 8 bits as 12, four zero bits below
-        text += kAlphabet[bits >> 2];
-        text += kAlphabet[(bits << 4) & 63];
-    }
-    return text;
+void Check(gcry_error_t error, const char* what) {
+    if (error != 0) throw std::runtime_error(std::string("libgcrypt ") + what + ": " + gcry_strerror(error));
 }
 
+// libgcrypt must be initialised once before any other call.
+void InitialiseLibgcrypt() {
+    static const bool ready = [] {
+        if (gcry_check_version(GCRYPT_VERSION) == nullptr)
+            throw std::runtime_error("libgcrypt is older than its header " GCRYPT_VERSION);
+        // Keys here are test data: no locked memory, and no warnings about it.
+        gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
+        gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
+        return true;
+    }();
+    (void)ready;
+}
+
+int ModeOf(ReferenceMode mode) {
+    switch (mode) {
+    case ReferenceMode::ECB: return GCRY_CIPHER_MODE_ECB;
+    case ReferenceMode::CBC: return GCRY_CIPHER_MODE_CBC;
+    case ReferenceMode::CFB: return GCRY_CIPHER_MODE_CFB;  // full-block feedback: CFB-64 for Blowfish
+    case ReferenceMode::OFB: return GCRY_CIPHER_MODE_OFB;
+    }
+    throw std::invalid_argument("no such mode");
+}
+
+struct HandleCloser {
+    // Closing also wipes the key schedule.
+    void operator()(gcry_cipher_hd_t handle) const noexcept { gcry_cipher_close(handle); }
+};
+using Handle = std::unique_ptr<std::remove_pointer_t<gcry_cipher_hd_t>, HandleCloser>;
+
+}  // namespace
+
+Block FoldIV(std::string_view text) {
+    Block iv{};
+    for (std::size_t i = 0; i < text.size(); ++i) iv[i % kBlock] ^= static_cast<std::uint8_t>(text[i]);
+    return iv;
+}
+
+// A handle for a mode is opened the first time that mode is used, so that a
+// chain in one mode runs one key schedule, not four; the key waits here and
+// is wiped with the handles, as test keys are still keys.
+struct ReferenceChain::Ciphers {
+    explicit Ciphers(std::string_view k) : key(k) {}
+    ~Ciphers() {
+        volatile char* p = key.data();
+        for (std::size_t i = 0; i < key.size(); ++i) p[i] = 0;
+    }
+    Ciphers(const Ciphers&) = delete;
+    Ciphers& operator=(const Ciphers&) = delete;
+
+    gcry_cipher_hd_t For(ReferenceMode mode) {
+        Handle& handle = handles[static_cast<std::size_t>(mode)];
+        if (!handle) {
+            gcry_cipher_hd_t opened = nullptr;
+            Check(gcry_cipher_open(&opened, GCRY_CIPHER_BLOWFISH, ModeOf(mode), 0), "open");
+            Handle owned(opened);
+            // libgcrypt refuses a key whose schedule repeats an S-box entry
+            // unless told otherwise; Blowfish itself has no such rule.
+            Check(gcry_cipher_ctl(owned.get(), GCRYCTL_SET_ALLOW_WEAK_KEY, nullptr, 1), "allow weak keys");
+            const gcry_error_t set = gcry_cipher_setkey(owned.get(), key.data(), key.size());
+            if (gcry_err_code(set) != GPG_ERR_WEAK_KEY) Check(set, "setkey");
+            handle = std::move(owned);
+        }
+        return handle.get();
+    }
+
+    std::string key;
+    std::array<Handle, 4> handles;
+};
+
 ReferenceChain::ReferenceChain(std::string_view key, std::string_view ivText)
-    : schedule_(std::make_unique<Schedule>()) {
+    : feedback_(FoldIV(ivText)) {
     if (key.empty() || key.size() > 72) throw std::invalid_argument("key length");
-    BF_set_key(&schedule_->key, static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(key.data()));
-    for (std::size_t i = 0; i < ivText.size(); ++i) iv_[i % 8] ^= static_cast<unsigned char>(ivText[i]);
+    InitialiseLibgcrypt();
+    ciphers_ = std::make_unique<Ciphers>(key);
 }
 
 ReferenceChain::~ReferenceChain() = default;
+ReferenceChain::ReferenceChain(ReferenceChain&&) noexcept = default;
+ReferenceChain& ReferenceChain::operator=(ReferenceChain&&) noexcept = default;
 
-std::string ReferenceChain::EncryptBlocks(std::string_view blocks) {
-    if (blocks.size() % 8 != 0) throw std::invalid_argument("not whole blocks");
+std::string ReferenceChain::Encrypt(ReferenceMode mode, std::string_view blocks) { return Run(mode, blocks, true); }
+std::string ReferenceChain::Decrypt(ReferenceMode mode, std::string_view blocks) { return Run(mode, blocks, false); }
+
+std::string ReferenceChain::Run(ReferenceMode mode, std::string_view blocks, bool encrypt) {
+    if (!ciphers_) throw std::logic_error("a reference chain that was moved from");
+    if (blocks.size() % kBlock != 0) throw std::invalid_argument("not whole blocks");
     std::string out(blocks.size(), '\0');
-    BF_cbc_encrypt(reinterpret_cast<const unsigned char*>(blocks.data()), reinterpret_cast<unsigned char*>(out.data()),
-                   static_cast<long>(blocks.size()), &schedule_->key, iv_.data(), BF_ENCRYPT);
+    if (blocks.empty()) return out;
+    const gcry_cipher_hd_t handle = ciphers_->For(mode);
+    // Every call starts from the register, whatever mode the call before ran in.
+    if (mode != ReferenceMode::ECB) Check(gcry_cipher_setiv(handle, feedback_.data(), kBlock), "setiv");
+    Check(encrypt ? gcry_cipher_encrypt(handle, out.data(), out.size(), blocks.data(), blocks.size())
+                  : gcry_cipher_decrypt(handle, out.data(), out.size(), blocks.data(), blocks.size()),
+          encrypt ? "encrypt" : "decrypt");
+
+    const std::string_view cipher = encrypt ? std::string_view(out) : blocks;
+    const std::string_view plain = encrypt ? blocks : std::string_view(out);
+    const std::size_t last = blocks.size() - kBlock;
+    for (std::size_t i = 0; i < kBlock; ++i) {
+        const auto c = static_cast<std::uint8_t>(cipher[last + i]);
+        const auto p = static_cast<std::uint8_t>(plain[last + i]);
+        switch (mode) {
+        case ReferenceMode::ECB: break;
+        case ReferenceMode::CBC:
+        case ReferenceMode::CFB: feedback_[i] = c; break;
+        case ReferenceMode::OFB: feedback_[i] = c ^ p; break;  // the key stream
+        }
+    }
     return out;
 }
 
-std::string ReferenceChain::DecryptBlocks(std::string_view blocks) {
-    if (blocks.size() % 8 != 0) throw std::invalid_argument("not whole blocks");
-    std::string out(blocks.size(), '\0');
-    BF_cbc_encrypt(reinterpret_cast<const unsigned char*>(blocks.data()), reinterpret_cast<unsigned char*>(out.data()),
-                   static_cast<long>(blocks.size()), &schedule_->key, iv_.data(), BF_DECRYPT);
-    return out;
-}
-
-std::string ReferenceChain::EncryptLine(std::string_view line) {
-    std::string padded(line);
-    const std::size_t pad = 8 - line.size() % 8;
-    padded.append(pad, static_cast<char>(pad));
-    return Radix64(EncryptBlocks(padded));
-}
+std::string ReferenceChain::EncryptLine(std::string_view line) { return Radix64(EncryptBlocks(Pad(line))); }
 
 std::vector<std::string> ReferenceEncryptLines(std::string_view key, const std::vector<std::string>& lines) {
     ReferenceChain chain(key, "Plum Garden");
