@@ -16,9 +16,9 @@
 #include "cipher/blowfish.h"
 #include "qt/codepage874.h"
 #include "commands/commands.h"
-#include "fake_boxes.h"
 #include "known_answer.h"
 #include "qt/mainform.h"
+#include "window_driver.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -44,51 +44,17 @@ QString ThaiKeyOf(int length) {
 
 }  // namespace
 
-class WindowCommandsTest : public QObject {
+class WindowCommandsTest : public QObject, varnel::test::WindowDriver {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TForm1> form;
-    varnel::test::FakeMessageBoxes* boxes = nullptr;  // owned by the form
-
-    QLineEdit* Edit() { return form->findChild<QLineEdit*>(u"Edit"_s); }
-    QPlainTextEdit* Memo() { return form->findChild<QPlainTextEdit*>(u"Memo"_s); }
-    void Click(const QString& button) { QTest::mouseClick(form->findChild<QPushButton*>(button), Qt::LeftButton); }
-    void Encrypt() { Click(u"Encrypt"_s); }
-    void Decrypt() { Click(u"Decrypt"_s); }
-
-    void SetKey(const QString& key) { Edit()->setText(key); }
-    void SetText(const QString& text) { Memo()->setPlainText(text); }
-    // The text exactly, no-break spaces included.
-    QString Text() {
-        QString text = Memo()->document()->toRawText();
-        text.replace(QChar::ParagraphSeparator, u'\n');
-        return text;
-    }
     void Undo() { QTest::keyClick(Memo(), Qt::Key_Z, Qt::ControlModifier); }
-
-    void ExpectNoBoxes() {
-        QVERIFY(boxes->errors.empty());
-        QVERIFY(boxes->questions.empty());
-    }
+    void ExpectNoBoxes() { QVERIFY(NoBoxes()); }
 
 private slots:
     void initTestCase() { varnel::app::DescribeApplication(); }
-
-    void init() {
-        form = std::make_unique<TForm1>();
-        auto fake = std::make_unique<varnel::test::FakeMessageBoxes>();
-        boxes = fake.get();
-        form->SetMessageBoxes(std::move(fake));
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    }
-
-    void cleanup() {
-        QVERIFY(!form->Cipher().KeySet());  // every command burns its key
-        form.reset();
-        boxes = nullptr;
-    }
+    void init() { QVERIFY(Open()); }
+    void cleanup() { QVERIFY(Close()); }
 
     void knownAnswer() {
         const auto fixture = varnel::test::LoadWindowKnownAnswer();

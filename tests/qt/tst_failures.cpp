@@ -20,8 +20,8 @@
 
 #include "qt/appinfo.h"
 #include "qt/codepage874.h"
-#include "fake_boxes.h"
 #include "qt/mainform.h"
+#include "window_driver.h"
 #include "qt/messageboxes.h"
 #include "qt/textreplacement.h"
 
@@ -74,33 +74,21 @@ private:
 
 Q_DECLARE_METATYPE(Thrown)
 
-class FailuresTest : public QObject {
+class FailuresTest : public QObject, varnel::test::WindowDriver {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TForm1> form;
 
-    QLineEdit* Edit() { return form->findChild<QLineEdit*>(u"Edit"_s); }
-    QPlainTextEdit* Memo() { return form->findChild<QPlainTextEdit*>(u"Memo"_s); }
-    QString Text() {
-        QString text = Memo()->document()->toRawText();
-        text.replace(QChar::ParagraphSeparator, u'\n');
-        return text;
-    }
-    void Encrypt() { QTest::mouseClick(form->findChild<QPushButton*>(u"Encrypt"_s), Qt::LeftButton); }
 
 private slots:
     void initTestCase() { varnel::app::DescribeApplication(); }
 
     void init() {
-        form = std::make_unique<TForm1>();
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QVERIFY(Open());
     }
 
     void cleanup() {
-        QVERIFY(!form->Cipher().KeySet());
-        form.reset();
+        QVERIFY(Close());
     }
 
     void failedReplacementLeavesTheDocumentAsItWas_data() {

@@ -22,8 +22,8 @@
 #include "cipher/blowfish.h"
 #include "qt/codepage874.h"
 #include "commands/commands.h"
-#include "fake_boxes.h"
 #include "qt/mainform.h"
+#include "window_driver.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -48,20 +48,11 @@ QString Encrypted(const QString& key, const QString& text) {
 
 Q_DECLARE_METATYPE(Way)
 
-class KeyBoxTest : public QObject {
+class KeyBoxTest : public QObject, varnel::test::WindowDriver {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TForm1> form;
-    varnel::test::FakeMessageBoxes* boxes = nullptr;  // owned by the form
 
-    QLineEdit* Edit() { return form->findChild<QLineEdit*>(u"Edit"_s); }
-    QPlainTextEdit* Memo() { return form->findChild<QPlainTextEdit*>(u"Memo"_s); }
-    QString Text() {
-        QString text = Memo()->document()->toRawText();
-        text.replace(QChar::ParagraphSeparator, u'\n');
-        return text;
-    }
 
     // Brings text into the key box the given way, at the cursor.
     void Bring(Way way, const QString& text) {
@@ -105,21 +96,14 @@ private slots:
     void initTestCase() { varnel::app::DescribeApplication(); }
 
     void init() {
-        form = std::make_unique<TForm1>();
-        auto fake = std::make_unique<varnel::test::FakeMessageBoxes>();
-        boxes = fake.get();
-        form->SetMessageBoxes(std::move(fake));
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QVERIFY(Open());
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         Edit()->setFocus();
     }
 
     void cleanup() {
-        QVERIFY(!form->Cipher().KeySet());
-        form.reset();
-        boxes = nullptr;
+        QVERIFY(Close());
         QGuiApplication::clipboard()->clear();
     }
 

@@ -26,8 +26,8 @@
 #include "cipher/blowfish.h"
 #include "qt/codepage874.h"
 #include "commands/commands.h"
-#include "fake_boxes.h"
 #include "qt/mainform.h"
+#include "window_driver.h"
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -85,24 +85,11 @@ struct Seen {
 Q_DECLARE_METATYPE(CloseAt)
 Q_DECLARE_METATYPE(CloseBy)
 
-class LongCommandsTest : public QObject {
+class LongCommandsTest : public QObject, varnel::test::WindowDriver {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TForm1> form;
-    varnel::test::FakeMessageBoxes* boxes = nullptr;  // owned by the form
-
-    QLineEdit* Edit() { return form->findChild<QLineEdit*>(u"Edit"_s); }
-    QPlainTextEdit* Memo() { return form->findChild<QPlainTextEdit*>(u"Memo"_s); }
-    QPushButton* Button(const QString& name) { return form->findChild<QPushButton*>(name); }
     QProgressDialog* Progress() { return form->findChild<QProgressDialog*>(u"Progress"_s); }
-    void SetKey(const QString& key) { Edit()->setText(key); }
-    void SetText(const QString& text) { Memo()->setPlainText(text); }
-    QString Text() {
-        QString text = Memo()->document()->toRawText();
-        text.replace(QChar::ParagraphSeparator, u'\n');
-        return text;
-    }
 
     // A click and a key press as the window system delivers them, so that
     // they meet the modal dialog as a user's would.
@@ -142,22 +129,15 @@ private slots:
     void initTestCase() { varnel::app::DescribeApplication(); }
 
     void init() {
-        form = std::make_unique<TForm1>();
-        auto fake = std::make_unique<varnel::test::FakeMessageBoxes>();
-        boxes = fake.get();
-        form->SetMessageBoxes(std::move(fake));
+        QVERIFY(Open());
         form->SetProgressDelay(0ms);
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
 
     void cleanup() {
-        QVERIFY(!form->Cipher().KeySet());
         QVERIFY(QGuiApplication::overrideCursor() == nullptr);
         QVERIFY(!boxes->busyCursorOverABox);
         QVERIFY(Progress() == nullptr);
-        form.reset();
-        boxes = nullptr;
+        QVERIFY(Close());
     }
 
     void progressShowsWhatTheCommandDoes_data() {

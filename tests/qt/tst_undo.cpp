@@ -13,8 +13,8 @@
 #include <memory>
 
 #include "qt/appinfo.h"
-#include "fake_boxes.h"
 #include "qt/mainform.h"
+#include "window_driver.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -28,21 +28,11 @@ const QString kPlain = u"first line\n\nสวัสดี\u00A0ครับ\nlas
 
 Q_DECLARE_METATYPE(Start)
 
-class UndoTest : public QObject {
+class UndoTest : public QObject, varnel::test::WindowDriver {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TForm1> form;
-    varnel::test::FakeMessageBoxes* boxes = nullptr;  // owned by the form
 
-    QLineEdit* Edit() { return form->findChild<QLineEdit*>(u"Edit"_s); }
-    QPlainTextEdit* Memo() { return form->findChild<QPlainTextEdit*>(u"Memo"_s); }
-    QPushButton* Button(const QString& name) { return form->findChild<QPushButton*>(name); }
-    QString Text() {
-        QString text = Memo()->document()->toRawText();
-        text.replace(QChar::ParagraphSeparator, u'\n');
-        return text;
-    }
     // A key as the user presses it, to whatever has the focus.
     void Press(Qt::Key key, Qt::KeyboardModifiers modifiers) {
         QTest::keyClick(QApplication::focusWidget(), key, modifiers);
@@ -52,19 +42,13 @@ private slots:
     void initTestCase() { varnel::app::DescribeApplication(); }
 
     void init() {
-        form = std::make_unique<TForm1>();
-        auto fake = std::make_unique<varnel::test::FakeMessageBoxes>();
-        boxes = fake.get();
-        form->SetMessageBoxes(std::move(fake));
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QVERIFY(Open());
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
     }
 
     void cleanup() {
-        form.reset();
-        boxes = nullptr;
+        QVERIFY(Close());
     }
 
     void commandIsUndoneAndRedoneAtOnce_data() {

@@ -26,8 +26,8 @@
 #include <xcb/xcb.h>
 
 #include "qt/appinfo.h"
-#include "fake_boxes.h"
 #include "qt/mainform.h"
+#include "window_driver.h"
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -77,20 +77,11 @@ QString ManyLines() {
 
 Q_DECLARE_METATYPE(Selecting)
 
-class X11Test : public QObject {
+class X11Test : public QObject, varnel::test::WindowDriver {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TForm1> form;
-    varnel::test::FakeMessageBoxes* boxes = nullptr;  // owned by the form
 
-    QLineEdit* Edit() { return form->findChild<QLineEdit*>(u"Edit"_s); }
-    QPlainTextEdit* Memo() { return form->findChild<QPlainTextEdit*>(u"Memo"_s); }
-    QString Text() {
-        QString text = Memo()->document()->toRawText();
-        text.replace(QChar::ParagraphSeparator, u'\n');
-        return text;
-    }
     static QClipboard* Clipboard() { return QGuiApplication::clipboard(); }
 
     // What the primary selection holds as any program reads it, this one too.
@@ -141,21 +132,14 @@ private slots:
     }
 
     void init() {
-        form = std::make_unique<TForm1>();
-        auto fake = std::make_unique<varnel::test::FakeMessageBoxes>();
-        boxes = fake.get();
-        form->SetMessageBoxes(std::move(fake));
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QVERIFY(Open());
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         Clipboard()->clear(QClipboard::Selection);
     }
 
     void cleanup() {
-        QVERIFY(!form->Cipher().KeySet());
-        form.reset();
-        boxes = nullptr;
+        QVERIFY(Close());
         Clipboard()->clear(QClipboard::Selection);
     }
 

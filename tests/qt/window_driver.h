@@ -1,0 +1,64 @@
+#pragma once
+// Drives the main window as the Qt tests need it, written once: a window
+// whose boxes a test answers, its controls, typing a key and a text,
+// clicking a command, and the text exactly as it stands. A test class
+// derives from it beside QObject and calls Open() in init() and Close() in
+// cleanup().
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextDocument>
+#include <QtTest>
+
+#include <memory>
+
+#include "fake_boxes.h"
+#include "qt/mainform.h"
+
+namespace varnel::test {
+
+class WindowDriver {
+protected:
+    std::unique_ptr<TForm1> form;
+    FakeMessageBoxes* boxes = nullptr;  // owned by the form
+
+    // A new window with fake boxes, shown; returns whether it was exposed.
+    [[nodiscard]] bool Open() {
+        form = std::make_unique<TForm1>();
+        auto fake = std::make_unique<FakeMessageBoxes>();
+        boxes = fake.get();
+        form->SetMessageBoxes(std::move(fake));
+        form->show();
+        return QTest::qWaitForWindowExposed(form.get());
+    }
+
+    // Every command burns its key: none may stay loaded when a test ends.
+    [[nodiscard]] bool Close() {
+        const bool burnt = !form->Cipher().KeySet();
+        form.reset();
+        boxes = nullptr;
+        return burnt;
+    }
+
+    QLineEdit* Edit() const { return form->findChild<QLineEdit*>(QStringLiteral("Edit")); }
+    QPlainTextEdit* Memo() const { return form->findChild<QPlainTextEdit*>(QStringLiteral("Memo")); }
+    QPushButton* Button(const QString& name) const { return form->findChild<QPushButton*>(name); }
+
+    void SetKey(const QString& key) { Edit()->setText(key); }
+    void SetText(const QString& text) { Memo()->setPlainText(text); }
+    void Click(const QString& button) { QTest::mouseClick(Button(button), Qt::LeftButton); }
+    void Encrypt() { Click(QStringLiteral("Encrypt")); }
+    void Decrypt() { Click(QStringLiteral("Decrypt")); }
+
+    // The text exactly, no-break spaces included, line breaks as "\n".
+    QString Text() const {
+        QString text = Memo()->document()->toRawText();
+        text.replace(QChar::ParagraphSeparator, u'\n');
+        return text;
+    }
+
+    bool NoBoxes() const { return boxes->errors.empty() && boxes->questions.empty(); }
+};
+
+}  // namespace varnel::test
