@@ -1,35 +1,73 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need.
+# Installs the Debian packages that a task needs, by group:
+#
+#   bash scripts/deps.sh GROUP...          (no group: all of them)
+#
+#   build         build and run the Qt program (scripts/run.sh)
+#   test          the test suite and the benchmarks of the default preset
+#   fuzz          the libFuzzer targets (scripts/fuzz.sh)
+#   win32         the Windows program and its tests under Wine (scripts/win32.sh)
+#   package       make the .deb and the Windows zip (scripts/package.sh)
+#   package-test  check them: validators, lintian, the installed program's window
+#
+# `test`, `fuzz` and `package` add to `build` (the engine's Linux code page
+# is QtCore's); `win32` stands alone, as the Windows program needs no Qt.
 # Asks apt only for what is missing, so a second run is quick.
 set -euo pipefail
 
-packages=(
-  # build
-  cmake g++ make pkg-config
-  # engine tests and benchmarks: GoogleTest, Google Benchmark, reference peers
-  googletest libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libgcrypt20-dev valgrind
-  # the Qt program and the fonts its form names (Arial's metrics, Thai)
-  qt6-base-dev qt6-qpa-plugins fonts-liberation fonts-tlwg-loma-otf
+declare -A group=(
   # the window reads the window manager's close request from X11 (xcb) itself
-  libxcb1-dev
-  # end-to-end tests in a real X window, and screenshots
-  xvfb xdotool xclip x11-apps imagemagick
-  # fuzzing: clang with libFuzzer and the sanitizer runtimes
-  clang libclang-rt-14-dev
-  # the Windows program: mingw-w64 (Win32 threads), libgcrypt for its tests,
-  # Wine to run them, with its fonts and the X extensions it uses
-  g++-mingw-w64-x86-64-win32 libgcrypt-mingw-w64-dev wine wine64 fonts-wine
-  libxrender1 libxrandr2 libxi6 libxfixes3 libxcursor1 libxinerama1 libxcomposite1
+  [build]="cmake g++ make
+    qt6-base-dev qt6-qpa-plugins libxcb1-dev
+    fonts-liberation fonts-tlwg-loma-otf"
+  # GoogleTest, Google Benchmark, the reference peers (OpenSSL, libgcrypt),
+  # valgrind, and a real X server with the tools that drive the window and
+  # take its picture
+  [test]="pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
+    libssl-dev libgcrypt20-dev valgrind
+    xvfb xdotool xclip x11-apps imagemagick"
+  # clang with libFuzzer and the sanitizer runtimes; the targets' reference
+  # model is the tests' own, on libgcrypt
+  [fuzz]="clang libclang-rt-14-dev pkg-config libgcrypt20-dev"
+  # mingw-w64 (Win32 threads), GoogleTest's sources and libgcrypt for the
+  # tests, Wine to run them, with its fonts and the X extensions it uses, and
+  # the X tools of the end-to-end run
+  [win32]="cmake make g++-mingw-w64-x86-64-win32 googletest libgcrypt-mingw-w64-dev
+    wine wine64 fonts-wine
+    libxrender1 libxrandr2 libxi6 libxfixes3 libxcursor1 libxinerama1 libxcomposite1
+    xvfb xdotool xclip imagemagick"
+  # CPack's Debian generator (dpkg-shlibdeps finds the libraries' packages,
+  # `file` tells it which files are programs), Python for the zip, and
+  # mingw-w64 for the Windows program in it
+  [package]="dpkg-dev file python3 g++-mingw-w64-x86-64-win32"
+  [package-test]="desktop-file-utils appstream lintian xvfb xdotool xclip"
 )
+order=(build test fuzz win32 package package-test)
+
+if (($# == 0)); then
+  set -- "${order[@]}"
+fi
+packages=()
+for name; do
+  if [ -z "${group[$name]+set}" ]; then
+    echo "deps.sh: no group '$name'; the groups: ${order[*]}" >&2
+    exit 2
+  fi
+  read -r -d '' -a members <<<"${group[$name]}" || true
+  packages+=("${members[@]}")
+done
 
 missing=()
-for p in "${packages[@]}"; do
+for p in $(printf '%s\n' "${packages[@]}" | sort -u); do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$p")
 done
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
   sudo_cmd=()
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # Waits for another apt or dpkg run to finish rather than failing at once.
+  apt_options=(-o DPkg::Lock::Timeout=600)
+  "${sudo_cmd[@]}" apt-get "${apt_options[@]}" update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get "${apt_options[@]}" install -y -qq \
+    --no-install-recommends "${missing[@]}"
 fi

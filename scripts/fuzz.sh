@@ -10,13 +10,14 @@
 # that caused it is left in build-fuzz/findings/<target>/; copy it to
 # fuzz/regressions/<target>/ together with the fix. The corpus that a run
 # grows stays in build-fuzz/corpus/<target>/ for the next run; the committed
-# seeds are only read.
+# seeds are only read. Installs what is missing first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-${FUZZ_SECONDS:-60}}
 targets=(decode decrypt round_trip decrypt_command)
 
+bash scripts/deps.sh build fuzz
 cmake --preset fuzz
 cmake --build --preset fuzz -j "$(nproc)"
 

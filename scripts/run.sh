@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program and starts it.
+# Installs what building and running need (no test tools), builds the
+# program (preset release) and starts it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/deps.sh
-cmake --preset default
-cmake --build --preset default -j "$(nproc)" --target varnel
-exec ./build/app/varnel "$@"
+bash scripts/deps.sh build
+cmake --preset release
+cmake --build --preset release -j "$(nproc)" --target varnel
+exec ./build-release/app/varnel "$@"

@@ -5,17 +5,21 @@
 #
 #   bash scripts/valgrind.sh [build folder]     (default: build, the default preset)
 #
-# Uses the binaries of an ordinary (unsanitized) build; configures and builds
-# the default preset first when the folder is not built yet.
+# Installs what is missing. Uses the binaries of an ordinary (unsanitized)
+# build; configures and builds the default preset first when the folder is
+# not built yet.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+bash scripts/deps.sh build test
 build=${1:-build}
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake --preset default
 fi
 cmake --build "$build" -j "$(nproc)"
 
+# The commas separate valgrind's leak kinds inside one argument.
+# shellcheck disable=SC2054
 memcheck=(valgrind --tool=memcheck --error-exitcode=1 --leak-check=full
           --errors-for-leak-kinds=definite,indirect --show-leak-kinds=definite,indirect
           --num-callers=30 --quiet)

@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/deps.sh
+bash scripts/deps.sh win32
 cmake --preset win64
 cmake --build --preset win64 -j "$(nproc)"
 ctest --preset win64

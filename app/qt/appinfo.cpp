@@ -25,7 +25,9 @@ void DescribeApplication() {
     QCoreApplication::setApplicationName(name);
     QCoreApplication::setApplicationVersion(ProgramVersion());
     QGuiApplication::setApplicationDisplayName(name);
-    QGuiApplication::setDesktopFileName(QStringLiteral("varnel"));
+    // The application id, which names the desktop entry: Wayland and the
+    // desktops match the window to the entry by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral(VARNEL_APP_ID));
     QGuiApplication::setWindowIcon(ProgramIcon());
 }
 

@@ -152,8 +152,10 @@ private slots:
 
     void applicationInfo() {
         QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Varnel"));
-        QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("1.0.0.0"));
-        QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("varnel"));
+        QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral(VARNEL_PROJECT_VERSION));
+        // The name of the installed desktop entry, the icon and the AppStream
+        // metadata (the package check sees that they agree).
+        QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("org.varnel.Varnel"));
     }
 
     // The names come from the design (controls()); each also says what it is for.

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Checks the Windows program as it is handed on: one self-contained .exe that
 # imports no DLL beyond Windows' own (the C and C++ runtimes linked in), and
-# carries its resources: the icon group MAINICON, the version record (1.0.0.0,
-# "Varnel", Thai with code page 874) and a DPI-aware manifest.
-# Usage: check_executable.sh OBJDUMP WINDRES PROGRAM.exe
+# carries its resources: the icon group MAINICON, the version record (the
+# project's version, "Varnel", Thai with code page 874) and a DPI-aware
+# manifest.
+# Usage: check_executable.sh OBJDUMP WINDRES PROGRAM.exe VERSION
 set -euo pipefail
-objdump=$1 windres=$2 program=$3
+objdump=$1 windres=$2 program=$3 version=$4
+# windres writes the numeric versions as "1, 0, 0, 0".
+numeric_version=${version//./, }
 status=0
 problem() {
     echo "$*" >&2
@@ -15,7 +18,7 @@ problem() {
 # Windows' own DLLs that a Win32 program of this kind may use.
 windows_dlls="advapi32.dll comctl32.dll comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll
 ole32.dll oleaut32.dll shell32.dll user32.dll uxtheme.dll"
-imports=$("$objdump" -p "$program" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
+imports=$("$objdump" -p "$program" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr '[:upper:]' '[:lower:]' | sort -u)
 [ -n "$imports" ] || problem "no imports found in $program"
 for dll in $imports; do
     if grep -qw -- "$dll" <<<"$windows_dlls"; then
@@ -33,16 +36,16 @@ while IFS= read -r line; do
     else
         problem "resource missing: $line"
     fi
-done <<'EXPECTED'
+done <<EXPECTED
 "MAINICON" 14 /* RT_GROUP_ICON */
-FILEVERSION 1, 0, 0, 0
-PRODUCTVERSION 1, 0, 0, 0
+FILEVERSION $numeric_version
+PRODUCTVERSION $numeric_version
 BLOCK "041E036A"
 VALUE "FileDescription", "Varnel"
 VALUE "InternalName", "Varnel"
 VALUE "ProductName", "Varnel"
-VALUE "FileVersion", "1.0.0.0"
-VALUE "ProductVersion", "1.0.0.0"
+VALUE "FileVersion", "$version"
+VALUE "ProductVersion", "$version"
 VALUE "CompanyName", "Varnel developers"
 VALUE "Translation", 0x41e, 874
 1 24 /* RT_MANIFEST */
