@@ -153,6 +153,44 @@ CodePage874::CodePage874() {
     }
 }
 
+namespace {
+
+// Narrows the search line by line first: a text may be megabytes long. The
+// index is that of the first UTF-16 unit of the first character that the code
+// page lacks; a surrogate pair is one character.
+std::size_t FirstUnrepresentableAt(std::wstring_view text) {
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find_first_of(L"\r\n", start);
+        const std::size_t length = end == std::wstring_view::npos ? end : end - start;
+        const std::wstring_view line = text.substr(start, length);
+        if (!MeasureIn874(line).complete) {
+            for (std::size_t at = 0; at < line.size();) {
+                const std::size_t units = IsSurrogatePair(line, at) ? 2 : 1;
+                if (!MeasureIn874(line.substr(at, units)).complete) return start + at;
+                at += units;
+            }
+        }
+        if (end == std::wstring_view::npos) return text.size() - 1;  // not reached for a text that failed
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
+std::optional<std::size_t> CodePage874::Encode(std::u16string_view text, std::string& out) const {
+    // wchar_t is a UTF-16 unit on Windows.
+    const std::wstring_view wide(reinterpret_cast<const wchar_t*>(text.data()), text.size());
+    WipeString(out);
+    const EncodedSize size = MeasureIn874(wide);
+    if (!size.complete) return FirstUnrepresentableAt(wide);
+    out.resize(static_cast<std::size_t>(size.bytes));  // from wiped storage
+    if (size.bytes > 0)
+        WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, wide.data(), CheckedLength(wide.size()), out.data(),
+                            size.bytes, nullptr, nullptr);
+    return std::nullopt;
+}
+
 bool CodePage874::IsText(std::string_view bytes) const noexcept {
     for (const char c : bytes)
         if (!text_[static_cast<unsigned char>(c)]) return false;
