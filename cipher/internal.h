@@ -46,8 +46,7 @@ VARNEL_INLINE void StoreBigEndian(std::uint8_t* p, std::uint32_t w) noexcept {
 // serve as table offsets without a further zero extension each.
 VARNEL_INLINE std::uint32_t F(const TBlowCore& core, std::uint32_t x) noexcept {
     const std::uint64_t w = x;
-    return ((core.S[0][w >> 24] + core.S[1][(w >> 16) & 0xFF]) ^ core.S[2][(w >> 8) & 0xFF]) +
-           core.S[3][w & 0xFF];
+    return ((core.S[0][w >> 24] + core.S[1][(w >> 16) & 0xFF]) ^ core.S[2][(w >> 8) & 0xFF]) + core.S[3][w & 0xFF];
 }
 
 template <std::size_t N>
@@ -78,14 +77,27 @@ VARNEL_INLINE void SwapOut(std::uint32_t (&l)[N], std::uint32_t (&r)[N], std::ui
 // N independent blocks at once. Their rounds are interleaved so that the
 // table loads of one block overlap the arithmetic of the others; with N = 1
 // this is the plain cipher. Each round is written out (no loop over rounds).
+// clang-format off: the rounds are laid out four to a line, as a table.
 template <std::size_t N>
 VARNEL_INLINE void EncipherLanes(const TBlowCore& c, std::uint32_t (&l)[N], std::uint32_t (&r)[N]) noexcept {
     const std::uint32_t* P = c.P;
     XorLanes(l, P[0]);
-    Round(c, r, l, P[1]);   Round(c, l, r, P[2]);   Round(c, r, l, P[3]);   Round(c, l, r, P[4]);
-    Round(c, r, l, P[5]);   Round(c, l, r, P[6]);   Round(c, r, l, P[7]);   Round(c, l, r, P[8]);
-    Round(c, r, l, P[9]);   Round(c, l, r, P[10]);  Round(c, r, l, P[11]);  Round(c, l, r, P[12]);
-    Round(c, r, l, P[13]);  Round(c, l, r, P[14]);  Round(c, r, l, P[15]);  Round(c, l, r, P[16]);
+    Round(c, r, l, P[1]);
+    Round(c, l, r, P[2]);
+    Round(c, r, l, P[3]);
+    Round(c, l, r, P[4]);
+    Round(c, r, l, P[5]);
+    Round(c, l, r, P[6]);
+    Round(c, r, l, P[7]);
+    Round(c, l, r, P[8]);
+    Round(c, r, l, P[9]);
+    Round(c, l, r, P[10]);
+    Round(c, r, l, P[11]);
+    Round(c, l, r, P[12]);
+    Round(c, r, l, P[13]);
+    Round(c, l, r, P[14]);
+    Round(c, r, l, P[15]);
+    Round(c, l, r, P[16]);
     SwapOut(l, r, P[17]);
 }
 
@@ -93,12 +105,25 @@ template <std::size_t N>
 VARNEL_INLINE void DecipherLanes(const TBlowCore& c, std::uint32_t (&l)[N], std::uint32_t (&r)[N]) noexcept {
     const std::uint32_t* P = c.P;
     XorLanes(l, P[17]);
-    Round(c, r, l, P[16]);  Round(c, l, r, P[15]);  Round(c, r, l, P[14]);  Round(c, l, r, P[13]);
-    Round(c, r, l, P[12]);  Round(c, l, r, P[11]);  Round(c, r, l, P[10]);  Round(c, l, r, P[9]);
-    Round(c, r, l, P[8]);   Round(c, l, r, P[7]);   Round(c, r, l, P[6]);   Round(c, l, r, P[5]);
-    Round(c, r, l, P[4]);   Round(c, l, r, P[3]);   Round(c, r, l, P[2]);   Round(c, l, r, P[1]);
+    Round(c, r, l, P[16]);
+    Round(c, l, r, P[15]);
+    Round(c, r, l, P[14]);
+    Round(c, l, r, P[13]);
+    Round(c, r, l, P[12]);
+    Round(c, l, r, P[11]);
+    Round(c, r, l, P[10]);
+    Round(c, l, r, P[9]);
+    Round(c, r, l, P[8]);
+    Round(c, l, r, P[7]);
+    Round(c, r, l, P[6]);
+    Round(c, l, r, P[5]);
+    Round(c, r, l, P[4]);
+    Round(c, l, r, P[3]);
+    Round(c, r, l, P[2]);
+    Round(c, l, r, P[1]);
     SwapOut(l, r, P[0]);
 }
+// clang-format on
 
 VARNEL_INLINE void EncipherWords(const TBlowCore& core, std::uint32_t& left, std::uint32_t& right) noexcept {
     std::uint32_t l[1] = {left}, r[1] = {right};
