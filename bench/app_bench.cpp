@@ -154,8 +154,8 @@ public:
         state.counters["loaded_MB"] = Megabytes(worst_.loaded);
         state.counters["peak_MB"] = Megabytes(worst_.peak);
         state.counters["peak_ratio"] = worst_.Ratio();
-        state.counters["text_peak_ratio"] = static_cast<double>(worst_.peak - worst_.empty) /
-                                            static_cast<double>(worst_.loaded - worst_.empty);
+        state.counters["text_peak_ratio"] =
+            static_cast<double>(worst_.peak - worst_.empty) / static_cast<double>(worst_.loaded - worst_.empty);
     }
 
 private:
@@ -308,8 +308,8 @@ void PrintSummary(const CollectingReporter& results) {
             const double command = results.Milliseconds(step + name);
             if (command == 0) continue;
             const double ratio = command / (engine + replacement);
-            std::printf("  %-28s %8.1f ms / (%7.1f ms + %7.1f ms) = %.2f  %s\n", (step + name).c_str(), command,
-                        engine, replacement, ratio, Verdict(ratio, kTimeTarget));
+            std::printf("  %-28s %8.1f ms / (%7.1f ms + %7.1f ms) = %.2f  %s\n", (step + name).c_str(), command, engine,
+                        replacement, ratio, Verdict(ratio, kTimeTarget));
         }
     }
     std::printf("Memory: peak during the step / process with the text loaded, target <= %.2f for a command\n",

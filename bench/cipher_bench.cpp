@@ -46,9 +46,7 @@ const char* ModeName(TCipherMode mode) {
     return names[static_cast<int>(mode)];
 }
 
-const char* DirectionName(Direction direction) {
-    return direction == Direction::Encrypt ? "encrypt" : "decrypt";
-}
+const char* DirectionName(Direction direction) { return direction == Direction::Encrypt ? "encrypt" : "decrypt"; }
 
 std::string SizeName(std::size_t bytes) {
     if (bytes >= (1 << 20)) return std::to_string(bytes >> 20) + " MiB";
@@ -263,8 +261,7 @@ void LinesPeerAlone(benchmark::State& state) {
 // Independent blocks (ECB, CBC and CFB decryption) can be interleaved; chains
 // are bound by the latency of one block after another.
 double Target(TCipherMode mode, Direction direction) {
-    const bool independent = mode == TCipherMode::ECB ||
-                             (direction == Direction::Decrypt && mode != TCipherMode::OFB);
+    const bool independent = mode == TCipherMode::ECB || (direction == Direction::Decrypt && mode != TCipherMode::OFB);
     return independent ? 1.15 : 1.0;
 }
 
@@ -272,9 +269,8 @@ struct Registry {
     double minTime = 0;  // 0: the library's default or --benchmark_min_time
     std::vector<SummarySection> sections;
     std::vector<OverheadRow> overheads;
-    std::vector<std::string> notes = {
-        "MB/s count the payload. This engine also enciphers its padding block: 9 blocks",
-        "where the peers encipher 8 at 64 B, 513 where they encipher 512 at 4 KiB."};
+    std::vector<std::string> notes = {"MB/s count the payload. This engine also enciphers its padding block: 9 blocks",
+                                      "where the peers encipher 8 at 64 B, 513 where they encipher 512 at 4 KiB."};
 
     template <typename Function, typename... Args>
     void Add(const std::string& name, Function function, Args... args) {
@@ -304,8 +300,8 @@ struct Registry {
                     Add(name + "/" + kEngine, ThroughputEngine, mode, direction, n);
                     Add(name + "/openssl", ThroughputPeer<OpenSslBlowfish>, mode, direction, n);
                     Add(name + "/gcrypt", ThroughputPeer<GcryptBlowfish>, mode, direction, n);
-                    const std::string label = std::string(ModeName(mode)) + " " + DirectionName(direction) +
-                                              " " + SizeName(n);
+                    const std::string label =
+                        std::string(ModeName(mode)) + " " + DirectionName(direction) + " " + SizeName(n);
                     section.rows.push_back({name, label, Measure::MegabytesPerSecond, Target(mode, direction)});
                 }
             }
@@ -354,8 +350,7 @@ int main(int argc, char** argv) {
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    SummaryReporter reporter(std::move(registry.sections), std::move(registry.overheads),
-                             std::move(registry.notes));
+    SummaryReporter reporter(std::move(registry.sections), std::move(registry.overheads), std::move(registry.notes));
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

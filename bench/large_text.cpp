@@ -84,8 +84,7 @@ int Run(std::size_t megabytes) {
     form.findChild<QLineEdit*>(u"Edit"_s)->setText(u"กุญแจลับ-Varnel7"_s);
     QCoreApplication::processEvents();
 
-    std::printf("%-26s %11s %11s %13s %12s %12s\n", "step", "time", "processor", "memory before", "peak",
-                "after");
+    std::printf("%-26s %11s %11s %13s %12s %12s\n", "step", "time", "processor", "memory before", "peak", "after");
     QString text;
     Step("make the text", [&] { text = MakeLargeText(megabytes << 20); });
     std::printf("  %lld characters (bytes in code page 874), %d lines\n", static_cast<long long>(text.size()),

@@ -30,17 +30,11 @@ OpenSslBlowfish::OpenSslBlowfish(TCipherMode mode, Bytes key, Bytes iv)
 
 OpenSslBlowfish::~OpenSslBlowfish() = default;
 
-void OpenSslBlowfish::SetKey(Bytes key) {
-    BF_set_key(&state_->key, static_cast<int>(key.size()), key.data());
-}
+void OpenSslBlowfish::SetKey(Bytes key) { BF_set_key(&state_->key, static_cast<int>(key.size()), key.data()); }
 
-void OpenSslBlowfish::Encrypt(const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
-    Run(in, out, n, true);
-}
+void OpenSslBlowfish::Encrypt(const std::uint8_t* in, std::uint8_t* out, std::size_t n) { Run(in, out, n, true); }
 
-void OpenSslBlowfish::Decrypt(const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
-    Run(in, out, n, false);
-}
+void OpenSslBlowfish::Decrypt(const std::uint8_t* in, std::uint8_t* out, std::size_t n) { Run(in, out, n, false); }
 
 void OpenSslBlowfish::Run(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool encrypt) {
     const int enc = encrypt ? BF_ENCRYPT : BF_DECRYPT;
@@ -71,10 +65,14 @@ void Check(gcry_error_t err, const char* what) {
 
 int GcryptMode(TCipherMode mode) {
     switch (mode) {
-    case TCipherMode::ECB: return GCRY_CIPHER_MODE_ECB;
-    case TCipherMode::CBC: return GCRY_CIPHER_MODE_CBC;
-    case TCipherMode::CFB: return GCRY_CIPHER_MODE_CFB;  // full-block feedback, CFB-64
-    case TCipherMode::OFB: return GCRY_CIPHER_MODE_OFB;
+    case TCipherMode::ECB:
+        return GCRY_CIPHER_MODE_ECB;
+    case TCipherMode::CBC:
+        return GCRY_CIPHER_MODE_CBC;
+    case TCipherMode::CFB:
+        return GCRY_CIPHER_MODE_CFB;  // full-block feedback, CFB-64
+    case TCipherMode::OFB:
+        return GCRY_CIPHER_MODE_OFB;
     }
     throw std::logic_error("unknown mode");
 }
@@ -82,8 +80,7 @@ int GcryptMode(TCipherMode mode) {
 // The library must be initialised once before its first use.
 void InitialiseGcrypt() {
     static const bool done = [] {
-        if (gcry_check_version(GCRYPT_VERSION) == nullptr)
-            throw std::runtime_error("libgcrypt: version mismatch");
+        if (gcry_check_version(GCRYPT_VERSION) == nullptr) throw std::runtime_error("libgcrypt: version mismatch");
         gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
         gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
         return true;
@@ -98,8 +95,7 @@ struct GcryptBlowfish::Handle {
     ~Handle() { gcry_cipher_close(hd); }
 };
 
-GcryptBlowfish::GcryptBlowfish(TCipherMode mode, Bytes key, Bytes iv)
-    : handle_(std::make_unique<Handle>()) {
+GcryptBlowfish::GcryptBlowfish(TCipherMode mode, Bytes key, Bytes iv) : handle_(std::make_unique<Handle>()) {
     InitialiseGcrypt();
     Check(gcry_cipher_open(&handle_->hd, GCRY_CIPHER_BLOWFISH, GcryptMode(mode), 0), "open");
     SetKey(key);
@@ -108,9 +104,7 @@ GcryptBlowfish::GcryptBlowfish(TCipherMode mode, Bytes key, Bytes iv)
 
 GcryptBlowfish::~GcryptBlowfish() = default;
 
-void GcryptBlowfish::SetKey(Bytes key) {
-    Check(gcry_cipher_setkey(handle_->hd, key.data(), key.size()), "setkey");
-}
+void GcryptBlowfish::SetKey(Bytes key) { Check(gcry_cipher_setkey(handle_->hd, key.data(), key.size()), "setkey"); }
 
 void GcryptBlowfish::Encrypt(const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
     Check(gcry_cipher_encrypt(handle_->hd, out, n, in, n), "encrypt");

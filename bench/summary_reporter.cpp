@@ -18,9 +18,12 @@ const char* CounterOf(Measure measure) {
 // Shown values: rates, except key setup, which reads better as a time.
 double Shown(Measure measure, double rate) {
     switch (measure) {
-    case Measure::MegabytesPerSecond: return rate / 1e6;
-    case Measure::MicrosecondsPerKey: return rate > 0 ? 1e6 / rate : 0;
-    case Measure::LinesPerSecond: return rate;
+    case Measure::MegabytesPerSecond:
+        return rate / 1e6;
+    case Measure::MicrosecondsPerKey:
+        return rate > 0 ? 1e6 / rate : 0;
+    case Measure::LinesPerSecond:
+        return rate;
     }
     return rate;
 }
@@ -96,8 +99,8 @@ void SummaryReporter::PrintSection(std::ostream& out, const SummarySection& sect
         if (!header) {
             out << "\n" << section.title << "\n";
             char line[160];
-            std::snprintf(line, sizeof line, "  %-26s %12s %12s %12s %7s %8s\n", "", "varnel", "OpenSSL",
-                          "libgcrypt", "ratio", "target");
+            std::snprintf(line, sizeof line, "  %-26s %12s %12s %12s %7s %8s\n", "", "varnel", "OpenSSL", "libgcrypt",
+                          "ratio", "target");
             out << line;
             header = true;
         }
@@ -113,8 +116,11 @@ void SummaryReporter::PrintSection(std::ostream& out, const SummarySection& sect
         // Judged as shown, to two places: a difference below that is noise here.
         const double ratio = best > 0 ? std::round(ours / best * 100) / 100 : 0;
         char line[200];
-        std::snprintf(line, sizeof line, "  %-26s %s%7.2f  >=%4.2f %s\n", row.label.c_str(), cells.c_str(),
-                      ratio, row.target, best == 0 ? "" : ratio >= row.target ? "ok" : "BELOW");
+        std::snprintf(line, sizeof line, "  %-26s %s%7.2f  >=%4.2f %s\n", row.label.c_str(), cells.c_str(), ratio,
+                      row.target,
+                      best == 0             ? ""
+                      : ratio >= row.target ? "ok"
+                                            : "BELOW");
         out << line;
     }
 }

@@ -23,10 +23,10 @@ public:
 
 private:
     QStringView Word() {
-        static const std::array<QString, 12> latin = {u"Plum"_s,  u"garden"_s, u"quick"_s, u"brown"_s,
-                                                      u"fox"_s,   u"jumps"_s,  u"over"_s,  u"lazy"_s,
-                                                      u"dog"_s,   u"120"_s,    u"price,"_s, u"ledger."_s};
-        static const std::array<QString, 8> thai = {u"ภาษาไทย"_s, u"สวัสดี"_s,  u"ราคา"_s,    u"บาท"_s,
+        static const std::array<QString, 12> latin = {u"Plum"_s, u"garden"_s, u"quick"_s,  u"brown"_s,
+                                                      u"fox"_s,  u"jumps"_s,  u"over"_s,   u"lazy"_s,
+                                                      u"dog"_s,  u"120"_s,    u"price,"_s, u"ledger."_s};
+        static const std::array<QString, 8> thai = {u"ภาษาไทย"_s, u"สวัสดี"_s,   u"ราคา"_s,   u"บาท"_s,
                                                     u"กรุงเทพฯ"_s, u"ข้อความ"_s, u"ตัวอย่าง"_s, u"๑๒๓"_s};
         if (Below(4) == 0) return thai[Below(thai.size())];
         return latin[Below(latin.size())];

@@ -24,8 +24,7 @@ constexpr std::array<std::uint8_t, 256> MakeValueTable() {
 // two lookups instead of four.
 constexpr std::array<std::array<char, 2>, 4096> MakePairTable() {
     std::array<std::array<char, 2>, 4096> table{};
-    for (std::size_t v = 0; v < table.size(); ++v)
-        table[v] = {Base64Alphabet[v >> 6], Base64Alphabet[v & 63]};
+    for (std::size_t v = 0; v < table.size(); ++v) table[v] = {Base64Alphabet[v >> 6], Base64Alphabet[v & 63]};
     return table;
 }
 
@@ -98,8 +97,7 @@ void DecodeBase64To(std::string_view text, std::string& out) {
     const char* src = text.data();
     std::size_t m = text.size();
     for (; m >= 4; m -= 4, src += 4, dst += 3) {
-        const std::uint32_t a = ValueOf(src[0]), b = ValueOf(src[1]), c = ValueOf(src[2]),
-                            d = ValueOf(src[3]);
+        const std::uint32_t a = ValueOf(src[0]), b = ValueOf(src[1]), c = ValueOf(src[2]), d = ValueOf(src[3]);
         if (((a | b | c | d) & 0x80) != 0) ThrowInvalidCharacter();  // kInvalid has it set
         const std::uint32_t group = a << 18 | b << 12 | c << 6 | d;
         dst[0] = static_cast<unsigned char>(group >> 16);

@@ -11,8 +11,7 @@
 
 namespace varnel {
 
-inline constexpr std::string_view Base64Alphabet =
-    "+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+inline constexpr std::string_view Base64Alphabet = "+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
 std::string EncodeBase64(std::string_view bytes);
 // Throws EConvertError at the first character outside the alphabet.

@@ -16,10 +16,10 @@ namespace varnel {
 // for the component's whole life; it is never copied. P, S and Block lie one
 // after another so that one zero fill (Wipe) clears every secret it holds.
 struct alignas(64) TBlowCore {
-    std::uint32_t P[18]{};      // round subkeys
-    std::uint32_t S[4][256]{};  // S-boxes
-    std::uint8_t Block[8]{};    // the block that EncipherBlock/DecipherBlock work on
-    std::uint32_t* Left = nullptr;   // the words that Encipher/Decipher work on
+    std::uint32_t P[18]{};          // round subkeys
+    std::uint32_t S[4][256]{};      // S-boxes
+    std::uint8_t Block[8]{};        // the block that EncipherBlock/DecipherBlock work on
+    std::uint32_t* Left = nullptr;  // the words that Encipher/Decipher work on
     std::uint32_t* Right = nullptr;
 
     // Copies the initial constants into P and S.

@@ -35,10 +35,8 @@ inline constexpr const char* kKeyLength = "Blowfish: Key must be between 1 and 5
 inline constexpr const char* kKeyNotSet = "Blowfish: Key not set";
 inline constexpr const char* kIVNotSet = "Blowfish: IV not set";
 inline constexpr const char* kTooShort = "Blowfish: Input not valid - too short";
-inline constexpr const char* kPartialBlock =
-    "Blowfish: Input not valid - length not a multiple of 8 bytes";
-inline constexpr const char* kInvalidCharacter =
-    "Blowfish: Error converting from Base64 - invalid character";
+inline constexpr const char* kPartialBlock = "Blowfish: Input not valid - length not a multiple of 8 bytes";
+inline constexpr const char* kInvalidCharacter = "Blowfish: Error converting from Base64 - invalid character";
 }  // namespace messages
 
 }  // namespace varnel

@@ -73,8 +73,7 @@ VARNEL_INLINE void LoadLanes(const std::uint8_t* in, std::uint32_t (&l)[N], std:
 }
 
 template <std::size_t N>
-VARNEL_INLINE void StoreLanes(std::uint8_t* out, const std::uint32_t (&l)[N],
-                              const std::uint32_t (&r)[N]) {
+VARNEL_INLINE void StoreLanes(std::uint8_t* out, const std::uint32_t (&l)[N], const std::uint32_t (&r)[N]) {
 #pragma GCC unroll 8
     for (std::size_t i = 0; i < N; ++i) {
         StoreBigEndian(out + 8 * i, l[i]);
@@ -101,18 +100,19 @@ enum class Direction { Encipher, Decipher };
 template <Direction direction>
 VARNEL_INLINE void EcbBatches(const TBlowCore& core, const std::uint8_t* in, std::uint8_t* out,
                               std::size_t blocks) noexcept {
-    InBatches(blocks, [&](auto lanes) __attribute__((always_inline)) {
-        constexpr std::size_t N = decltype(lanes)::value;
-        std::uint32_t l[N], r[N];
-        LoadLanes(in, l, r);
-        if constexpr (direction == Direction::Encipher)
-            EncipherLanes(core, l, r);
-        else
-            DecipherLanes(core, l, r);
-        StoreLanes(out, l, r);
-        in += 8 * N;
-        out += 8 * N;
-    });
+    InBatches(
+        blocks, [&](auto lanes) __attribute__((always_inline)) {
+            constexpr std::size_t N = decltype(lanes)::value;
+            std::uint32_t l[N], r[N];
+            LoadLanes(in, l, r);
+            if constexpr (direction == Direction::Encipher)
+                EncipherLanes(core, l, r);
+            else
+                DecipherLanes(core, l, r);
+            StoreLanes(out, l, r);
+            in += 8 * N;
+            out += 8 * N;
+        });
 }
 
 // Whether view lies within the storage that s owns, so that resizing s would
@@ -124,9 +124,7 @@ bool Overlaps(std::string_view view, const std::string& s) noexcept {
     return !view.empty() && le(begin, view.data()) && le(view.data(), end);
 }
 
-const std::uint8_t* Bytes(std::string_view s) noexcept {
-    return reinterpret_cast<const std::uint8_t*>(s.data());
-}
+const std::uint8_t* Bytes(std::string_view s) noexcept { return reinterpret_cast<const std::uint8_t*>(s.data()); }
 
 std::uint8_t* Bytes(std::string& s) noexcept { return reinterpret_cast<std::uint8_t*>(s.data()); }
 
@@ -200,8 +198,7 @@ void TBlowfish::EncryptString(std::string_view input, std::string& output) {
     for (std::size_t done = 0; done < padded; done += piece) {
         const std::size_t n = std::min(piece, padded - done);
         EncryptBlocks(chain, cipher + done, cipher + done, n / 8);
-        if (encode)
-            EncodeBase64To({reinterpret_cast<const char*>(cipher + done), n}, dest.data() + done / 3 * 4);
+        if (encode) EncodeBase64To({reinterpret_cast<const char*>(cipher + done), n}, dest.data() + done / 3 * 4);
     }
     StoreBigEndian(FIV.data(), chain.l);
     StoreBigEndian(FIV.data() + 4, chain.r);
@@ -212,9 +209,7 @@ void TBlowfish::EncryptString(std::string_view input, std::string& output) {
     }
 }
 
-void TBlowfish::DecryptString(std::string_view input, std::string& output) {
-    DecryptStringChecked(input, output);
-}
+void TBlowfish::DecryptString(std::string_view input, std::string& output) { DecryptStringChecked(input, output); }
 
 bool TBlowfish::DecryptStringChecked(std::string_view input, std::string& output) {
     CheckKeys();
@@ -322,40 +317,42 @@ void TBlowfish::DecryptBlocks(Chain& chain, const std::uint8_t* in, std::uint8_t
         EcbBatches<Direction::Decipher>(core, in, out, blocks);
         break;
     case TCipherMode::CBC:  // P = D(C) xor previous C
-        InBatches(blocks, [&](auto lanes) __attribute__((always_inline)) {
-            constexpr std::size_t N = decltype(lanes)::value;
-            std::uint32_t l[N], r[N];
-            LoadLanes(in, l, r);
-            DecipherLanes(core, l, r);
-            // Lane 0 follows the chain, lane i the ciphertext block before it.
-            l[0] ^= fb.l;
-            r[0] ^= fb.r;
-            XorLanes(in, l, r, 1);
-            fb = {LoadBigEndian(in + 8 * (N - 1)), LoadBigEndian(in + 8 * (N - 1) + 4)};
-            StoreLanes(out, l, r);
-            in += 8 * N;
-            out += 8 * N;
-        });
+        InBatches(
+            blocks, [&](auto lanes) __attribute__((always_inline)) {
+                constexpr std::size_t N = decltype(lanes)::value;
+                std::uint32_t l[N], r[N];
+                LoadLanes(in, l, r);
+                DecipherLanes(core, l, r);
+                // Lane 0 follows the chain, lane i the ciphertext block before it.
+                l[0] ^= fb.l;
+                r[0] ^= fb.r;
+                XorLanes(in, l, r, 1);
+                fb = {LoadBigEndian(in + 8 * (N - 1)), LoadBigEndian(in + 8 * (N - 1) + 4)};
+                StoreLanes(out, l, r);
+                in += 8 * N;
+                out += 8 * N;
+            });
         break;
     case TCipherMode::CFB:  // P = C xor E(previous C)
-        InBatches(blocks, [&](auto lanes) __attribute__((always_inline)) {
-            constexpr std::size_t N = decltype(lanes)::value;
-            std::uint32_t l[N], r[N];
-            // Lane 0 enciphers the chain, lane i the ciphertext block before it.
-            l[0] = fb.l;
-            r[0] = fb.r;
+        InBatches(
+            blocks, [&](auto lanes) __attribute__((always_inline)) {
+                constexpr std::size_t N = decltype(lanes)::value;
+                std::uint32_t l[N], r[N];
+                // Lane 0 enciphers the chain, lane i the ciphertext block before it.
+                l[0] = fb.l;
+                r[0] = fb.r;
 #pragma GCC unroll 8
-            for (std::size_t i = 1; i < N; ++i) {
-                l[i] = LoadBigEndian(in + 8 * (i - 1));
-                r[i] = LoadBigEndian(in + 8 * (i - 1) + 4);
-            }
-            EncipherLanes(core, l, r);
-            XorLanes(in, l, r);
-            fb = {LoadBigEndian(in + 8 * (N - 1)), LoadBigEndian(in + 8 * (N - 1) + 4)};
-            StoreLanes(out, l, r);
-            in += 8 * N;
-            out += 8 * N;
-        });
+                for (std::size_t i = 1; i < N; ++i) {
+                    l[i] = LoadBigEndian(in + 8 * (i - 1));
+                    r[i] = LoadBigEndian(in + 8 * (i - 1) + 4);
+                }
+                EncipherLanes(core, l, r);
+                XorLanes(in, l, r);
+                fb = {LoadBigEndian(in + 8 * (N - 1)), LoadBigEndian(in + 8 * (N - 1) + 4)};
+                StoreLanes(out, l, r);
+                in += 8 * N;
+                out += 8 * N;
+            });
         break;
     case TCipherMode::OFB:  // the same key stream as for encryption
         EncryptBlocks(fb, in, out, blocks);

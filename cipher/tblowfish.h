@@ -65,10 +65,8 @@ private:
     struct Chain;
 
     void CheckKeys() const;
-    void EncryptBlocks(Chain& chain, const std::uint8_t* in, std::uint8_t* out,
-                       std::size_t blocks) const noexcept;
-    void DecryptBlocks(Chain& chain, const std::uint8_t* in, std::uint8_t* out,
-                       std::size_t blocks) const noexcept;
+    void EncryptBlocks(Chain& chain, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) const noexcept;
+    void DecryptBlocks(Chain& chain, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) const noexcept;
 
     std::unique_ptr<TBlowCore> FCore;
     bool FKeySet = false;

@@ -52,9 +52,12 @@ std::string PlainDecode(std::string_view text) {
 // four bits after a final pair of characters, the low two after a triple.
 unsigned LeftoverMask(std::size_t length) noexcept {
     switch (length % 4) {
-    case 2: return 0xF;
-    case 3: return 0x3;
-    default: return 0;
+    case 2:
+        return 0xF;
+    case 3:
+        return 0x3;
+    default:
+        return 0;
     }
 }
 

@@ -146,8 +146,7 @@ CommandOutcome Run(CommandKind kind, std::string_view key, std::string_view text
 
 // Runs the command and holds it against the line-by-line expectation.
 // Returns the outcome (empty on failure).
-CommandOutcome CheckCommand(CommandKind kind, std::string_view key, std::string_view text,
-                            LineByLine& lineByLine) {
+CommandOutcome CheckCommand(CommandKind kind, std::string_view key, std::string_view text, LineByLine& lineByLine) {
     const Expected expected = lineByLine.Expect(kind, text);
     std::optional<CommandError> failure;
     CommandOutcome outcome = Run(kind, key, text, failure);

@@ -49,8 +49,7 @@ const char* ExpectedFailure(const TBlowfish& cipher, std::string_view input) {
 
 // The class each message belongs to.
 bool HasClassOf(const Exception& e, std::string_view message) {
-    if (message == messages::kKeyNotSet || message == messages::kIVNotSet)
-        return typeid(e) == typeid(EKeyError);
+    if (message == messages::kKeyNotSet || message == messages::kIVNotSet) return typeid(e) == typeid(EKeyError);
     if (message == messages::kInvalidCharacter) return typeid(e) == typeid(EConvertError);
     return typeid(e) == typeid(EInputError);
 }
@@ -75,8 +74,7 @@ Call NextCall(FuzzedDataProvider& provider) {
 
 // Runs the call; returns the exception it raised, if any, which must be one
 // of the engine's.
-std::optional<std::string> Run(TBlowfish& cipher, const Call& call, std::string& output,
-                               bool& wellPadded) {
+std::optional<std::string> Run(TBlowfish& cipher, const Call& call, std::string& output, bool& wellPadded) {
     output = call.inPlace ? call.input : std::string(kUntouched);
     const std::string_view input = call.inPlace ? std::string_view(output) : std::string_view(call.input);
     try {
@@ -93,8 +91,7 @@ std::optional<std::string> Run(TBlowfish& cipher, const Call& call, std::string&
 
 // Without key or IV the output argument is left alone; the other failures
 // leave it empty.
-void CheckFailure(const Call& call, const std::string& output, std::string_view expected,
-                  std::string_view raised) {
+void CheckFailure(const Call& call, const std::string& output, std::string_view expected, std::string_view raised) {
     VARNEL_FUZZ_CHECK(raised == expected);
     if (raised == messages::kKeyNotSet || raised == messages::kIVNotSet)
         VARNEL_FUZZ_CHECK(output == (call.inPlace ? std::string_view(call.input) : kUntouched));
@@ -102,14 +99,13 @@ void CheckFailure(const Call& call, const std::string& output, std::string_view 
         VARNEL_FUZZ_CHECK(output.empty());
 }
 
-void CheckSuccess(const TBlowfish& cipher, const Call& call, const std::string& output,
-                  bool wellPadded, ReferenceChain& reference) {
+void CheckSuccess(const TBlowfish& cipher, const Call& call, const std::string& output, bool wellPadded,
+                  ReferenceChain& reference) {
     if (call.input.empty()) {
         VARNEL_FUZZ_CHECK(output.empty());
         return;
     }
-    const std::string data =
-        call.stringMode == TStringMode::smEncode ? DecodeBase64(call.input) : call.input;
+    const std::string data = call.stringMode == TStringMode::smEncode ? DecodeBase64(call.input) : call.input;
     const std::string work = reference.Decrypt(ReferenceModeOf(call.mode), data);
     VARNEL_FUZZ_CHECK(output == test::Unpad(work));
     if (call.checked) VARNEL_FUZZ_CHECK(wellPadded == test::WellPadded(work));

@@ -25,5 +25,4 @@ inline std::string_view AsText(const std::uint8_t* data, std::size_t size) noexc
 }  // namespace varnel::fuzz
 
 // A macro, so that the message names the condition and where it stands.
-#define VARNEL_FUZZ_CHECK(condition) \
-    ((condition) ? void() : ::varnel::fuzz::Fail(#condition, __FILE__, __LINE__))
+#define VARNEL_FUZZ_CHECK(condition) ((condition) ? void() : ::varnel::fuzz::Fail(#condition, __FILE__, __LINE__))

@@ -11,10 +11,14 @@ namespace varnel::fuzz {
 
 inline test::ReferenceMode ReferenceModeOf(TCipherMode mode) noexcept {
     switch (mode) {
-    case TCipherMode::ECB: return test::ReferenceMode::ECB;
-    case TCipherMode::CBC: return test::ReferenceMode::CBC;
-    case TCipherMode::CFB: return test::ReferenceMode::CFB;
-    case TCipherMode::OFB: return test::ReferenceMode::OFB;
+    case TCipherMode::ECB:
+        return test::ReferenceMode::ECB;
+    case TCipherMode::CBC:
+        return test::ReferenceMode::CBC;
+    case TCipherMode::CFB:
+        return test::ReferenceMode::CFB;
+    case TCipherMode::OFB:
+        return test::ReferenceMode::OFB;
     }
     return test::ReferenceMode::ECB;  // no other value is ever made
 }

@@ -26,8 +26,7 @@ std::vector<fs::path> InputsIn(const fs::path& argument) {
     if (!fs::is_directory(argument)) return {argument};
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(argument))
-        if (entry.is_regular_file() && entry.path().filename().string().front() != '.')
-            files.push_back(entry.path());
+        if (entry.is_regular_file() && entry.path().filename().string().front() != '.') files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     return files;
 }

@@ -40,9 +40,9 @@ void Run(CommandKind kind, TBlowfish& cipher, const CodePage& codePage, CommandW
     CheckKey(key);
     ReadTextBytes(window, codePage, text);
 
-    CommandOutcome outcome = RunCommand(cipher, kind, key, text, codePage, [&window](std::size_t done, std::size_t total) {
-        return window.Progress(done, total);
-    });
+    CommandOutcome outcome =
+        RunCommand(cipher, kind, key, text, codePage,
+                   [&window](std::size_t done, std::size_t total) { return window.Progress(done, total); });
     const ScopeGuard wipeOutcome([&outcome]() noexcept { WipeString(outcome.text); });
     // The text need not wait in memory beside its result.
     WipeString(text);

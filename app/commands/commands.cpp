@@ -14,8 +14,7 @@ std::size_t EncryptedLength(std::string_view text) {
     std::size_t length = 0;
     for (std::string_view rest = text; !rest.empty();) {
         const TextLine line = TakeLine(rest);
-        if (!line.content.empty())
-            length += EncodedBase64Length((line.content.size() / 8 + 1) * 8);
+        if (!line.content.empty()) length += EncodedBase64Length((line.content.size() / 8 + 1) * 8);
         length += line.lineBreak.size();
     }
     return length;
@@ -44,8 +43,7 @@ CommandError InvalidCharacterError(const Exception& error, std::size_t number, s
 // bytes, and stops the command when the progress says so.
 class ProgressCounter {
 public:
-    ProgressCounter(const CommandProgress& progress, std::size_t total) noexcept
-        : progress_(progress), total_(total) {}
+    ProgressCounter(const CommandProgress& progress, std::size_t total) noexcept : progress_(progress), total_(total) {}
 
     // Called before each line with the bytes done so far.
     void Count(std::size_t done) {

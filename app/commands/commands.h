@@ -43,8 +43,7 @@ public:
     static constexpr std::size_t kKey = 0;  // the key, not a line
 
     // message: the engine's message (without a full stop); line: 1-based, or kKey.
-    CommandError(const std::string& message, std::size_t line)
-        : std::runtime_error(message), line_(line) {}
+    CommandError(const std::string& message, std::size_t line) : std::runtime_error(message), line_(line) {}
     // A line of ciphertext that holds a character outside its alphabet:
     // character is its 1-based place in the line, codePoint the character.
     CommandError(const std::string& message, std::size_t line, std::size_t character, char32_t codePoint)

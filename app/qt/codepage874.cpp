@@ -19,8 +19,7 @@ void CheckValid(bool valid) {
 // bytes. Every representable character is one byte, so up to the first
 // unrepresentable one text and round trip agree position by position.
 qsizetype FirstMismatch(QStringView text, QStringView roundTrip) {
-    const auto [textIt, roundTripIt] =
-        std::mismatch(text.begin(), text.end(), roundTrip.begin(), roundTrip.end());
+    const auto [textIt, roundTripIt] = std::mismatch(text.begin(), text.end(), roundTrip.begin(), roundTrip.end());
     return textIt - text.begin();
 }
 

@@ -22,7 +22,7 @@ inline constexpr const char* kCodePage874 = "windows-874";
 // The bytes of a text, or where the text first holds a character that the
 // code page cannot represent (Qt's encoder would silently write "?" for it).
 struct CodePageBytes {
-    QByteArray bytes;                           // empty when unrepresentable
+    QByteArray bytes;                            // empty when unrepresentable
     std::optional<qsizetype> unrepresentableAt;  // index into the text
 };
 
@@ -52,7 +52,7 @@ private:
 // bytes. The pieces may split the text anywhere: every byte is one character.
 class PieceDecoder874 {
 public:
-    PieceDecoder874();  // throws like FromCodePage874
+    PieceDecoder874();   // throws like FromCodePage874
     ~PieceDecoder874();  // wipes the buffer
     PieceDecoder874(const PieceDecoder874&) = delete;
     PieceDecoder874& operator=(const PieceDecoder874&) = delete;

@@ -65,7 +65,7 @@ bool CommandFeedback::Report(std::size_t done, std::size_t total) {
     } else if (clock_.elapsed() >= delay_.count()) {
         ShowDialog(working_);
         dialog_->setValue(Step(done, total));  // shows it
-        QCoreApplication::processEvents();  // and draws it; it blocks the window already
+        QCoreApplication::processEvents();     // and draws it; it blocks the window already
     }
     return !closeRequested_ && (!dialog_ || !dialog_->wasCanceled());
 }

@@ -106,8 +106,7 @@ void KeyBox::keyPressEvent(QKeyEvent* event) {
 void KeyBox::mouseReleaseEvent(QMouseEvent* event) {
     // The middle button pastes the X selection; the press has put the cursor
     // where it was clicked.
-    if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection() &&
-        !isReadOnly()) {
+    if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection() && !isReadOnly()) {
         deselect();
         PasteFirstLine(QClipboard::Selection);
         event->accept();

@@ -19,9 +19,7 @@ std::u16string_view View(const QString& text) noexcept {
     return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
 }
 
-QString FromUtf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 BoxText Box(const BoxMessage& message) {
     return {QGuiApplication::applicationDisplayName(), FromUtf8(message.text), FromUtf8(message.informative)};

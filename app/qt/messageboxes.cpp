@@ -49,9 +49,7 @@ void ShowFixedFailure(QWidget* parent) noexcept {
     }
 }
 
-void QtMessageBoxes::ShowError(QWidget* parent, const BoxText& box) {
-    MakeErrorBox(parent, box)->exec();
-}
+void QtMessageBoxes::ShowError(QWidget* parent, const BoxText& box) { MakeErrorBox(parent, box)->exec(); }
 
 bool QtMessageBoxes::Confirm(QWidget* parent, const BoxText& box, const QString& proceed) {
     const auto message = MakeQuestionBox(parent, box, proceed);

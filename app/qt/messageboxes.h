@@ -42,8 +42,7 @@ public:
 
     // The boxes as they are shown, for tests and for ShowError and Confirm.
     static std::unique_ptr<QMessageBox> MakeErrorBox(QWidget* parent, const BoxText& box);
-    static std::unique_ptr<QMessageBox> MakeQuestionBox(QWidget* parent, const BoxText& box,
-                                                        const QString& proceed);
+    static std::unique_ptr<QMessageBox> MakeQuestionBox(QWidget* parent, const BoxText& box, const QString& proceed);
 };
 
 }  // namespace varnel::app

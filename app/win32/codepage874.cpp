@@ -31,16 +31,15 @@ struct EncodedSize {
 EncodedSize MeasureIn874(std::wstring_view text) {
     if (text.empty()) return {};
     BOOL usedDefaultChar = FALSE;
-    const int bytes = WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, text.data(),
-                                          CheckedLength(text.size()), nullptr, 0, nullptr,
-                                          &usedDefaultChar);
+    const int bytes = WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, text.data(), CheckedLength(text.size()),
+                                          nullptr, 0, nullptr, &usedDefaultChar);
     if (bytes <= 0) throw std::runtime_error("The text could not be converted to code page 874");
     return {bytes, usedDefaultChar == FALSE};
 }
 
 // Where a text first holds a character that code page 874 lacks, and which.
 struct Unrepresentable {
-    std::size_t line;       // 1-based, lines split as the commands split them
+    std::size_t line;  // 1-based, lines split as the commands split them
     std::uint32_t codePoint;
 };
 
@@ -90,8 +89,8 @@ std::string DescribeUnrepresentable(std::uint32_t codePoint) {
 std::string EncodeIn874(std::wstring_view text, int bytes) {
     std::string out(static_cast<std::size_t>(bytes), '\0');
     if (bytes > 0)
-        WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, text.data(), CheckedLength(text.size()),
-                            out.data(), bytes, nullptr, nullptr);
+        WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, text.data(), CheckedLength(text.size()), out.data(), bytes,
+                            nullptr, nullptr);
     return out;
 }
 
@@ -147,7 +146,7 @@ CodePage874::CodePage874() {
         const std::optional<wchar_t> character = DecodeByte(byte, 0);
         text_[value] = character && EncodesTo(*character, byte);
         const std::optional<wchar_t> valid = DecodeByte(byte, MB_ERR_INVALID_CHARS);
-        characters_[value] = valid ? static_cast<char32_t>(*valid)
+        characters_[value] = valid          ? static_cast<char32_t>(*valid)
                              : text_[value] ? static_cast<char32_t>(*character)
                                             : U'\uFFFD';
     }

@@ -78,8 +78,8 @@ void PasteFirstLine(HWND edit) noexcept {
 
 // Every way a one-line box pastes: WM_PASTE (Ctrl+V, the context menu), and
 // Shift+Insert, which Wine's edit control handles without WM_PASTE.
-LRESULT CALLBACK OneLineEditProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                      UINT_PTR subclassId, DWORD_PTR /*data*/) {
+LRESULT CALLBACK OneLineEditProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR subclassId,
+                                      DWORD_PTR /*data*/) {
     switch (message) {
     case WM_PASTE:
         PasteFirstLine(window);
@@ -103,8 +103,8 @@ LRESULT CALLBACK OneLineEditProcedure(HWND window, UINT message, WPARAM wParam, 
 }  // namespace
 
 TFont::TFont(const wchar_t* face, int heightAt96Dpi, BYTE charset, int dpi)
-    : handle_(CreateFontW(-MulDiv(heightAt96Dpi, dpi, USER_DEFAULT_SCREEN_DPI), 0, 0, 0, FW_NORMAL, FALSE,
-                          FALSE, FALSE, charset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+    : handle_(CreateFontW(-MulDiv(heightAt96Dpi, dpi, USER_DEFAULT_SCREEN_DPI), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                          charset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                           DEFAULT_PITCH | FF_DONTCARE, face)) {
     if (handle_ == nullptr) throw std::runtime_error("The font could not be created");
 }
@@ -125,11 +125,10 @@ TFont& TFont::operator=(TFont&& other) noexcept {
 
 void TControl::CreateChild(TForm& parent, const wchar_t* windowClass, DWORD style, DWORD extendedStyle,
                            const wchar_t* text, int id, TBounds bounds) {
-    handle_ = CreateWindowExW(extendedStyle, windowClass, text, WS_CHILD | WS_VISIBLE | style,
-                              parent.Scale(bounds.left), parent.Scale(bounds.top), parent.Scale(bounds.width),
-                              parent.Scale(bounds.height), parent.Handle(),
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), parent.Application().Instance(),
-                              nullptr);
+    handle_ = CreateWindowExW(
+        extendedStyle, windowClass, text, WS_CHILD | WS_VISIBLE | style, parent.Scale(bounds.left),
+        parent.Scale(bounds.top), parent.Scale(bounds.width), parent.Scale(bounds.height), parent.Handle(),
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), parent.Application().Instance(), nullptr);
     if (handle_ == nullptr) throw std::runtime_error("A control of the window could not be created");
     SetFont(parent.Font());
 }
@@ -175,8 +174,8 @@ void TCustomEdit::TextChanged() noexcept {
 }
 
 void TEdit::Create(TForm& parent, int id, TBounds bounds, bool masked) {
-    CreateChild(parent, L"Edit", WS_TABSTOP | ES_AUTOHSCROLL | (masked ? ES_PASSWORD : 0), WS_EX_CLIENTEDGE, L"",
-                id, bounds);
+    CreateChild(parent, L"Edit", WS_TABSTOP | ES_AUTOHSCROLL | (masked ? ES_PASSWORD : 0), WS_EX_CLIENTEDGE, L"", id,
+                bounds);
     if (!SetWindowSubclass(Handle(), OneLineEditProcedure, 0, 0))
         throw std::runtime_error("A control of the window could not be created");
     if (masked) {
@@ -196,8 +195,7 @@ void TMemo::Create(TForm& parent, int id, TBounds bounds) {
     // No ES_AUTOHSCROLL would mean word wrap. ES_WANTRETURN: Enter starts a
     // new line rather than pressing a default button.
     CreateChild(parent, L"Edit",
-                WS_TABSTOP | WS_HSCROLL | WS_VSCROLL | ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTOVSCROLL |
-                    ES_WANTRETURN,
+                WS_TABSTOP | WS_HSCROLL | WS_VSCROLL | ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTOVSCROLL | ES_WANTRETURN,
                 WS_EX_CLIENTEDGE, L"", id, bounds);
     // Ciphertext is longer than its plaintext; lift the 32,767-character
     // limit that would otherwise cut a replaced text short.

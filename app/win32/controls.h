@@ -41,8 +41,8 @@ public:
     std::wstring Text() const;
 
 protected:
-    void CreateChild(TForm& parent, const wchar_t* windowClass, DWORD style, DWORD extendedStyle,
-                     const wchar_t* text, int id, TBounds bounds);
+    void CreateChild(TForm& parent, const wchar_t* windowClass, DWORD style, DWORD extendedStyle, const wchar_t* text,
+                     int id, TBounds bounds);
 
 private:
     HWND handle_ = nullptr;

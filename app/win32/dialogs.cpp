@@ -20,8 +20,7 @@ std::wstring WithFullStop(std::string_view message) {
     return text;
 }
 
-void ShowErrorBox(HWND owner, const std::wstring& title, std::string_view message,
-                  std::string_view details) {
+void ShowErrorBox(HWND owner, const std::wstring& title, std::string_view message, std::string_view details) {
     std::wstring text = WithFullStop(message);
     if (!details.empty()) text += L"\n\n" + Widen(details);
     MessageBoxW(owner, text.c_str(), title.c_str(), MB_OK | MB_ICONERROR);

@@ -15,8 +15,7 @@ std::wstring WithFullStop(std::string_view message);
 
 // A modal error box captioned with title: the message with its full stop,
 // then, after an empty line, the details (when there are any).
-void ShowErrorBox(HWND owner, const std::wstring& title, std::string_view message,
-                  std::string_view details = {});
+void ShowErrorBox(HWND owner, const std::wstring& title, std::string_view message, std::string_view details = {});
 
 // The boxes that ShowCommandFailure shows; tests put stand-ins in their place.
 struct FailureBoxes {

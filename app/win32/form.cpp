@@ -63,8 +63,8 @@ void TForm::CreateWindowHandle() {
     // Centred on the desktop, as Windows does not place it there by itself.
     const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
     const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-    CreateWindowExW(kExtendedStyle, kWindowClass, design_.caption, kStyle, left, top, width, height,
-                    nullptr, nullptr, application_.Instance(), this);
+    CreateWindowExW(kExtendedStyle, kWindowClass, design_.caption, kStyle, left, top, width, height, nullptr, nullptr,
+                    application_.Instance(), this);
     if (handle_ == nullptr) throw std::runtime_error("The window could not be created");
     if (design_.accelerators != nullptr)
         accelerators_ = LoadAcceleratorsW(application_.Instance(), design_.accelerators);
@@ -161,13 +161,14 @@ void TForm::RememberOrRestoreFocus(bool activating) noexcept {
         return;
     }
     // The first control in the tab order when none had the focus yet.
-    const HWND target = (focused_ != nullptr && IsWindow(focused_)) ? focused_ : GetNextDlgTabItem(handle_, nullptr, FALSE);
+    const HWND target =
+        (focused_ != nullptr && IsWindow(focused_)) ? focused_ : GetNextDlgTabItem(handle_, nullptr, FALSE);
     if (target != nullptr) SetFocus(target);
 }
 
 void TForm::MoveFocus(WPARAM wParam, LPARAM lParam) noexcept {
-    const HWND target = LOWORD(lParam) != 0 ? reinterpret_cast<HWND>(wParam)
-                                            : GetNextDlgTabItem(handle_, GetFocus(), wParam != 0);
+    const HWND target =
+        LOWORD(lParam) != 0 ? reinterpret_cast<HWND>(wParam) : GetNextDlgTabItem(handle_, GetFocus(), wParam != 0);
     if (target == nullptr) return;
     SetFocus(target);
     // A one-line box entered from the keyboard selects its text, as in dialogs.

@@ -78,8 +78,7 @@ TEST(Base64, RoundTripOfAnyBytes) {
     for (std::size_t n = 0; n <= 100; ++n) {
         for (int round = 0; round < 4; ++round) {
             std::string bytes(n, '\0');
-            for (char& c : bytes)
-                c = rng() % 2 ? favourites[rng() % favourites.size()] : static_cast<char>(rng());
+            for (char& c : bytes) c = rng() % 2 ? favourites[rng() % favourites.size()] : static_cast<char>(rng());
             ASSERT_EQ(ToHex(DecodeBase64(EncodeBase64(bytes))), ToHex(bytes));
         }
     }
@@ -129,9 +128,8 @@ TEST(Base64, BitsBeyondWholeBytesAreIgnored) {
     const struct {
         std::string text, bytes;
     } cases[] = {
-        {"zk", "\xFF"},           {"zz", "\xFF"},          {"+z", "\x03"},
-        {"zzw", "\xFF\xFF"},      {"zzz", "\xFF\xFF"},     {"HK3iz", "Man"},
-        {"HK3i+-", "Man\0"s},     {"HK3i+zz", "Man\x03\xFF"},
+        {"zk", "\xFF"},      {"zz", "\xFF"},   {"+z", "\x03"},       {"zzw", "\xFF\xFF"},
+        {"zzz", "\xFF\xFF"}, {"HK3iz", "Man"}, {"HK3i+-", "Man\0"s}, {"HK3i+zz", "Man\x03\xFF"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("text " + c.text);

@@ -41,10 +41,10 @@ TEST(BlowCore, LoadTablesCopiesTheDigitsOfPi) {
         const char* where;
         std::uint32_t actual, expected;
     } words[] = {
-        {"P[0]", core.P[0], 0x243F6A88},     {"P[1]", core.P[1], 0x85A308D3},
-        {"P[17]", core.P[17], 0x8979FB1B},   {"S[0][0]", core.S[0][0], 0xD1310BA6},
+        {"P[0]", core.P[0], 0x243F6A88},           {"P[1]", core.P[1], 0x85A308D3},
+        {"P[17]", core.P[17], 0x8979FB1B},         {"S[0][0]", core.S[0][0], 0xD1310BA6},
         {"S[0][255]", core.S[0][255], 0x6E85076A}, {"S[1][0]", core.S[1][0], 0x4B7A70E9},
-        {"S[2][0]", core.S[2][0], 0xE93D5A68}, {"S[3][0]", core.S[3][0], 0x3A39CE37},
+        {"S[2][0]", core.S[2][0], 0xE93D5A68},     {"S[3][0]", core.S[3][0], 0x3A39CE37},
         {"S[3][255]", core.S[3][255], 0x3AC372E6},
     };
     for (const auto& w : words) EXPECT_EQ(w.actual, w.expected) << w.where;
@@ -59,8 +59,8 @@ TEST(BlowCore, RepeatedKeyGivesTheSameSchedule) {
         std::string unit;
         std::size_t copies;
     } cases[] = {
-        {"\xA5", 4}, {"\x5A", 56}, {std::string(1, '\0'), 56}, {"abc", 2},
-        {"8bytekey", 7}, {"0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQR", 1},
+        {"\xA5", 4}, {"\x5A", 56},    {std::string(1, '\0'), 56},
+        {"abc", 2},  {"8bytekey", 7}, {"0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQR", 1},
     };
     for (const auto& c : cases) {
         std::string repeated;

@@ -69,10 +69,8 @@ void CheckSequence(TCipherMode mode, TStringMode stringMode, const Sequence& s) 
         std::string cipher, plain;
         enc.EncryptString(text, cipher);
         // An empty string gives nothing and leaves the chain as it was.
-        const std::string expected =
-            text.empty() ? "" : reference.Encrypt(ReferenceModeOf(mode), test::Pad(text));
-        ASSERT_EQ(ToHex(stringMode == TStringMode::smEncode ? DecodeBase64(cipher) : cipher),
-                  ToHex(expected));
+        const std::string expected = text.empty() ? "" : reference.Encrypt(ReferenceModeOf(mode), test::Pad(text));
+        ASSERT_EQ(ToHex(stringMode == TStringMode::smEncode ? DecodeBase64(cipher) : cipher), ToHex(expected));
         if (stringMode == TStringMode::smEncode) {
             ASSERT_EQ(cipher, test::Radix64(expected));
         }
@@ -90,9 +88,8 @@ TEST(ReferenceDifferential, SequencesOfStringsInOneChain) {
         for (const TCipherMode mode : kAllModes) {
             for (const TStringMode stringMode : kStringModes) {
                 const Sequence s = RandomSequence(random);
-                SCOPED_TRACE("round " + std::to_string(round) + ", " + Name(mode) + ", " +
-                             Name(stringMode) + ", key " + ToHex(s.key) + ", IV text " +
-                             ToHex(s.ivText));
+                SCOPED_TRACE("round " + std::to_string(round) + ", " + Name(mode) + ", " + Name(stringMode) + ", key " +
+                             ToHex(s.key) + ", IV text " + ToHex(s.ivText));
                 CheckSequence(mode, stringMode, s);
                 if (HasFatalFailure()) return;
             }

@@ -17,24 +17,30 @@ namespace varnel::tests {
 
 std::string Name(TCipherMode mode) {
     switch (mode) {
-    case TCipherMode::ECB: return "ECB";
-    case TCipherMode::CBC: return "CBC";
-    case TCipherMode::CFB: return "CFB";
-    case TCipherMode::OFB: return "OFB";
+    case TCipherMode::ECB:
+        return "ECB";
+    case TCipherMode::CBC:
+        return "CBC";
+    case TCipherMode::CFB:
+        return "CFB";
+    case TCipherMode::OFB:
+        return "OFB";
     }
     return "mode" + std::to_string(static_cast<int>(mode));
 }
 
-std::string Name(TStringMode mode) {
-    return mode == TStringMode::smEncode ? "smEncode" : "smNormal";
-}
+std::string Name(TStringMode mode) { return mode == TStringMode::smEncode ? "smEncode" : "smNormal"; }
 
 test::ReferenceMode ReferenceModeOf(TCipherMode mode) {
     switch (mode) {
-    case TCipherMode::ECB: return test::ReferenceMode::ECB;
-    case TCipherMode::CBC: return test::ReferenceMode::CBC;
-    case TCipherMode::CFB: return test::ReferenceMode::CFB;
-    case TCipherMode::OFB: return test::ReferenceMode::OFB;
+    case TCipherMode::ECB:
+        return test::ReferenceMode::ECB;
+    case TCipherMode::CBC:
+        return test::ReferenceMode::CBC;
+    case TCipherMode::CFB:
+        return test::ReferenceMode::CFB;
+    case TCipherMode::OFB:
+        return test::ReferenceMode::OFB;
     }
     throw std::invalid_argument("no such mode: " + Name(mode));
 }
@@ -52,16 +58,15 @@ std::vector<Record> ReadRecords(std::string_view file, std::size_t fields) {
         for (std::string word; words >> word;) record.fields.push_back(word);
         if (record.fields.empty()) continue;
         if (record.fields.size() != fields)
-            throw std::runtime_error(path + ":" + std::to_string(line) + ": expected " +
-                                     std::to_string(fields) + " fields");
+            throw std::runtime_error(path + ":" + std::to_string(line) + ": expected " + std::to_string(fields) +
+                                     " fields");
         records.push_back(std::move(record));
     }
     if (records.empty()) throw std::runtime_error(path + " holds no vectors");
     return records;
 }
 
-void ExpectError(const std::function<void()>& action, std::type_index type,
-                 std::string_view message) {
+void ExpectError(const std::function<void()>& action, std::type_index type, std::string_view message) {
     try {
         action();
         ADD_FAILURE() << "nothing thrown; expected \"" << message << '"';

@@ -25,10 +25,8 @@ void PrintTo(TStringMode mode, std::ostream* os);
 
 namespace varnel::tests {
 
-inline constexpr TCipherMode kAllModes[] = {TCipherMode::ECB, TCipherMode::CBC,
-                                            TCipherMode::CFB, TCipherMode::OFB};
-inline constexpr TCipherMode kChainedModes[] = {TCipherMode::CBC, TCipherMode::CFB,
-                                                TCipherMode::OFB};
+inline constexpr TCipherMode kAllModes[] = {TCipherMode::ECB, TCipherMode::CBC, TCipherMode::CFB, TCipherMode::OFB};
+inline constexpr TCipherMode kChainedModes[] = {TCipherMode::CBC, TCipherMode::CFB, TCipherMode::OFB};
 inline constexpr TStringMode kStringModes[] = {TStringMode::smEncode, TStringMode::smNormal};
 
 // The engine's messages, written out here rather than taken from its
@@ -38,10 +36,8 @@ inline constexpr const char* kKeyLength = "Blowfish: Key must be between 1 and 5
 inline constexpr const char* kKeyNotSet = "Blowfish: Key not set";
 inline constexpr const char* kIVNotSet = "Blowfish: IV not set";
 inline constexpr const char* kTooShort = "Blowfish: Input not valid - too short";
-inline constexpr const char* kPartialBlock =
-    "Blowfish: Input not valid - length not a multiple of 8 bytes";
-inline constexpr const char* kInvalidCharacter =
-    "Blowfish: Error converting from Base64 - invalid character";
+inline constexpr const char* kPartialBlock = "Blowfish: Input not valid - length not a multiple of 8 bytes";
+inline constexpr const char* kInvalidCharacter = "Blowfish: Error converting from Base64 - invalid character";
 }  // namespace message
 
 std::string Name(TCipherMode mode);
@@ -73,8 +69,7 @@ std::vector<Record> ReadRecords(std::string_view file, std::size_t fields);
 // Runs action and expects an exception of exactly the given type, derived
 // from varnel::Exception, carrying exactly message. Any other exception
 // escapes to the test framework, which reports it.
-void ExpectError(const std::function<void()>& action, std::type_index type,
-                 std::string_view message);
+void ExpectError(const std::function<void()>& action, std::type_index type, std::string_view message);
 template <typename E>
 void ExpectError(const std::function<void()>& action, std::string_view message) {
     ExpectError(action, typeid(E), message);

@@ -24,8 +24,7 @@ using TSM = TStringMode;
 const std::string kKey = "Lindenallee";
 const std::string kIV = "Plum Garden";  // 11 bytes: folds over
 
-std::unique_ptr<TBlowfish> Component(TCM mode, TSM stringMode, std::string_view key = kKey,
-                                     std::string_view iv = kIV) {
+std::unique_ptr<TBlowfish> Component(TCM mode, TSM stringMode, std::string_view key = kKey, std::string_view iv = kIV) {
     auto bf = std::make_unique<TBlowfish>();
     bf->SetCipherMode(mode);
     bf->SetStringMode(stringMode);
@@ -60,11 +59,9 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Modes, EveryMode,
-                         ::testing::Combine(::testing::ValuesIn(kAllModes),
-                                            ::testing::ValuesIn(kStringModes)),
+                         ::testing::Combine(::testing::ValuesIn(kAllModes), ::testing::ValuesIn(kStringModes)),
                          [](const auto& info) {
-                             return Name(std::get<0>(info.param)) + "_" +
-                                    Name(std::get<1>(info.param));
+                             return Name(std::get<0>(info.param)) + "_" + Name(std::get<1>(info.param));
                          });
 
 // The feedback register carries on from one call to the next, so a string
@@ -136,8 +133,8 @@ TEST_P(EveryMode, GenuineCiphertextsEndInWellFormedPadding) {
 // shorter than the data, and (as a rule) not ending in well-formed padding.
 TEST_P(EveryMode, WrongKeyGivesOtherBytesNotAnError) {
     const auto enc = Make(), dec = Make("a wrong key");
-    for (const std::string& text : {"a"s, "short"s, "exactly8"s, "a line of thirty bytes or so.."s,
-                                   std::string(50, 'z')}) {
+    for (const std::string& text :
+         {"a"s, "short"s, "exactly8"s, "a line of thirty bytes or so.."s, std::string(50, 'z')}) {
         SCOPED_TRACE(text);
         const std::string cipher = Encrypt(*enc, text);
         const std::size_t data = Encoded() ? DecodeBase64(cipher).size() : cipher.size();
@@ -189,8 +186,12 @@ TEST(Component, SetIVFoldsTheTextIntoEightBytes) {
         {"", std::string(8, '\0')},
         {"abc", "abc\0\0\0\0\0"s},
         {"\0\x01\xFE\xFFIV!!"s, "\0\x01\xFE\xFFIV!!"s},
-        {"ABCDEFGHI", "\x08" "BCDEFGH"},  // 'A' ^ 'I', then bytes two to eight
-        {"12345678" "12345678", std::string(8, '\0')},
+        {"ABCDEFGHI",
+         "\x08"
+         "BCDEFGH"},  // 'A' ^ 'I', then bytes two to eight
+        {"12345678"
+         "12345678",
+         std::string(8, '\0')},
         {std::string(20, '\xFF'), "\xFF\xFF\xFF\xFF\0\0\0\0"s},
     };
     for (const auto& c : cases) {
@@ -224,14 +225,10 @@ TEST(Component, ChangesTakeEffectAtTheNextCall) {
         TSM stringMode;
         std::string key;
     } cases[] = {
-        {"CipherMode OFB", [](TBlowfish& bf) { bf.SetCipherMode(TCM::OFB); }, TCM::OFB,
-         TSM::smEncode, kKey},
-        {"CipherMode ECB", [](TBlowfish& bf) { bf.SetCipherMode(TCM::ECB); }, TCM::ECB,
-         TSM::smEncode, kKey},
-        {"StringMode smNormal", [](TBlowfish& bf) { bf.SetStringMode(TSM::smNormal); }, TCM::CBC,
-         TSM::smNormal, kKey},
-        {"another key", [](TBlowfish& bf) { bf.SetKey("another key"); }, TCM::CBC,
-         TSM::smEncode, "another key"},
+        {"CipherMode OFB", [](TBlowfish& bf) { bf.SetCipherMode(TCM::OFB); }, TCM::OFB, TSM::smEncode, kKey},
+        {"CipherMode ECB", [](TBlowfish& bf) { bf.SetCipherMode(TCM::ECB); }, TCM::ECB, TSM::smEncode, kKey},
+        {"StringMode smNormal", [](TBlowfish& bf) { bf.SetStringMode(TSM::smNormal); }, TCM::CBC, TSM::smNormal, kKey},
+        {"another key", [](TBlowfish& bf) { bf.SetKey("another key"); }, TCM::CBC, TSM::smEncode, "another key"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -259,8 +256,7 @@ TEST(Component, NormalStringModeGivesRawBytes) {
     core.EncipherBlock();
     const std::string padding = AsString(core.Block);
 
-    EXPECT_EQ(ToHex(Encrypt(*Component(TCM::ECB, TSM::smNormal), toZeros)),
-              ToHex(std::string(8, '\0') + padding));
+    EXPECT_EQ(ToHex(Encrypt(*Component(TCM::ECB, TSM::smNormal), toZeros)), ToHex(std::string(8, '\0') + padding));
 }
 
 TEST(Component, BurnWipesTheKeyAndAsksForKeyAndIVAgain) {
@@ -387,63 +383,62 @@ void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 const std::string kEightBytesAsText = "HK3iHK3iHK3";  // 11 characters
 
 const ErrorCase kErrorCases[] = {
-    {"EmptyKey", TSM::smEncode, true, KeyIVAndChain,
-     [](TBlowfish& bf, std::string&) { bf.SetKey(""); }, typeid(EKeyError),
-     message::kKeyLength, OutputAfter::Untouched},
+    {"EmptyKey", TSM::smEncode, true, KeyIVAndChain, [](TBlowfish& bf, std::string&) { bf.SetKey(""); },
+     typeid(EKeyError), message::kKeyLength, OutputAfter::Untouched},
     {"Key57Bytes", TSM::smEncode, true, KeyIVAndChain,
-     [](TBlowfish& bf, std::string&) { bf.SetKey(std::string(57, 'k')); }, typeid(EKeyError),
-     message::kKeyLength, OutputAfter::Untouched},
+     [](TBlowfish& bf, std::string&) { bf.SetKey(std::string(57, 'k')); }, typeid(EKeyError), message::kKeyLength,
+     OutputAfter::Untouched},
     {"EncryptWithoutKey", TSM::smEncode, true, IVOnly,
-     [](TBlowfish& bf, std::string& out) { bf.EncryptString("text", out); }, typeid(EKeyError),
-     message::kKeyNotSet, OutputAfter::Untouched},
+     [](TBlowfish& bf, std::string& out) { bf.EncryptString("text", out); }, typeid(EKeyError), message::kKeyNotSet,
+     OutputAfter::Untouched},
     {"EncryptEmptyWithoutKey", TSM::smEncode, true, Nothing,
-     [](TBlowfish& bf, std::string& out) { bf.EncryptString("", out); }, typeid(EKeyError),
-     message::kKeyNotSet, OutputAfter::Untouched},
+     [](TBlowfish& bf, std::string& out) { bf.EncryptString("", out); }, typeid(EKeyError), message::kKeyNotSet,
+     OutputAfter::Untouched},
     {"DecryptWithoutKey", TSM::smEncode, true, IVOnly,
-     [](TBlowfish& bf, std::string& out) { bf.DecryptString(kEightBytesAsText, out); },
-     typeid(EKeyError), message::kKeyNotSet, OutputAfter::Untouched},
-    {"DecryptEmptyWithoutKey", TSM::smNormal, true, Nothing,
-     [](TBlowfish& bf, std::string& out) { bf.DecryptString("", out); }, typeid(EKeyError),
+     [](TBlowfish& bf, std::string& out) { bf.DecryptString(kEightBytesAsText, out); }, typeid(EKeyError),
      message::kKeyNotSet, OutputAfter::Untouched},
+    {"DecryptEmptyWithoutKey", TSM::smNormal, true, Nothing,
+     [](TBlowfish& bf, std::string& out) { bf.DecryptString("", out); }, typeid(EKeyError), message::kKeyNotSet,
+     OutputAfter::Untouched},
     {"EncryptWithoutIV", TSM::smEncode, false, KeyOnly,
-     [](TBlowfish& bf, std::string& out) { bf.EncryptString("text", out); }, typeid(EKeyError),
-     message::kIVNotSet, OutputAfter::Untouched},
+     [](TBlowfish& bf, std::string& out) { bf.EncryptString("text", out); }, typeid(EKeyError), message::kIVNotSet,
+     OutputAfter::Untouched},
     {"EncryptEmptyWithoutIV", TSM::smNormal, false, KeyOnly,
-     [](TBlowfish& bf, std::string& out) { bf.EncryptString("", out); }, typeid(EKeyError),
-     message::kIVNotSet, OutputAfter::Untouched},
+     [](TBlowfish& bf, std::string& out) { bf.EncryptString("", out); }, typeid(EKeyError), message::kIVNotSet,
+     OutputAfter::Untouched},
     {"DecryptWithoutIV", TSM::smEncode, false, KeyOnly,
-     [](TBlowfish& bf, std::string& out) { bf.DecryptString(kEightBytesAsText, out); },
-     typeid(EKeyError), message::kIVNotSet, OutputAfter::Untouched},
+     [](TBlowfish& bf, std::string& out) { bf.DecryptString(kEightBytesAsText, out); }, typeid(EKeyError),
+     message::kIVNotSet, OutputAfter::Untouched},
     {"TextOfThreeBytes", TSM::smEncode, true, KeyIVAndChain,
-     [](TBlowfish& bf, std::string& out) { bf.DecryptString("HK3i", out); }, typeid(EInputError),
-     message::kTooShort, OutputAfter::Empty},
+     [](TBlowfish& bf, std::string& out) { bf.DecryptString("HK3i", out); }, typeid(EInputError), message::kTooShort,
+     OutputAfter::Empty},
     {"TextOfNoByte", TSM::smEncode, true, KeyIVAndChain,
-     [](TBlowfish& bf, std::string& out) { bf.DecryptString("+", out); }, typeid(EInputError),
-     message::kTooShort, OutputAfter::Empty},
+     [](TBlowfish& bf, std::string& out) { bf.DecryptString("+", out); }, typeid(EInputError), message::kTooShort,
+     OutputAfter::Empty},
     {"SevenRawBytes", TSM::smNormal, true, KeyIVAndChain,
-     [](TBlowfish& bf, std::string& out) { bf.DecryptString("\0\x01\x02\x03\x04\x05\x06"s, out); },
-     typeid(EInputError), message::kTooShort, OutputAfter::Empty},
+     [](TBlowfish& bf, std::string& out) { bf.DecryptString("\0\x01\x02\x03\x04\x05\x06"s, out); }, typeid(EInputError),
+     message::kTooShort, OutputAfter::Empty},
     {"NineRawBytes", TSM::smNormal, true, KeyIVAndChain,
-     [](TBlowfish& bf, std::string& out) { bf.DecryptString(std::string(9, '\x09'), out); },
-     typeid(EInputError), message::kPartialBlock, OutputAfter::Empty},
+     [](TBlowfish& bf, std::string& out) { bf.DecryptString(std::string(9, '\x09'), out); }, typeid(EInputError),
+     message::kPartialBlock, OutputAfter::Empty},
     {"FifteenRawBytes", TSM::smNormal, true, KeyIVAndChain,
-     [](TBlowfish& bf, std::string& out) { bf.DecryptString(std::string(15, '\0'), out); },
-     typeid(EInputError), message::kPartialBlock, OutputAfter::Empty},
+     [](TBlowfish& bf, std::string& out) { bf.DecryptString(std::string(15, '\0'), out); }, typeid(EInputError),
+     message::kPartialBlock, OutputAfter::Empty},
     {"TextOfNineBytes", TSM::smEncode, true, KeyIVAndChain,
-     [](TBlowfish& bf, std::string& out) { bf.DecryptString(std::string(12, 'Q'), out); },
-     typeid(EInputError), message::kPartialBlock, OutputAfter::Empty},
+     [](TBlowfish& bf, std::string& out) { bf.DecryptString(std::string(12, 'Q'), out); }, typeid(EInputError),
+     message::kPartialBlock, OutputAfter::Empty},
     {"TextOfSeventeenBytes", TSM::smEncode, true, KeyIVAndChain,
-     [](TBlowfish& bf, std::string& out) { bf.DecryptString(std::string(23, 'Q'), out); },
-     typeid(EInputError), message::kPartialBlock, OutputAfter::Empty},
+     [](TBlowfish& bf, std::string& out) { bf.DecryptString(std::string(23, 'Q'), out); }, typeid(EInputError),
+     message::kPartialBlock, OutputAfter::Empty},
     {"TrailingBlank", TSM::smEncode, true, KeyIVAndChain,
-     [](TBlowfish& bf, std::string& out) { bf.DecryptString(kEightBytesAsText + " ", out); },
-     typeid(EConvertError), message::kInvalidCharacter, OutputAfter::Empty},
+     [](TBlowfish& bf, std::string& out) { bf.DecryptString(kEightBytesAsText + " ", out); }, typeid(EConvertError),
+     message::kInvalidCharacter, OutputAfter::Empty},
     {"LeadingEquals", TSM::smEncode, true, KeyIVAndChain,
-     [](TBlowfish& bf, std::string& out) { bf.DecryptString("=" + std::string(21, 'Q'), out); },
-     typeid(EConvertError), message::kInvalidCharacter, OutputAfter::Empty},
+     [](TBlowfish& bf, std::string& out) { bf.DecryptString("=" + std::string(21, 'Q'), out); }, typeid(EConvertError),
+     message::kInvalidCharacter, OutputAfter::Empty},
     {"LineBreakInside", TSM::smEncode, true, KeyIVAndChain,
-     [](TBlowfish& bf, std::string& out) { bf.DecryptString("QQQQQ\nQQQQQ", out); },
-     typeid(EConvertError), message::kInvalidCharacter, OutputAfter::Empty},
+     [](TBlowfish& bf, std::string& out) { bf.DecryptString("QQQQQ\nQQQQQ", out); }, typeid(EConvertError),
+     message::kInvalidCharacter, OutputAfter::Empty},
 };
 
 // What an error must leave as it was.

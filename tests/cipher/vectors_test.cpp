@@ -39,11 +39,11 @@ void PrintTo(const BlockVector& v, std::ostream* os) { *os << v.name; }
 
 std::vector<BlockVector> BlockVectors() {
     std::vector<BlockVector> all;
-    for (const auto& [file, prefix] : {std::pair{"blowfish_ecb.txt", "ecb"},
-                                       std::pair{"blowfish_variable_key.txt", "keylength"}})
+    for (const auto& [file, prefix] :
+         {std::pair{"blowfish_ecb.txt", "ecb"}, std::pair{"blowfish_variable_key.txt", "keylength"}})
         for (const Record& r : ReadRecords(file, 3))
-            all.push_back({std::string(prefix) + "_line" + std::to_string(r.line),
-                           FromHex(r.fields[0]), FromHex(r.fields[1]), FromHex(r.fields[2])});
+            all.push_back({std::string(prefix) + "_line" + std::to_string(r.line), FromHex(r.fields[0]),
+                           FromHex(r.fields[1]), FromHex(r.fields[2])});
     return all;
 }
 
@@ -117,8 +117,8 @@ std::vector<ModeVector> ModeVectors() {
                                  : m == "CFB" ? TCipherMode::CFB
                                  : m == "OFB" ? TCipherMode::OFB
                                               : throw std::runtime_error("unknown mode " + m);
-        all.push_back({m, mode, FromHex(r.fields[1]), FromHex(r.fields[2]), FromHex(r.fields[3]),
-                       FromHex(r.fields[4])});
+        all.push_back(
+            {m, mode, FromHex(r.fields[1]), FromHex(r.fields[2]), FromHex(r.fields[3]), FromHex(r.fields[4])});
     }
     return all;
 }
@@ -163,9 +163,8 @@ TEST_P(ModeVectorTest, RestartAtEveryBlock) {
     for (std::size_t at = 8; at < v.cipher.size(); at += 8) {
         SCOPED_TRACE("restart at byte " + std::to_string(at));
         const std::string previousCipher = v.cipher.substr(at - 8, 8);
-        const std::string feedback = v.mode == TCipherMode::OFB
-                                         ? Xor(previousCipher, v.plain.substr(at - 8, 8))
-                                         : previousCipher;
+        const std::string feedback =
+            v.mode == TCipherMode::OFB ? Xor(previousCipher, v.plain.substr(at - 8, 8)) : previousCipher;
         Start(feedback);
         std::string cipher;
         bf_.EncryptString(v.plain.substr(at), cipher);
@@ -236,9 +235,8 @@ TEST_P(ModeVectorTest, ReferenceChainInEverySplit) {
                 EXPECT_EQ(ToHex(encrypt.Encrypt(mode, plain)), ToHex(cipher));
                 EXPECT_EQ(ToHex(decrypt.Decrypt(mode, cipher)), ToHex(plain));
                 const std::string lastCipher = v.cipher.substr(end - 8, 8);
-                const std::string feedback = v.mode == TCipherMode::OFB
-                                                 ? Xor(lastCipher, v.plain.substr(end - 8, 8))
-                                                 : lastCipher;
+                const std::string feedback =
+                    v.mode == TCipherMode::OFB ? Xor(lastCipher, v.plain.substr(end - 8, 8)) : lastCipher;
                 EXPECT_EQ(hex(encrypt.Feedback()), ToHex(feedback));
                 EXPECT_EQ(hex(decrypt.Feedback()), ToHex(feedback));
                 if (ecbBetween) {

@@ -48,11 +48,13 @@ TEST(KnownAnswer, ReferenceModelGivesTheFixture) {
 TEST(KnownAnswer, EncryptGivesTheFixtureAndDecryptGivesItBack) {
     const auto fixture = varnel::test::LoadWindowKnownAnswer();
     Cipher cipher;
-    const auto encrypted = RunCommand(cipher.blowfish, CommandKind::Encrypt, fixture.keyBytes, fixture.JoinedBytes(), CodePage());
+    const auto encrypted =
+        RunCommand(cipher.blowfish, CommandKind::Encrypt, fixture.keyBytes, fixture.JoinedBytes(), CodePage());
     EXPECT_EQ(encrypted.text, fixture.JoinedCipher());
     EXPECT_EQ(encrypted.suspectLine, 0u);
 
-    const auto decrypted = RunCommand(cipher.blowfish, CommandKind::Decrypt, fixture.keyBytes, encrypted.text, CodePage());
+    const auto decrypted =
+        RunCommand(cipher.blowfish, CommandKind::Decrypt, fixture.keyBytes, encrypted.text, CodePage());
     EXPECT_EQ(decrypted.text, fixture.JoinedBytes());
     EXPECT_EQ(decrypted.suspectLine, 0u);
     EXPECT_FALSE(cipher.blowfish.KeySet());
@@ -91,8 +93,8 @@ TEST_P(LineBreaks, AreKeptAndEmptyLinesDoNotMoveTheChain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, LineBreaks,
-                         ::testing::Values("", "one line", "a\nb", "a\r\nb", "a\rb", "a\n\nb", "a\r\n\r\nb\r\n",
-                                           "\n", "\r\n\r\n", "trailing\n", "\nleading", "mixed\r\nbreaks\rhere\n\n",
+                         ::testing::Values("", "one line", "a\nb", "a\r\nb", "a\rb", "a\n\nb", "a\r\n\r\nb\r\n", "\n",
+                                           "\r\n\r\n", "trailing\n", "\nleading", "mixed\r\nbreaks\rhere\n\n",
                                            "cr then lf\r\rnot a pair\n\r", "12345678\n1234567\n123456789"));
 
 TEST(LineBreaks, AnEmptyLineLeavesTheOtherLinesAsWithoutIt) {
@@ -127,16 +129,14 @@ std::vector<ErrorCase> ErrorCases() {
         {"EmptyKey", CommandKind::Encrypt, "", "text", CommandError::kKey, m::kKeyLength},
         {"EmptyKeyEmptyText", CommandKind::Decrypt, "", "", CommandError::kKey, m::kKeyLength},
         {"KeyOf57Bytes", CommandKind::Encrypt, std::string(57, 'k'), "text", CommandError::kKey, m::kKeyLength},
-        {"KeyOf57BytesDecrypt", CommandKind::Decrypt, std::string(57, '\xA1'), good, CommandError::kKey,
-         m::kKeyLength},
+        {"KeyOf57BytesDecrypt", CommandKind::Decrypt, std::string(57, '\xA1'), good, CommandError::kKey, m::kKeyLength},
         {"TrailingBlank", CommandKind::Decrypt, FixtureKey(), good + " ", 2, m::kInvalidCharacter,
          FixtureCipherLine(1).size() + 1, U' '},
         {"BlankInThirdLine", CommandKind::Decrypt, FixtureKey(), good + "\n\nab cd", 4, m::kInvalidCharacter, 3, U' '},
         {"LeadingTab", CommandKind::Decrypt, FixtureKey(), "\tabcdefghijk", 1, m::kInvalidCharacter, 1, U'\t'},
         {"ThaiLetter", CommandKind::Decrypt, FixtureKey(), good + "\nabcd\xA1xyz", 3, m::kInvalidCharacter, 5,
          U'\u0E01'},
-        {"NoBreakSpace", CommandKind::Decrypt, FixtureKey(), "abcdefghijk\xA0", 1, m::kInvalidCharacter, 12,
-         U'\u00A0'},
+        {"NoBreakSpace", CommandKind::Decrypt, FixtureKey(), "abcdefghijk\xA0", 1, m::kInvalidCharacter, 12, U'\u00A0'},
         {"TooShort", CommandKind::Decrypt, FixtureKey(), "abc", 1, m::kTooShort},
         {"TooShortAfterCrLf", CommandKind::Decrypt, FixtureKey(), good + "\r\n\r\n" + "ABCDEFGHIJ", 4, m::kTooShort},
         {"PartialBlock", CommandKind::Decrypt, FixtureKey(), good + "\r" + "ABCDEFGHIJKL", 3, m::kPartialBlock},
@@ -191,7 +191,8 @@ TEST(DescribeFailure, NamesTheLineAndTheCharacter) {
 }
 
 TEST(CheckKey, AcceptsOneTo56Bytes) {
-    for (const std::size_t length : {1u, 2u, 55u, 56u}) EXPECT_NO_THROW(varnel::app::CheckKey(std::string(length, 'k')));
+    for (const std::size_t length : {1u, 2u, 55u, 56u})
+        EXPECT_NO_THROW(varnel::app::CheckKey(std::string(length, 'k')));
     for (const std::size_t length : {0u, 57u, 300u}) {
         try {
             varnel::app::CheckKey(std::string(length, 'k'));
@@ -297,7 +298,8 @@ TEST(Suspect, NoLineThatEncryptTookIsQuestioned) {
 TEST(Suspect, AWrongKeyGivesTheLenientResultOfDecryptString) {
     const auto fixture = varnel::test::LoadWindowKnownAnswer();
     Cipher cipher;
-    const auto outcome = RunCommand(cipher.blowfish, CommandKind::Decrypt, "wrong key", fixture.JoinedCipher(), CodePage());
+    const auto outcome =
+        RunCommand(cipher.blowfish, CommandKind::Decrypt, "wrong key", fixture.JoinedCipher(), CodePage());
     EXPECT_NE(outcome.suspectLine, 0u);
 
     // Line by line through DecryptString itself, one chain.

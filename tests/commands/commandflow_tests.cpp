@@ -28,13 +28,13 @@ class FakeWindow final : public varnel::app::CommandWindow {
 public:
     std::u16string key;
     std::u16string text;
-    bool proceed = false;              // the answer to the wrong-key question
+    bool proceed = false;                 // the answer to the wrong-key question
     std::optional<std::size_t> cancelAt;  // cancels at the n-th progress report
     bool replaceFails = false;
     bool errorBoxFails = false;
-    std::exception_ptr throwOnRead;    // thrown when the text is read
+    std::exception_ptr throwOnRead;  // thrown when the text is read
 
-    std::vector<std::string> calls;    // in order
+    std::vector<std::string> calls;  // in order
     std::vector<BoxMessage> errors;
     std::vector<BoxMessage> questions;
     std::optional<std::string> replacedBy;
@@ -122,26 +122,57 @@ void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 std::vector<FailureCase> FailureCases() {
     const std::string keyNotUsed = "The key could not be used. The text was not changed.";
     return {
-        {"EmptyKeyBeforeTheText", CommandKind::Encrypt, u"", u"é is not Thai", {"key", "error"},
+        {"EmptyKeyBeforeTheText",
+         CommandKind::Encrypt,
+         u"",
+         u"é is not Thai",
+         {"key", "error"},
          {"Blowfish: Key must be between 1 and 56 bytes.", keyNotUsed}},
-        {"KeyOutsideTheCodePageBeforeItsLength", CommandKind::Encrypt, u"clé" + std::u16string(60, u'k'), u"text",
+        {"KeyOutsideTheCodePageBeforeItsLength",
+         CommandKind::Encrypt,
+         u"clé" + std::u16string(60, u'k'),
+         u"text",
          {"key", "error"},
          {"The key contains a character that the Thai code page (874) cannot represent.", keyNotUsed}},
-        {"KeyEndingInHalfASurrogatePair", CommandKind::Decrypt, u"key\xD83D", u"text", {"key", "error"},
+        {"KeyEndingInHalfASurrogatePair",
+         CommandKind::Decrypt,
+         u"key\xD83D",
+         u"text",
+         {"key", "error"},
          {"The key contains a character that the Thai code page (874) cannot represent.", keyNotUsed}},
-        {"TextOutsideTheCodePage", CommandKind::Encrypt, u"key", u"fine\r\n\r\nnaïve", {"key", "text", "error"},
+        {"TextOutsideTheCodePage",
+         CommandKind::Encrypt,
+         u"key",
+         u"fine\r\n\r\nnaïve",
+         {"key", "text", "error"},
          {"The text contains a character that the Thai code page (874) cannot represent (U+00EF).",
           "Line 3 could not be converted. The text was not changed."}},
-        {"SurrogatePairNamedWhole", CommandKind::Encrypt, u"key", u"a\rb \U0001F600", {"key", "text", "error"},
+        {"SurrogatePairNamedWhole",
+         CommandKind::Encrypt,
+         u"key",
+         u"a\rb \U0001F600",
+         {"key", "text", "error"},
          {"The text contains a character that the Thai code page (874) cannot represent (U+1F600).",
           "Line 2 could not be converted. The text was not changed."}},
-        {"TextEndingInHalfASurrogatePair", CommandKind::Encrypt, u"key", u"ab\xD83D", {"key", "text", "error"},
+        {"TextEndingInHalfASurrogatePair",
+         CommandKind::Encrypt,
+         u"key",
+         u"ab\xD83D",
+         {"key", "text", "error"},
          {"The text contains a character that the Thai code page (874) cannot represent (U+D83D).",
           "Line 1 could not be converted. The text was not changed."}},
-        {"BlankInCiphertext", CommandKind::Decrypt, u"key", u"\n5-a4RKZ4Nx cc+wn6WKSifk", {"key", "text", "error"},
+        {"BlankInCiphertext",
+         CommandKind::Decrypt,
+         u"key",
+         u"\n5-a4RKZ4Nx cc+wn6WKSifk",
+         {"key", "text", "error"},
          {"Blowfish: Error converting from Base64 - invalid character.",
           "Line 2, character 11 (a blank), is not a ciphertext character. The text was not changed."}},
-        {"TooShort", CommandKind::Decrypt, u"key", u"abc", {"key", "text", "error"},
+        {"TooShort",
+         CommandKind::Decrypt,
+         u"key",
+         u"abc",
+         {"key", "text", "error"},
          {"Blowfish: Input not valid - too short.", "Line 1 could not be converted. The text was not changed."}},
     };
 }

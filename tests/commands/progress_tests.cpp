@@ -37,7 +37,8 @@ struct Cipher {
 
 std::string ManyShortLines() {
     std::string text;
-    for (std::size_t i = 0; i < 3 * kProgressLines + 5; ++i) text += (i % 5 == 2 ? "" : "line " + std::to_string(i)) + "\n";
+    for (std::size_t i = 0; i < 3 * kProgressLines + 5; ++i)
+        text += (i % 5 == 2 ? "" : "line " + std::to_string(i)) + "\n";
     return text;
 }
 
@@ -78,16 +79,18 @@ TEST_P(Progress, IsToldNowAndThenAndLeavesTheResultAsItWas) {
     Cipher window;
     TBlowfish& cipher = window.blowfish;
     const std::string encrypted = RunCommand(cipher, CommandKind::Encrypt, kKey, plain, CodePage()).text;
-    for (const auto& [kind, input] : {std::pair{CommandKind::Encrypt, plain}, std::pair{CommandKind::Decrypt, encrypted}}) {
+    for (const auto& [kind, input] :
+         {std::pair{CommandKind::Encrypt, plain}, std::pair{CommandKind::Decrypt, encrypted}}) {
         const auto quiet = RunCommand(cipher, kind, kKey, input, CodePage());
         std::vector<std::size_t> told{0};
-        const auto watched = RunCommand(cipher, kind, kKey, input, CodePage(), [&](std::size_t done, std::size_t total) {
-            EXPECT_EQ(total, input.size());
-            EXPECT_GT(done, told.back());
-            EXPECT_LT(done, total);
-            told.push_back(done);
-            return true;
-        });
+        const auto watched =
+            RunCommand(cipher, kind, kKey, input, CodePage(), [&](std::size_t done, std::size_t total) {
+                EXPECT_EQ(total, input.size());
+                EXPECT_GT(done, told.back());
+                EXPECT_LT(done, total);
+                told.push_back(done);
+                return true;
+            });
         EXPECT_EQ(watched.text, quiet.text);
         EXPECT_EQ(watched.suspectLine, quiet.suspectLine);
         EXPECT_FALSE(cipher.KeySet());

@@ -139,9 +139,9 @@ bool FreedMemoryWatch::WatchedFreed() const noexcept { return state.watchedFreed
 
 // ---- The replacement operators ------------------------------------------------
 
+using varnel::tests::Alignment;
 using varnel::tests::AllocateOrNull;
 using varnel::tests::AllocateOrThrow;
-using varnel::tests::Alignment;
 using varnel::tests::kBasicAlignment;
 using varnel::tests::Release;
 
@@ -150,7 +150,9 @@ void* operator new[](std::size_t size) { return AllocateOrThrow(size, kBasicAlig
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return AllocateOrNull(size, kBasicAlignment); }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return AllocateOrNull(size, kBasicAlignment); }
 void* operator new(std::size_t size, std::align_val_t alignment) { return AllocateOrThrow(size, Alignment(alignment)); }
-void* operator new[](std::size_t size, std::align_val_t alignment) { return AllocateOrThrow(size, Alignment(alignment)); }
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+    return AllocateOrThrow(size, Alignment(alignment));
+}
 void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
     return AllocateOrNull(size, Alignment(alignment));
 }

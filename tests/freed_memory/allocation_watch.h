@@ -29,8 +29,7 @@ struct FreedFinding {
 class FreedMemoryWatch {
 public:
     // watched: a block whose freeing is to be noted (see WatchedFreed).
-    explicit FreedMemoryWatch(std::initializer_list<std::string_view> needles,
-                              const void* watched = nullptr);
+    explicit FreedMemoryWatch(std::initializer_list<std::string_view> needles, const void* watched = nullptr);
     ~FreedMemoryWatch();
     FreedMemoryWatch(const FreedMemoryWatch&) = delete;
     FreedMemoryWatch& operator=(const FreedMemoryWatch&) = delete;

@@ -26,10 +26,14 @@ namespace varnel {
 
 std::string Name(TCipherMode mode) {
     switch (mode) {
-    case TCipherMode::ECB: return "ECB";
-    case TCipherMode::CBC: return "CBC";
-    case TCipherMode::CFB: return "CFB";
-    case TCipherMode::OFB: return "OFB";
+    case TCipherMode::ECB:
+        return "ECB";
+    case TCipherMode::CBC:
+        return "CBC";
+    case TCipherMode::CFB:
+        return "CFB";
+    case TCipherMode::OFB:
+        return "OFB";
     }
     return "mode";
 }
@@ -75,8 +79,8 @@ std::string MarkedLine(std::size_t n) {
 std::string Describe(const std::vector<FreedFinding>& findings) {
     std::string text;
     for (const FreedFinding& f : findings)
-        text += "needle " + std::to_string(f.needle) + " in a freed block of " + std::to_string(f.blockSize) +
-                " bytes\n";
+        text +=
+            "needle " + std::to_string(f.needle) + " in a freed block of " + std::to_string(f.blockSize) + " bytes\n";
     return text;
 }
 
@@ -92,8 +96,8 @@ const Growth kGrowths[] = {
     // A short marked line and then a long one: the reused output's first
     // growth past a plaintext.
     {"ShortThenLong", {40, 300}},
-    {"Rising", {1, 7, 8, 9, 15, 16, 17, 23, 24, 25, 31, 32, 33, 40, 47, 48, 49, 55, 56, 57,
-                63, 64, 65, 100, 255, 256, 300, 1000, 4095, 5000}},
+    {"Rising", {1,  7,  8,  9,  15, 16, 17, 23, 24,  25,  31,  32,  33,   40,   47,
+                48, 49, 55, 56, 57, 63, 64, 65, 100, 255, 256, 300, 1000, 4095, 5000}},
     {"Sawtooth", {16, 300, 15, 1000, 17, 0, 5000, 23, 56, 24, 100, 0, 25, 31, 8, 32, 33, 1000, 9, 5000, 48}},
     {"Falling", {5000, 1000, 300, 100, 56, 33, 32, 31, 25, 24, 23, 17, 16, 15, 1}},
 };
@@ -133,63 +137,92 @@ constexpr std::size_t kBlock = 72;
 constexpr auto kAligned = std::align_val_t{64};
 
 const OperatorForm kForms[] = {
-    {"New", kBlock, [] { void* p = ::operator new(kBlock); FillMarked(p, kBlock); ::operator delete(p); }},
+    {"New", kBlock,
+     [] {
+         void* p = ::operator new(kBlock);
+         FillMarked(p, kBlock);
+         ::operator delete(p);
+     }},
     {"NewSizedDelete", kBlock,
-     [] { void* p = ::operator new(kBlock); FillMarked(p, kBlock); ::operator delete(p, kBlock); }},
-    {"NewArray", kBlock, [] { void* p = ::operator new[](kBlock); FillMarked(p, kBlock); ::operator delete[](p); }},
+     [] {
+         void* p = ::operator new(kBlock);
+         FillMarked(p, kBlock);
+         ::operator delete(p, kBlock);
+     }},
+    {"NewArray", kBlock,
+     [] {
+         void* p = ::operator new[](kBlock);
+         FillMarked(p, kBlock);
+         ::operator delete[](p);
+     }},
     {"NewArraySizedDelete", kBlock,
-     [] { void* p = ::operator new[](kBlock); FillMarked(p, kBlock); ::operator delete[](p, kBlock); }},
-    {"NewNothrow", kBlock, [] {
+     [] {
+         void* p = ::operator new[](kBlock);
+         FillMarked(p, kBlock);
+         ::operator delete[](p, kBlock);
+     }},
+    {"NewNothrow", kBlock,
+     [] {
          void* p = ::operator new(kBlock, std::nothrow);
          FillMarked(p, kBlock);
          ::operator delete(p, std::nothrow);
      }},
-    {"NewArrayNothrow", kBlock, [] {
+    {"NewArrayNothrow", kBlock,
+     [] {
          void* p = ::operator new[](kBlock, std::nothrow);
          FillMarked(p, kBlock);
          ::operator delete[](p, std::nothrow);
      }},
-    {"NewAligned", kBlock, [] {
+    {"NewAligned", kBlock,
+     [] {
          void* p = ::operator new(kBlock, kAligned);
          FillMarked(p, kBlock);
          ::operator delete(p, kAligned);
      }},
-    {"NewAlignedSizedDelete", kBlock, [] {
+    {"NewAlignedSizedDelete", kBlock,
+     [] {
          void* p = ::operator new(kBlock, kAligned);
          FillMarked(p, kBlock);
          ::operator delete(p, kBlock, kAligned);
      }},
-    {"NewArrayAligned", kBlock, [] {
+    {"NewArrayAligned", kBlock,
+     [] {
          void* p = ::operator new[](kBlock, kAligned);
          FillMarked(p, kBlock);
          ::operator delete[](p, kAligned);
      }},
-    {"NewArrayAlignedSizedDelete", kBlock, [] {
+    {"NewArrayAlignedSizedDelete", kBlock,
+     [] {
          void* p = ::operator new[](kBlock, kAligned);
          FillMarked(p, kBlock);
          ::operator delete[](p, kBlock, kAligned);
      }},
-    {"NewAlignedNothrow", kBlock, [] {
+    {"NewAlignedNothrow", kBlock,
+     [] {
          void* p = ::operator new(kBlock, kAligned, std::nothrow);
          FillMarked(p, kBlock);
          ::operator delete(p, kAligned, std::nothrow);
      }},
-    {"NewArrayAlignedNothrow", kBlock, [] {
+    {"NewArrayAlignedNothrow", kBlock,
+     [] {
          void* p = ::operator new[](kBlock, kAligned, std::nothrow);
          FillMarked(p, kBlock);
          ::operator delete[](p, kAligned, std::nothrow);
      }},
-    {"NewExpression", kBlock, [] {
+    {"NewExpression", kBlock,
+     [] {
          char* p = new char[kBlock];
          FillMarked(p, kBlock);
          delete[] p;
      }},
-    {"NewExpressionOveraligned", sizeof(Overaligned), [] {
+    {"NewExpressionOveraligned", sizeof(Overaligned),
+     [] {
          auto* p = new Overaligned;
          FillMarked(p, sizeof *p);
          delete p;
      }},
-    {"StringGrowth", 41, [] {
+    {"StringGrowth", 41,
+     [] {
          std::string s = MarkedLine(40);
          Escape(s.data());
          s.reserve(300);  // frees the 40 marked bytes as they are
@@ -243,11 +276,16 @@ const Use kUses[] = {Use::Encrypt, Use::Decrypt, Use::DecryptChecked, Use::Decry
 
 std::string Name(Use use) {
     switch (use) {
-    case Use::Encrypt: return "Encrypt";
-    case Use::Decrypt: return "Decrypt";
-    case Use::DecryptChecked: return "DecryptChecked";
-    case Use::DecryptThenEncrypt: return "DecryptThenEncrypt";
-    case Use::InPlace: return "InPlace";
+    case Use::Encrypt:
+        return "Encrypt";
+    case Use::Decrypt:
+        return "Decrypt";
+    case Use::DecryptChecked:
+        return "DecryptChecked";
+    case Use::DecryptThenEncrypt:
+        return "DecryptThenEncrypt";
+    case Use::InPlace:
+        return "InPlace";
     }
     return "use";
 }
@@ -459,7 +497,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, CommandText,
                                             ::testing::ValuesIn(kTexts)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param) == CommandKind::Encrypt ? "Encrypt"
-                                                                                                 : "Decrypt") +
+                                                                                                : "Decrypt") +
                                     "_" + std::get<1>(info.param).growth.name;
                          });
 
@@ -471,7 +509,8 @@ TEST_P(CommandText, FreesNoPlaintext) {
     CommandOutcome outcome;
 
     FreedMemoryWatch watch({kMarker});
-    outcome = RunCommand(cipher.blowfish, kind, kMarkedKey, kind == CommandKind::Encrypt ? text : cipherText, CodePage());
+    outcome =
+        RunCommand(cipher.blowfish, kind, kMarkedKey, kind == CommandKind::Encrypt ? text : cipherText, CodePage());
     watch.Stop();
 
     EXPECT_TRUE(watch.Findings().empty()) << Describe(watch.Findings());
@@ -498,10 +537,8 @@ const ExitCase kExits[] = {
      [](const std::string&, const std::string& c) { return WithLastLine(c, "AAAAAAAAAAA!"); }, false, true},
     {"DecryptLastLinePartialBlock", CommandKind::Decrypt,
      [](const std::string&, const std::string& c) { return WithLastLine(c, "AAAAAAAAAAAAAAAA"); }, false, true},
-    {"DecryptCancelled", CommandKind::Decrypt, [](const std::string&, const std::string& c) { return c; }, true,
-     false},
-    {"EncryptCancelled", CommandKind::Encrypt, [](const std::string& t, const std::string&) { return t; }, true,
-     false},
+    {"DecryptCancelled", CommandKind::Decrypt, [](const std::string&, const std::string& c) { return c; }, true, false},
+    {"EncryptCancelled", CommandKind::Encrypt, [](const std::string& t, const std::string&) { return t; }, true, false},
 };
 
 void PrintTo(const ExitCase& c, std::ostream* out) { *out << c.name; }
@@ -621,7 +658,6 @@ TEST_P(KeySchedule, FreedCoreHoldsNoExpandedKey) {
         EXPECT_EQ(decrypted.text, text);
     }
 }
-
 
 // ---- The window's command flow -------------------------------------------------
 

@@ -30,9 +30,9 @@ public:
         return proceedAnswer;
     }
 
-    bool proceedAnswer = false;  // Cancel unless a test says otherwise
+    bool proceedAnswer = false;         // Cancel unless a test says otherwise
     std::function<void()> whileAsking;  // what the user does while a question is up
-    bool busyCursorOverABox = false;  // a box must be answerable with the usual pointer
+    bool busyCursorOverABox = false;    // a box must be answerable with the usual pointer
     std::vector<app::BoxText> errors;
     std::vector<Question> questions;
 

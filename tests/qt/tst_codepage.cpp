@@ -37,8 +37,7 @@ private slots:
             {0x97, 0x2014}, {0x98, 0x0098}, {0xA0, 0x00A0}, {0xA1, 0x0E01}, {0xDA, 0x0E3A}, {0xDB, 0xF8C1},
             {0xDF, 0x0E3F}, {0xE0, 0x0E40}, {0xFB, 0x0E5B}, {0xFF, 0xF8C8},
         };
-        for (const auto& [byte, codePoint] : entries)
-            QTest::addRow("0x%02X", byte) << byte << codePoint;
+        for (const auto& [byte, codePoint] : entries) QTest::addRow("0x%02X", byte) << byte << codePoint;
     }
 
     void windowsTable() {
@@ -63,7 +62,8 @@ private slots:
         for (int byte = 0; byte < 256; ++byte) {
             const char c = static_cast<char>(byte);
             const std::string_view bytes(&c, 1);
-            QVERIFY2(codePage.IsText(bytes), qPrintable(QStringLiteral("byte 0x%1").arg(byte, 2, 16, QLatin1Char('0'))));
+            QVERIFY2(codePage.IsText(bytes),
+                     qPrintable(QStringLiteral("byte 0x%1").arg(byte, 2, 16, QLatin1Char('0'))));
             QCOMPARE(codePage.Characters(bytes), std::u32string(1, Decode(byte).unicode()));
         }
     }

@@ -145,9 +145,10 @@ private slots:
             << false << u"key"_s << u"fine\nnaïve\nalso é"_s
             << u"The text contains a character that the Thai code page (874) cannot represent (U+00EF)."_s
             << u"Line 2 could not be converted. The text was not changed."_s;
-        QTest::newRow("emoji") << true << u"key"_s << u"a\n\nb 😀"_s
-                               << u"The text contains a character that the Thai code page (874) cannot represent (U+1F600)."_s
-                               << u"Line 3 could not be converted. The text was not changed."_s;
+        QTest::newRow("emoji")
+            << true << u"key"_s << u"a\n\nb 😀"_s
+            << u"The text contains a character that the Thai code page (874) cannot represent (U+1F600)."_s
+            << u"Line 3 could not be converted. The text was not changed."_s;
         QTest::newRow("key ending in half a surrogate pair")
             << false << u"key"_s + QChar(0xD83D) << u"text"_s
             << u"The key contains a character that the Thai code page (874) cannot represent."_s << keyNotUsed;
@@ -194,9 +195,9 @@ private slots:
             const char* name;
             char16_t character;
         } characters[] = {
-            {"NUL", 0x0000}, {"BEL", 0x0007}, {"tab", 0x0009}, {"vertical tab", 0x000B}, {"form feed", 0x000C},
-            {"ESC", 0x001B}, {"DEL", 0x007F}, {"U+0081", 0x0081}, {"U+0088", 0x0088}, {"U+F8C1", 0xF8C1},
-            {"U+F8C5", 0xF8C5},
+            {"NUL", 0x0000},       {"BEL", 0x0007},    {"tab", 0x0009},    {"vertical tab", 0x000B},
+            {"form feed", 0x000C}, {"ESC", 0x001B},    {"DEL", 0x007F},    {"U+0081", 0x0081},
+            {"U+0088", 0x0088},    {"U+F8C1", 0xF8C1}, {"U+F8C5", 0xF8C5},
         };
         for (const auto& c : characters) {
             QTest::addRow("%s alone", c.name) << QString(QChar(c.character));
@@ -276,7 +277,8 @@ private slots:
             lenient.DecryptString(fixture.lines[i].cipher, line);
             expected += line;
         }
-        QString expectedText = varnel::app::FromCodePage874(QByteArrayView(expected.data(), qsizetype(expected.size())));
+        QString expectedText =
+            varnel::app::FromCodePage874(QByteArrayView(expected.data(), qsizetype(expected.size())));
         // The text area keeps line breaks as "\n", however they came.
         expectedText.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n');
         QCOMPARE(Text(), expectedText);

@@ -78,18 +78,12 @@ class FailuresTest : public QObject, varnel::test::WindowDriver {
     Q_OBJECT
 
 private:
-
-
 private slots:
     void initTestCase() { varnel::app::DescribeApplication(); }
 
-    void init() {
-        QVERIFY(Open());
-    }
+    void init() { QVERIFY(Open()); }
 
-    void cleanup() {
-        QVERIFY(Close());
-    }
+    void cleanup() { QVERIFY(Close()); }
 
     void failedReplacementLeavesTheDocumentAsItWas_data() {
         QTest::addColumn<QByteArray>("bytes");

@@ -36,11 +36,11 @@ enum class Way { CtrlV, ShiftInsert, MenuPaste, Drop };
 QString Encrypted(const QString& key, const QString& text) {
     varnel::TBlowfish cipher;
     cipher.SetCipherMode(varnel::TCipherMode::CBC);
-    const std::string result = varnel::app::RunCommand(cipher, varnel::app::CommandKind::Encrypt,
-                                                       varnel::app::ToCodePage874(key).bytes.toStdString(),
-                                                       varnel::app::ToCodePage874(text).bytes.toStdString(),
-                                                       varnel::app::CodePage874())
-                                   .text;
+    const std::string result =
+        varnel::app::RunCommand(cipher, varnel::app::CommandKind::Encrypt,
+                                varnel::app::ToCodePage874(key).bytes.toStdString(),
+                                varnel::app::ToCodePage874(text).bytes.toStdString(), varnel::app::CodePage874())
+            .text;
     return varnel::app::FromCodePage874(QByteArrayView(result.data(), static_cast<qsizetype>(result.size())));
 }
 
@@ -52,8 +52,6 @@ class KeyBoxTest : public QObject, varnel::test::WindowDriver {
     Q_OBJECT
 
 private:
-
-
     // Brings text into the key box the given way, at the cursor.
     void Bring(Way way, const QString& text) {
         switch (way) {
@@ -114,7 +112,8 @@ private slots:
         const struct {
             const char* name;
             Way way;
-        } ways[] = {{"Ctrl+V", Way::CtrlV}, {"Shift+Insert", Way::ShiftInsert}, {"menu", Way::MenuPaste}, {"drop", Way::Drop}};
+        } ways[] = {
+            {"Ctrl+V", Way::CtrlV}, {"Shift+Insert", Way::ShiftInsert}, {"menu", Way::MenuPaste}, {"drop", Way::Drop}};
         for (const auto& [name, way] : ways) {
             QTest::addRow("%s, line feed at the end", name) << way << u"secret\n"_s << u"secret"_s;
             QTest::addRow("%s, CR LF and more", name) << way << u"secret\r\nmore"_s << u"secret"_s;

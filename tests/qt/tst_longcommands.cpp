@@ -59,11 +59,11 @@ QString LongLines() {
 QString Encrypted(const QString& key, const QString& text) {
     varnel::TBlowfish cipher;
     cipher.SetCipherMode(varnel::TCipherMode::CBC);
-    const std::string result = varnel::app::RunCommand(cipher, varnel::app::CommandKind::Encrypt,
-                                                       varnel::app::ToCodePage874(key).bytes.toStdString(),
-                                                       varnel::app::ToCodePage874(text).bytes.toStdString(),
-                                                       varnel::app::CodePage874())
-                                   .text;
+    const std::string result =
+        varnel::app::RunCommand(cipher, varnel::app::CommandKind::Encrypt,
+                                varnel::app::ToCodePage874(key).bytes.toStdString(),
+                                varnel::app::ToCodePage874(text).bytes.toStdString(), varnel::app::CodePage874())
+            .text;
     return varnel::app::FromCodePage874(QByteArrayView(result.data(), static_cast<qsizetype>(result.size())));
 }
 

@@ -29,19 +29,21 @@ namespace design = varnel::app::design;
 
 namespace {
 
-QString FromView(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+QString FromView(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // The Qt class that plays each kind of control.
 QString ClassOf(design::Kind kind) {
     switch (kind) {
-    case design::Kind::Label: return u"QLabel"_s;
+    case design::Kind::Label:
+        return u"QLabel"_s;
     // A line edit that takes only the first line of a paste.
-    case design::Kind::KeyBox: return u"varnel::app::KeyBox"_s;
+    case design::Kind::KeyBox:
+        return u"varnel::app::KeyBox"_s;
     // A plain text edit that pastes nothing when nothing is offered.
-    case design::Kind::TextArea: return u"varnel::app::TextArea"_s;
-    case design::Kind::Button: return u"QPushButton"_s;
+    case design::Kind::TextArea:
+        return u"varnel::app::TextArea"_s;
+    case design::Kind::Button:
+        return u"QPushButton"_s;
     }
     return {};
 }
@@ -118,7 +120,8 @@ private slots:
     void centredOnScreen() {
         const QRect screen = form->screen()->availableGeometry();
         const QPoint offset = form->frameGeometry().center() - screen.center();
-        QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QStringLiteral("off centre by %1,%2").arg(offset.x()).arg(offset.y())));
+        QVERIFY2(offset.manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("off centre by %1,%2").arg(offset.x()).arg(offset.y())));
     }
 
     void textArea() {
@@ -146,7 +149,8 @@ private slots:
 
     void programIcon() {
         const QList<QSize> sizes = form->windowIcon().availableSizes();
-        for (const int side : {16, 32, 48, 256}) QVERIFY2(sizes.contains(QSize(side, side)), qPrintable(QString::number(side)));
+        for (const int side : {16, 32, 48, 256})
+            QVERIFY2(sizes.contains(QSize(side, side)), qPrintable(QString::number(side)));
         QCOMPARE(QGuiApplication::windowIcon().availableSizes(), sizes);
     }
 
@@ -208,7 +212,8 @@ private slots:
     }
 
     void errorBoxShowsMessageCaptionAndInformativeLine() {
-        const varnel::app::BoxText text{QStringLiteral("Varnel"), QStringLiteral("Message."), QStringLiteral("Line 2 ...")};
+        const varnel::app::BoxText text{QStringLiteral("Varnel"), QStringLiteral("Message."),
+                                        QStringLiteral("Line 2 ...")};
         const auto box = varnel::app::QtMessageBoxes::MakeErrorBox(form.get(), text);
         QCOMPARE(box->windowTitle(), text.caption);
         QCOMPARE(box->text(), text.text);
@@ -218,8 +223,10 @@ private slots:
     }
 
     void questionBoxDefaultsToCancel() {
-        const varnel::app::BoxText text{QStringLiteral("Varnel"), QStringLiteral("Question?"), QStringLiteral("Line 1 ...")};
-        const auto box = varnel::app::QtMessageBoxes::MakeQuestionBox(form.get(), text, QStringLiteral("Decrypt anyway"));
+        const varnel::app::BoxText text{QStringLiteral("Varnel"), QStringLiteral("Question?"),
+                                        QStringLiteral("Line 1 ...")};
+        const auto box =
+            varnel::app::QtMessageBoxes::MakeQuestionBox(form.get(), text, QStringLiteral("Decrypt anyway"));
         QCOMPARE(box->windowTitle(), text.caption);
         QCOMPARE(box->text(), text.text);
         QCOMPARE(box->informativeText(), text.informative);

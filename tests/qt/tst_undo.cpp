@@ -32,7 +32,6 @@ class UndoTest : public QObject, varnel::test::WindowDriver {
     Q_OBJECT
 
 private:
-
     // A key as the user presses it, to whatever has the focus.
     void Press(Qt::Key key, Qt::KeyboardModifiers modifiers) {
         QTest::keyClick(QApplication::focusWidget(), key, modifiers);
@@ -47,9 +46,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
     }
 
-    void cleanup() {
-        QVERIFY(Close());
-    }
+    void cleanup() { QVERIFY(Close()); }
 
     void commandIsUndoneAndRedoneAtOnce_data() {
         QTest::addColumn<Start>("start");

@@ -38,9 +38,7 @@ const QString kKey = u"my secret key"_s;
 
 enum class Selecting { DoubleClick, TripleClick, MouseDrag, ShiftEnd, CtrlA, MenuSelectAll };
 
-xcb_connection_t* Connection() {
-    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
-}
+xcb_connection_t* Connection() { return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection(); }
 
 xcb_atom_t Atom(const char* name) {
     const xcb_intern_atom_cookie_t cookie =
@@ -81,7 +79,6 @@ class X11Test : public QObject, varnel::test::WindowDriver {
     Q_OBJECT
 
 private:
-
     static QClipboard* Clipboard() { return QGuiApplication::clipboard(); }
 
     // What the primary selection holds as any program reads it, this one too.

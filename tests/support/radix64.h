@@ -7,8 +7,7 @@
 namespace varnel::test {
 
 // The 64 characters in the order of their values 0..63.
-inline constexpr std::string_view kRadix64Alphabet =
-    "+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+inline constexpr std::string_view kRadix64Alphabet = "+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
 // Three bytes to four characters, most significant bits first; a final pair
 // of bytes to three characters and a final byte to two, the bits below them

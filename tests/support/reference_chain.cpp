@@ -30,10 +30,14 @@ void InitialiseLibgcrypt() {
 
 int ModeOf(ReferenceMode mode) {
     switch (mode) {
-    case ReferenceMode::ECB: return GCRY_CIPHER_MODE_ECB;
-    case ReferenceMode::CBC: return GCRY_CIPHER_MODE_CBC;
-    case ReferenceMode::CFB: return GCRY_CIPHER_MODE_CFB;  // full-block feedback: CFB-64 for Blowfish
-    case ReferenceMode::OFB: return GCRY_CIPHER_MODE_OFB;
+    case ReferenceMode::ECB:
+        return GCRY_CIPHER_MODE_ECB;
+    case ReferenceMode::CBC:
+        return GCRY_CIPHER_MODE_CBC;
+    case ReferenceMode::CFB:
+        return GCRY_CIPHER_MODE_CFB;  // full-block feedback: CFB-64 for Blowfish
+    case ReferenceMode::OFB:
+        return GCRY_CIPHER_MODE_OFB;
     }
     throw std::invalid_argument("no such mode");
 }
@@ -84,8 +88,7 @@ struct ReferenceChain::Ciphers {
     std::array<Handle, 4> handles;
 };
 
-ReferenceChain::ReferenceChain(std::string_view key, std::string_view ivText)
-    : feedback_(FoldIV(ivText)) {
+ReferenceChain::ReferenceChain(std::string_view key, std::string_view ivText) : feedback_(FoldIV(ivText)) {
     if (key.empty() || key.size() > 72) throw std::invalid_argument("key length");
     InitialiseLibgcrypt();
     ciphers_ = std::make_unique<Ciphers>(key);
@@ -117,10 +120,15 @@ std::string ReferenceChain::Run(ReferenceMode mode, std::string_view blocks, boo
         const auto c = static_cast<std::uint8_t>(cipher[last + i]);
         const auto p = static_cast<std::uint8_t>(plain[last + i]);
         switch (mode) {
-        case ReferenceMode::ECB: break;
+        case ReferenceMode::ECB:
+            break;
         case ReferenceMode::CBC:
-        case ReferenceMode::CFB: feedback_[i] = c; break;
-        case ReferenceMode::OFB: feedback_[i] = c ^ p; break;  // the key stream
+        case ReferenceMode::CFB:
+            feedback_[i] = c;
+            break;
+        case ReferenceMode::OFB:
+            feedback_[i] = c ^ p;
+            break;  // the key stream
         }
     }
     return out;

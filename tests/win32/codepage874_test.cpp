@@ -21,10 +21,9 @@ struct Mapping {
 
 // ASCII, the punctuation Windows puts at 0x80..0x9F, and the Thai block.
 constexpr Mapping kMappings[] = {
-    {L'A', 0x41},    {L'\t', 0x09},   {L'~', 0x7E},    {0x20AC, 0x80}, {0x2026, 0x85},
-    {0x2018, 0x91},  {0x201D, 0x94},  {0x2013, 0x96},  {0x2014, 0x97}, {0x00A0, 0xA0},
-    {0x0E01, 0xA1},  {0x0E2E, 0xCE},  {0x0E3A, 0xDA},  {0x0E3F, 0xDF}, {0x0E4F, 0xEF},
-    {0x0E50, 0xF0},  {0x0E5B, 0xFB},
+    {L'A', 0x41},   {L'\t', 0x09},  {L'~', 0x7E},   {0x20AC, 0x80}, {0x2026, 0x85}, {0x2018, 0x91},
+    {0x201D, 0x94}, {0x2013, 0x96}, {0x2014, 0x97}, {0x00A0, 0xA0}, {0x0E01, 0xA1}, {0x0E2E, 0xCE},
+    {0x0E3A, 0xDA}, {0x0E3F, 0xDF}, {0x0E4F, 0xEF}, {0x0E50, 0xF0}, {0x0E5B, 0xFB},
 };
 
 TEST(CodePage874, MapsEachCharacterToItsByteAndBack) {
@@ -53,8 +52,8 @@ TEST(CodePage874, TextBytesAreThoseWindowsConvertsBothWaysStrictly) {
         ASSERT_EQ(chars, 1);
         char back[4] = {};
         BOOL usedDefaultChar = TRUE;
-        const int bytes = WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, character, 1, back, sizeof back,
-                                              nullptr, &usedDefaultChar);
+        const int bytes = WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, character, 1, back, sizeof back, nullptr,
+                                              &usedDefaultChar);
         const bool roundTrip = bytes == 1 && back[0] == byte && !usedDefaultChar;
         EXPECT_EQ(codePage.IsText(std::string(1, byte)), roundTrip);
 
@@ -102,10 +101,9 @@ TEST(CodePage874, ControlAndUnassignedBytesAreText) {
         char byte;
         char32_t character;
     } named[] = {
-        {'\0', U'\0'},          {'\a', U'\a'},          {'\t', U'\t'},          {'\v', U'\v'},
-        {'\f', U'\f'},          {'\x1B', U'\x1B'},      {'\x7F', U'\x7F'},      {'\x81', U'\u0081'},
-        {'\x88', U'\u0088'},    {'\x9F', U'\u009F'},    {'\xDB', U'\uF8C1'},    {'\xDE', U'\uF8C4'},
-        {'\xFC', U'\uF8C5'},    {'\xFF', U'\uF8C8'},
+        {'\0', U'\0'},       {'\a', U'\a'},       {'\t', U'\t'},       {'\v', U'\v'},       {'\f', U'\f'},
+        {'\x1B', U'\x1B'},   {'\x7F', U'\x7F'},   {'\x81', U'\u0081'}, {'\x88', U'\u0088'}, {'\x9F', U'\u009F'},
+        {'\xDB', U'\uF8C1'}, {'\xDE', U'\uF8C4'}, {'\xFC', U'\uF8C5'}, {'\xFF', U'\uF8C8'},
     };
     for (const auto& n : named) {
         SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << int(static_cast<unsigned char>(n.byte)));

@@ -23,8 +23,8 @@ namespace {
 
 std::string Utf8(const std::wstring& text) {
     if (text.empty()) return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                         nullptr, nullptr);
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<std::size_t>(size), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
     return out;
@@ -45,8 +45,8 @@ std::wstring ControlText(HWND control) {
     if (!SendMessageTimeoutW(control, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kTimeoutMs, &length)) return {};
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
     DWORD_PTR copied = 0;
-    if (!SendMessageTimeoutW(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
-                             SMTO_ABORTIFHUNG, kTimeoutMs, &copied))
+    if (!SendMessageTimeoutW(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG,
+                             kTimeoutMs, &copied))
         return {};
     text.resize(static_cast<std::size_t>(copied));
     return text;
@@ -89,8 +89,8 @@ BOOL CALLBACK DescribeControl(HWND control, LPARAM dpiParameter) {
     MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&rect), 2);
     const LONG_PTR style = GetWindowLongPtrW(control, GWL_STYLE);
     const std::wstring className = ClassName(control);
-    std::printf("control class=%s id=%d at=%d,%d size=%dx%d tabstop=%d", Utf8(className).c_str(),
-                GetDlgCtrlID(control), At96(rect.left, dpi), At96(rect.top, dpi), At96(rect.right - rect.left, dpi),
+    std::printf("control class=%s id=%d at=%d,%d size=%dx%d tabstop=%d", Utf8(className).c_str(), GetDlgCtrlID(control),
+                At96(rect.left, dpi), At96(rect.top, dpi), At96(rect.right - rect.left, dpi),
                 At96(rect.bottom - rect.top, dpi), Flag(style, WS_TABSTOP));
     if (lstrcmpiW(className.c_str(), L"Edit") == 0)
         std::printf(" password=%d multiline=%d hscroll=%d vscroll=%d autohscroll=%d", Flag(style, ES_PASSWORD),
@@ -124,10 +124,11 @@ void DescribeWindow(HWND window) {
     const bool centred = frame.left == (GetSystemMetrics(SM_CXSCREEN) - width) / 2 &&
                          frame.top == (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
     const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
-    std::printf("window class=%s dpi=%d client=%dx%d centred=%d caption=%d sysmenu=%d minimize=%d maximize=%d sizing=%d\n",
-                Utf8(ClassName(window)).c_str(), dpi, At96(client.right, dpi), At96(client.bottom, dpi),
-                centred ? 1 : 0, Flag(style, WS_CAPTION), Flag(style, WS_SYSMENU), Flag(style, WS_MINIMIZEBOX),
-                Flag(style, WS_MAXIMIZEBOX), Flag(style, WS_THICKFRAME));
+    std::printf(
+        "window class=%s dpi=%d client=%dx%d centred=%d caption=%d sysmenu=%d minimize=%d maximize=%d sizing=%d\n",
+        Utf8(ClassName(window)).c_str(), dpi, At96(client.right, dpi), At96(client.bottom, dpi), centred ? 1 : 0,
+        Flag(style, WS_CAPTION), Flag(style, WS_SYSMENU), Flag(style, WS_MINIMIZEBOX), Flag(style, WS_MAXIMIZEBOX),
+        Flag(style, WS_THICKFRAME));
     EnumChildWindows(window, DescribeControl, dpi);
     DescribeTabOrder(window);
 }
