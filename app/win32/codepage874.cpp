@@ -8,8 +8,9 @@
 #include <optional>
 #include <stdexcept>
 
-#include "commands/commands.h"
 #include "cipher/wipe.h"
+#include "commands/commands.h"
+#include "win32/widen.h"
 
 namespace varnel::win32 {
 namespace {
@@ -61,6 +62,35 @@ std::uint32_t FirstUnrepresentableIn(std::wstring_view line) {
         at += units;
     }
     return 0xFFFD;  // not reached for a line that failed as a whole
+}
+
+// Below this many units the search looks at one character after another.
+constexpr std::size_t kScanUnits = 64;
+
+// Where the first character that code page 874 lacks starts; text holds one.
+// Windows says only whether a whole text converts, so the search halves the
+// part that holds the character, then looks at each character of what is
+// left: a text of megabytes, on one line or many, costs about one more
+// conversion, not a call for every character. A cut never falls inside a
+// surrogate pair, so each half reads as it does in the whole text.
+std::size_t FirstUnrepresentable(std::wstring_view text) {
+    // Everything before begin converts; the character lies in [begin, end).
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (end - begin > kScanUnits) {
+        std::size_t middle = begin + (end - begin) / 2;
+        if (IsSurrogatePair(text, middle - 1)) ++middle;
+        if (MeasureIn874(text.substr(begin, middle - begin)).complete)
+            begin = middle;
+        else
+            end = middle;
+    }
+    for (std::size_t at = begin; at < end;) {
+        const std::size_t units = IsSurrogatePair(text, at) ? 2 : 1;
+        if (!MeasureIn874(text.substr(at, units)).complete) return at;
+        at += units;
+    }
+    return begin;  // not reached: a part that does not convert holds such a character
 }
 
 // Narrows the search line by line first: a text may be megabytes long.
@@ -157,6 +187,23 @@ bool CodePage874::IsText(std::string_view bytes) const noexcept {
     for (const char c : bytes)
         if (!text_[static_cast<unsigned char>(c)]) return false;
     return true;
+}
+
+std::optional<std::size_t> CodePage874::Encode(std::u16string_view text, std::string& out) const {
+    const std::wstring_view wide = AsWide(text);
+    const EncodedSize size = MeasureIn874(wide);
+    // out may hold a secret: wiped before it grows, so that its old storage
+    // goes back freed as zeros, and the bytes are written straight into it.
+    WipeString(out);
+    if (!size.complete) return FirstUnrepresentable(wide);
+    out.resize(static_cast<std::size_t>(size.bytes));
+    if (size.bytes > 0 && WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, wide.data(),
+                                              CheckedLength(wide.size()), out.data(), size.bytes, nullptr,
+                                              nullptr) != size.bytes) {
+        WipeString(out);
+        throw std::runtime_error("The text could not be converted to code page 874");
+    }
+    return std::nullopt;
 }
 
 std::u32string CodePage874::Characters(std::string_view bytes) const {

@@ -4,6 +4,8 @@
 // system's ANSI code page may be another one.
 
 #include <array>
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +40,8 @@ class CodePage874 final : public app::CodePage {
 public:
     // Throws std::runtime_error when Windows has no code page 874.
     CodePage874();
+    // Strict: no look-alike ("e" for "é") and no default character.
+    std::optional<std::size_t> Encode(std::u16string_view text, std::string& out) const override;
     bool IsText(std::string_view bytes) const noexcept override;
     std::u32string Characters(std::string_view bytes) const override;
 

@@ -5,8 +5,11 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "win32/codepage874.h"
 #include "commands/commands.h"
@@ -172,6 +175,99 @@ TEST(CodePage874, NamesTheKeyButNotItsCharacter) {
             EXPECT_TRUE(error.inKey());
         }
     }
+}
+
+TEST(CodePage874, EncodeReplacesWhatOutHeld) {
+    const CodePage874 codePage;
+    for (const char* before : {"", "a longer text than the result", "\xA1\xA2"}) {
+        SCOPED_TRACE(before);
+        std::string out = before;
+        EXPECT_FALSE(codePage.Encode(u"\u0E01b", out));
+        EXPECT_EQ(out, "\xA1" "b");
+        out = before;
+        EXPECT_FALSE(codePage.Encode(u"", out));
+        EXPECT_EQ(out, "");
+    }
+}
+
+struct UnrepresentableAt {
+    std::u16string text;
+    std::size_t at;  // the index of the character's first UTF-16 unit
+    const char* what;
+};
+
+// Windows would write a look-alike for several of these ("e" for "é", "A"
+// for a full-width "A") and not report it unless asked not to. The
+// commands name the character and its line from the index (tested with the
+// flow, on this code page too).
+const UnrepresentableAt kUnrepresentableAt[] = {
+    {u"caf\u00E9", 3, "Latin letter with an accent"},
+    {u"ok\r\nok\r\n\uFF21", 8, "full-width letter, CRLF breaks"},
+    {u"a\nb\rc\r\nd\u4E2D", 8, "CJK character, mixed breaks"},
+    {u"\r\n\r\nx\U0001F600", 5, "surrogate pair after empty lines"},
+    {u"\xD800", 0, "lone surrogate"},
+    {u"secret\xD83D", 6, "high surrogate at the end"},
+    {u"ok\r\nfine\xD83D", 8, "high surrogate at the end of the last line"},
+    {u"a\xD83D\nb", 1, "high surrogate before a line break"},
+    {u"\U0001F600", 0, "a whole pair"},
+    {u"x\xDE00", 1, "low surrogate at the end"},
+    {u"\u0E01\u0E02\n\u0E03\u0100", 4, "after Thai that converts"},
+    {u"\r\r\u00E9\u00E8", 2, "lone CRs, the first of two"},
+    {u"\xDE00\xD83D", 0, "a low surrogate before a high one: two halves, not a pair"},
+};
+
+TEST(CodePage874, EncodeGivesWhereTheFirstCharacterItLacksStarts) {
+    const CodePage874 codePage;
+    for (const UnrepresentableAt& u : kUnrepresentableAt) {
+        SCOPED_TRACE(u.what);
+        std::string out = "held before";
+        EXPECT_EQ(codePage.Encode(u.text, out), u.at);
+        EXPECT_EQ(out, "");
+    }
+}
+
+// Encode narrows a long text down by halves. The character must be found
+// wherever the cuts fall, a surrogate pair across one included, on one long
+// line or among many lines; and the first of two.
+TEST(CodePage874, EncodeFindsTheCharacterInALongText) {
+    const CodePage874 codePage;
+    const std::u16string line = u"\u0E01\u0E02 line of Thai and Latin\r\n";
+    std::u16string manyLines;
+    while (manyLines.size() < (std::size_t{1} << 18)) manyLines += line;
+    const std::u16string oneLine(manyLines.size(), u'x');
+    const std::size_t n = oneLine.size();
+
+    const struct {
+        const char* what;
+        std::u16string character;
+    } characters[] = {
+        {"a letter", u"\u00E9"},
+        {"a surrogate pair", u"\U0001F600"},
+        {"a lone high surrogate", u"\xD83D"},
+        {"a lone low surrogate", u"\xDE00"},
+    };
+    // Near the ends, and around the places where the first cuts fall.
+    std::vector<std::size_t> places = {0, 1, line.size(), n - 1, n};
+    for (const std::size_t centre : {n / 4, n / 2, n / 2 + 1, 3 * n / 4})
+        for (std::size_t at = centre - 2; at <= centre + 2; ++at) places.push_back(at);
+
+    const std::u16string* const texts[] = {&oneLine, &manyLines};
+    for (const std::u16string* text : texts)
+        for (const auto& c : characters)
+            for (const std::size_t at : places) {
+                SCOPED_TRACE(testing::Message() << (text == &oneLine ? "one line, " : "many lines, ") << c.what
+                                                << " at " << at);
+                std::u16string marked = *text;
+                marked.insert(at, c.character);
+                marked += u"\u00E8";
+                std::string out;
+                ASSERT_EQ(codePage.Encode(marked, out), at);
+                ASSERT_EQ(out, "");
+            }
+
+    std::string out;
+    EXPECT_FALSE(codePage.Encode(manyLines, out));
+    EXPECT_EQ(out.size(), manyLines.size());
 }
 
 TEST(CodePage874, AnEditControlGetsEachLineCutAtItsFirstNul) {
