@@ -2,14 +2,11 @@
 
 #include <windows.h>
 
-#include <cstdint>
-#include <cstdio>
 #include <limits>
 #include <optional>
 #include <stdexcept>
 
 #include "cipher/wipe.h"
-#include "commands/commands.h"
 #include "win32/widen.h"
 
 namespace varnel::win32 {
@@ -39,29 +36,8 @@ EncodedSize MeasureIn874(std::wstring_view text) {
     return {bytes, usedDefaultChar == FALSE};
 }
 
-// Where a text first holds a character that code page 874 lacks, and which.
-struct Unrepresentable {
-    std::size_t line;       // 1-based, lines split as the commands split them
-    std::uint32_t codePoint;
-};
-
 bool IsSurrogatePair(std::wstring_view text, std::size_t at) noexcept {
     return at + 1 < text.size() && IS_HIGH_SURROGATE(text[at]) && IS_LOW_SURROGATE(text[at + 1]);
-}
-
-// The first character of a line that the code page lacks; a surrogate pair
-// counts as one character. The line must hold one.
-std::uint32_t FirstUnrepresentableIn(std::wstring_view line) {
-    for (std::size_t at = 0; at < line.size();) {
-        const std::size_t units = IsSurrogatePair(line, at) ? 2 : 1;
-        if (!MeasureIn874(line.substr(at, units)).complete) {
-            if (units == 1) return line[at];
-            return 0x10000 + ((static_cast<std::uint32_t>(line[at]) - 0xD800) << 10) +
-                   (static_cast<std::uint32_t>(line[at + 1]) - 0xDC00);
-        }
-        at += units;
-    }
-    return 0xFFFD;  // not reached for a line that failed as a whole
 }
 
 // Below this many units the search looks at one character after another.
@@ -93,38 +69,6 @@ std::size_t FirstUnrepresentable(std::wstring_view text) {
     return begin;  // not reached: a part that does not convert holds such a character
 }
 
-// Narrows the search line by line first: a text may be megabytes long.
-Unrepresentable FindUnrepresentable(std::wstring_view text) {
-    std::size_t number = 1;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = text.find_first_of(L"\r\n", start);
-        const std::size_t length = end == std::wstring_view::npos ? end : end - start;
-        const std::wstring_view line = text.substr(start, length);
-        if (!MeasureIn874(line).complete || end == std::wstring_view::npos)
-            return {number, FirstUnrepresentableIn(line)};
-        const bool crlf = text[end] == L'\r' && end + 1 < text.size() && text[end + 1] == L'\n';
-        start = end + (crlf ? 2 : 1);
-        ++number;
-    }
-}
-
-// "... cannot represent (U+00E9)", as the Linux program says it.
-std::string DescribeUnrepresentable(std::uint32_t codePoint) {
-    char name[16];
-    std::snprintf(name, sizeof name, " (U+%04X)", static_cast<unsigned>(codePoint));
-    return app::texts::kUnencodable + std::string(name);
-}
-
-// Converts text the caller has measured as complete.
-std::string EncodeIn874(std::wstring_view text, int bytes) {
-    std::string out(static_cast<std::size_t>(bytes), '\0');
-    if (bytes > 0)
-        WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, text.data(), CheckedLength(text.size()),
-                            out.data(), bytes, nullptr, nullptr);
-    return out;
-}
-
 // Drops every character from a NUL to the end of its line.
 std::wstring CutLinesAtNul(std::wstring_view text) {
     std::wstring cut;
@@ -148,8 +92,8 @@ std::optional<wchar_t> DecodeByte(char byte, DWORD flags) noexcept {
     return decoded[0];
 }
 
-// Whether a character converts to exactly this byte, as TextToBytes874
-// converts it: no default character, no look-alike.
+// Whether a character converts to exactly this byte, as Encode converts
+// it: no default character, no look-alike.
 bool EncodesTo(wchar_t character, char byte) noexcept {
     char encoded[4] = {};
     BOOL usedDefaultChar = FALSE;
@@ -168,7 +112,7 @@ CodePage874::CodePage874() {
         const char byte = static_cast<char>(value);
         // A byte is text when the character the window gets for it
         // (BytesToEditText874 decodes without flags) converts back to it as
-        // TextToBytes874 converts. MB_ERR_INVALID_CHARS alone would not do:
+        // Encode converts. MB_ERR_INVALID_CHARS alone would not do:
         // Wine reports the bytes that its table maps to private-use
         // characters (0xDB..0xDE, 0xFC..0xFF: U+F8C1..U+F8C8) as invalid,
         // yet converts those characters to these bytes without the default
@@ -212,22 +156,6 @@ std::u32string CodePage874::Characters(std::string_view bytes) const {
     return characters;
 }
 
-std::string KeyToBytes874(std::wstring_view key) {
-    const EncodedSize size = MeasureIn874(key);
-    // The key is secret: the error does not name its character.
-    if (!size.complete) throw app::CommandError(app::texts::kUnencodableKey, app::CommandError::kKey);
-    return EncodeIn874(key, size.bytes);
-}
-
-std::string TextToBytes874(std::wstring_view text) {
-    const EncodedSize size = MeasureIn874(text);
-    if (!size.complete) {
-        const Unrepresentable found = FindUnrepresentable(text);
-        throw app::CommandError(DescribeUnrepresentable(found.codePoint), found.line);
-    }
-    return EncodeIn874(text, size.bytes);
-}
-
 std::wstring BytesToEditText874(std::string_view bytes) {
     if (bytes.empty()) return {};
     const int length = CheckedLength(bytes.size());
@@ -236,17 +164,9 @@ std::wstring BytesToEditText874(std::string_view bytes) {
     std::wstring text(static_cast<std::size_t>(chars), L'\0');
     MultiByteToWideChar(kCodePage, 0, bytes.data(), length, text.data(), chars);
     if (text.find(L'\0') == std::wstring::npos) return text;
-    std::wstring cut = CutLinesAtNul(text);
-    WipeWideString(text);
-    return cut;
-}
-
-void WipeWideString(std::wstring& s) noexcept {
-    // As WipeString: reach the whole capacity, where an earlier, longer
-    // content may still lie.
-    s.resize(s.capacity());
-    SecureWipe(s.data(), s.size() * sizeof(wchar_t));
-    s.clear();
+    // A decrypted text: the uncut one is wiped, also when cutting fails.
+    const ScopeGuard wipe([&text]() noexcept { WipeString(text); });
+    return CutLinesAtNul(text);
 }
 
 }  // namespace varnel::win32

@@ -6,16 +6,22 @@
 #include <windows.h>
 
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "win32/codepage874.h"
-#include "commands/commands.h"
 
 namespace varnel::win32 {
 namespace {
+
+// The bytes of a text that code page 874 holds in full.
+std::string Encoded(std::u16string_view text) {
+    std::string out;
+    const std::optional<std::size_t> at = CodePage874().Encode(text, out);
+    EXPECT_FALSE(at) << "unrepresentable at " << *at;
+    return out;
+}
 
 struct Mapping {
     wchar_t character;
@@ -34,8 +40,7 @@ TEST(CodePage874, MapsEachCharacterToItsByteAndBack) {
     for (const Mapping& m : kMappings) {
         SCOPED_TRACE(testing::Message() << "U+" << std::hex << static_cast<unsigned>(m.character));
         const std::string byte(1, static_cast<char>(m.byte));
-        EXPECT_EQ(TextToBytes874(std::wstring(1, m.character)), byte);
-        EXPECT_EQ(KeyToBytes874(std::wstring(1, m.character)), byte);
+        EXPECT_EQ(Encoded(std::u16string(1, static_cast<char16_t>(m.character))), byte);
         EXPECT_EQ(BytesToEditText874(byte), std::wstring(1, m.character));
     }
 }
@@ -44,7 +49,7 @@ TEST(CodePage874, MapsEachCharacterToItsByteAndBack) {
 // from the window's own two conversions, asked here of the API directly.
 // MultiByteToWideChar without flags, as BytesToEditText874 calls it; then
 // WideCharToMultiByte with no look-alike and no default character, as
-// TextToBytes874 calls it. A byte is named by the character Windows calls
+// Encode calls it. A byte is named by the character Windows calls
 // valid for it, or that comes back to it.
 TEST(CodePage874, TextBytesAreThoseWindowsConvertsBothWaysStrictly) {
     const CodePage874 codePage;
@@ -69,20 +74,16 @@ TEST(CodePage874, TextBytesAreThoseWindowsConvertsBothWaysStrictly) {
 }
 
 // The other way round: every character that the window's text may hold and
-// TextToBytes874 takes is one byte that is text, and names that character.
-// So whatever Encrypt is given decrypts to text.
+// Encode takes is one byte that is text, and names that character. So
+// whatever Encrypt is given decrypts to text.
 TEST(CodePage874, EveryCharacterTheWindowConvertsIsText) {
     const CodePage874 codePage;
     std::size_t converted = 0;
     for (unsigned unit = 1; unit < 0x10000; ++unit) {
         if (unit >= 0xD800 && unit <= 0xDFFF) continue;  // half a pair: reported, never converted
-        const std::wstring character(1, static_cast<wchar_t>(unit));
+        const std::u16string character(1, static_cast<char16_t>(unit));
         std::string byte;
-        try {
-            byte = TextToBytes874(character);
-        } catch (const app::CommandError&) {
-            continue;
-        }
+        if (codePage.Encode(character, byte)) continue;
         SCOPED_TRACE(testing::Message() << "U+" << std::hex << unit);
         ++converted;
         ASSERT_EQ(byte.size(), 1u);
@@ -120,61 +121,10 @@ TEST(CodePage874, ControlAndUnassignedBytesAreText) {
 }
 
 TEST(CodePage874, KeepsLineBreaksAndEmptyText) {
-    EXPECT_EQ(TextToBytes874(L"a\r\nb\nc\r\r\n"), "a\r\nb\nc\r\r\n");
+    EXPECT_EQ(Encoded(u"a\r\nb\nc\r\r\n"), "a\r\nb\nc\r\r\n");
     EXPECT_EQ(BytesToEditText874("a\r\nb\nc\r\r\n"), L"a\r\nb\nc\r\r\n");
-    EXPECT_EQ(TextToBytes874(L""), "");
-    EXPECT_EQ(KeyToBytes874(L""), "");
+    EXPECT_EQ(Encoded(u""), "");
     EXPECT_EQ(BytesToEditText874(""), L"");
-}
-
-struct Unrepresentable {
-    const wchar_t* text;
-    std::size_t line;       // 1-based, split at "\n", "\r\n" and "\r"
-    const char* character;  // as the message names it
-    const char* what;
-};
-
-// Windows would write a look-alike for several of these ("e" for "é", "A"
-// for a full-width "A") and not report it unless asked not to.
-constexpr Unrepresentable kUnrepresentable[] = {
-    {L"caf\u00E9", 1, "U+00E9", "Latin letter with an accent"},
-    {L"ok\r\nok\r\n\uFF21", 3, "U+FF21", "full-width letter, CRLF breaks"},
-    {L"a\nb\rc\r\nd\u4E2D", 4, "U+4E2D", "CJK character, mixed breaks"},
-    {L"\r\n\r\nx\U0001F600", 3, "U+1F600", "surrogate pair after empty lines"},
-    {L"\xD800", 1, "U+D800", "lone surrogate"},
-    {L"secret\xD83D", 1, "U+D83D", "high surrogate at the end"},
-    {L"ok\r\nfine\xD83D", 2, "U+D83D", "high surrogate at the end of the last line"},
-    {L"a\xD83D\nb", 1, "U+D83D", "high surrogate before a line break"},
-    {L"\U0001F600", 1, "U+1F600", "a whole pair"},
-    {L"x\xDE00", 1, "U+DE00", "low surrogate at the end"},
-    {L"\u0E01\u0E02\n\u0E03\u0100", 2, "U+0100", "after Thai that converts"},
-    {L"\r\r\u00E9\u00E8", 3, "U+00E9", "lone CRs, the first of two"},
-};
-
-TEST(CodePage874, NamesTheCharacterItLacksAndItsLine) {
-    for (const Unrepresentable& u : kUnrepresentable) {
-        SCOPED_TRACE(u.what);
-        try {
-            TextToBytes874(u.text);
-            ADD_FAILURE() << "converted";
-        } catch (const app::CommandError& error) {
-            EXPECT_EQ(error.what(), std::string(app::texts::kUnencodable) + " (" + u.character + ")");
-            EXPECT_EQ(error.line(), u.line);
-        }
-    }
-}
-
-TEST(CodePage874, NamesTheKeyButNotItsCharacter) {
-    for (const Unrepresentable& u : kUnrepresentable) {
-        SCOPED_TRACE(u.what);
-        try {
-            KeyToBytes874(u.text);
-            ADD_FAILURE() << "converted";
-        } catch (const app::CommandError& error) {
-            EXPECT_STREQ(error.what(), app::texts::kUnencodableKey);
-            EXPECT_TRUE(error.inKey());
-        }
-    }
 }
 
 TEST(CodePage874, EncodeReplacesWhatOutHeld) {
@@ -190,7 +140,7 @@ TEST(CodePage874, EncodeReplacesWhatOutHeld) {
     }
 }
 
-struct UnrepresentableAt {
+struct Unrepresentable {
     std::u16string text;
     std::size_t at;  // the index of the character's first UTF-16 unit
     const char* what;
@@ -200,7 +150,7 @@ struct UnrepresentableAt {
 // for a full-width "A") and not report it unless asked not to. The
 // commands name the character and its line from the index (tested with the
 // flow, on this code page too).
-const UnrepresentableAt kUnrepresentableAt[] = {
+const Unrepresentable kUnrepresentable[] = {
     {u"caf\u00E9", 3, "Latin letter with an accent"},
     {u"ok\r\nok\r\n\uFF21", 8, "full-width letter, CRLF breaks"},
     {u"a\nb\rc\r\nd\u4E2D", 8, "CJK character, mixed breaks"},
@@ -218,7 +168,7 @@ const UnrepresentableAt kUnrepresentableAt[] = {
 
 TEST(CodePage874, EncodeGivesWhereTheFirstCharacterItLacksStarts) {
     const CodePage874 codePage;
-    for (const UnrepresentableAt& u : kUnrepresentableAt) {
+    for (const Unrepresentable& u : kUnrepresentable) {
         SCOPED_TRACE(u.what);
         std::string out = "held before";
         EXPECT_EQ(codePage.Encode(u.text, out), u.at);
@@ -282,15 +232,6 @@ TEST(CodePage874, AnEditControlGetsEachLineCutAtItsFirstNul) {
         {"\0"s, L""},
     };
     for (const auto& c : cases) EXPECT_EQ(BytesToEditText874(c.bytes), c.text);
-}
-
-TEST(WipeWideString, ZeroesTheWholeBufferAndEmpties) {
-    std::wstring secret(100, L'k');
-    secret.resize(10);  // the cut-off characters are still in the buffer
-    const wchar_t* buffer = secret.data();
-    WipeWideString(secret);
-    EXPECT_TRUE(secret.empty());
-    for (std::size_t i = 0; i < 100; ++i) ASSERT_EQ(buffer[i], L'\0') << i;
 }
 
 }  // namespace
