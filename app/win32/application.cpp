@@ -15,7 +15,7 @@ TApplication::~TApplication() = default;
 void TApplication::Initialize() {
     INITCOMMONCONTROLSEX controls{};
     controls.dwSize = sizeof controls;
-    controls.dwICC = ICC_STANDARD_CLASSES;
+    controls.dwICC = ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS;
     if (!InitCommonControlsEx(&controls)) throw std::runtime_error("The common controls could not be loaded");
 }
 

@@ -25,7 +25,14 @@ void Lend(const TControl& control, const app::TextUser& use) {
 
 }  // namespace
 
-TCommandWindow::TCommandWindow(TForm& form, TEdit& key, TMemo& text) : form_(form), key_(key), text_(text) {
+TCommandWindow::TCommandWindow(TForm& form, TEdit& key, TMemo& text, app::CommandKind kind,
+                               std::chrono::milliseconds progressDelay)
+    : form_(form),
+      key_(key),
+      text_(text),
+      working_(Widen(kind == app::CommandKind::Encrypt ? app::texts::kEncrypting : app::texts::kDecrypting)),
+      progressDelay_(progressDelay),
+      start_(std::chrono::steady_clock::now()) {
     // What only the form sees while the command runs: the cursor over it,
     // a request to close it, and the text area running out of room.
     if (!SetWindowSubclass(form_.Handle(), FormProcedure, kSubclassId, reinterpret_cast<DWORD_PTR>(this)))
@@ -34,6 +41,7 @@ TCommandWindow::TCommandWindow(TForm& form, TEdit& key, TMemo& text) : form_(for
 }
 
 TCommandWindow::~TCommandWindow() {
+    progress_.reset();
     SetBusy(false);
     RemoveWindowSubclass(form_.Handle(), FormProcedure, kSubclassId);
 }
@@ -42,7 +50,16 @@ void TCommandWindow::ReadKey(const app::TextUser& use) { Lend(key_, use); }
 
 void TCommandWindow::ReadText(const app::TextUser& use) { Lend(text_, use); }
 
-bool TCommandWindow::Progress(std::size_t /*done*/, std::size_t /*total*/) { return !closeRequested_; }
+bool TCommandWindow::Progress(std::size_t done, std::size_t total) {
+    if (!progress_ && std::chrono::steady_clock::now() - start_ >= progressDelay_) ShowProgress(working_);
+    if (progress_ && progress_->Visible()) {
+        progress_->SetProgress(done, total);
+        // The one place where messages go through during a command: the
+        // progress window paints and takes Cancel, the form only paints.
+        progress_->Pump();
+    }
+    return !closeRequested_ && !(progress_ && progress_->Cancelled());
+}
 
 bool TCommandWindow::Confirm(const app::BoxMessage& question, const std::string& proceed) {
     PauseFeedback();
@@ -55,6 +72,11 @@ bool TCommandWindow::Confirm(const app::BoxMessage& question, const std::string&
 void TCommandWindow::ReplaceText(std::string_view bytes) {
     std::wstring text = BytesToEditText874(bytes);
     const ScopeGuard wipe([&text]() noexcept { WipeString(text); });
+    // Replacing cannot be stopped: said so, where the progress has shown.
+    if (progress_) {
+        progress_->RemoveCancel();
+        ShowProgress(Widen(app::texts::kReplacing));
+    }
     // Replacing nothing by nothing would leave an empty Undo step.
     if (text.empty() && GetWindowTextLengthW(text_.Handle()) == 0) return;
     textAreaFull_ = false;
@@ -62,6 +84,9 @@ void TCommandWindow::ReplaceText(std::string_view bytes) {
     // The edit control takes the whole text or, without the memory for it,
     // keeps its own and says EN_ERRSPACE.
     if (textAreaFull_) throw std::runtime_error("The text area could not take the result");
+    // Input that came while the text was replaced goes to the progress
+    // window, which still blocks the form, and not to the text.
+    if (progress_ && progress_->Visible()) progress_->Pump();
 }
 
 void TCommandWindow::ShowError(const app::BoxMessage& error) {
@@ -74,7 +99,23 @@ void TCommandWindow::ShowFixedError() noexcept {
     ShowFixedErrorBox(form_.Handle(), form_.Application().Title());
 }
 
-void TCommandWindow::PauseFeedback() noexcept { SetBusy(false); }
+bool TCommandWindow::ShowProgress(const std::wstring& label) noexcept {
+    try {
+        if (!progress_)
+            progress_ = std::make_unique<TProgressDialog>(form_.Application().Instance(), form_.Handle(),
+                                                          form_.Application().Title());
+        progress_->Show(label);
+        return true;
+    } catch (...) {
+        // Progress is a courtesy: the command itself does not need it.
+        return false;
+    }
+}
+
+void TCommandWindow::PauseFeedback() noexcept {
+    if (progress_) progress_->Hide();
+    SetBusy(false);
+}
 
 void TCommandWindow::SetBusy(bool busy) noexcept {
     if (busy == busy_) return;
@@ -95,8 +136,8 @@ LRESULT CALLBACK TCommandWindow::FormProcedure(HWND window, UINT message, WPARAM
         SetCursor(LoadCursorW(nullptr, IDC_WAIT));
         return TRUE;
     case WM_CLOSE:
-        // While a box asks: the command does not replace the text after
-        // it; the form closes after the command.
+        // The command stops at its next progress report, or does not
+        // replace the text after a box; the form closes after it.
         command.closeRequested_ = true;
         return 0;
     case WM_COMMAND:

@@ -2,13 +2,17 @@
 // The window's side of a command: what app::RunWindowCommand asks of the
 // platform, on the Win32 controls of a form. One lives for one command.
 //
-// While it lives the cursor is busy over the form (not over a box). A
-// request to close the form while a box asks cancels the command; the form
-// closes once the command has ended (CloseRequested).
+// While it lives the cursor is busy over the form (not over a box), and
+// once the command has converted for a while (progressDelay), the progress
+// window shows with Cancel, the form disabled behind it. A request to close
+// the form meanwhile cancels the command; the form closes once the command
+// has ended (CloseRequested).
 
 #include <windows.h>
 
+#include <chrono>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,6 +20,7 @@
 #include "commands/commands.h"
 #include "win32/controls.h"
 #include "win32/form.h"
+#include "win32/progress.h"
 
 namespace varnel::win32 {
 
@@ -23,7 +28,8 @@ class TCommandWindow final : public app::CommandWindow {
 public:
     // Throws std::runtime_error when the form cannot be watched for the time
     // of the command.
-    TCommandWindow(TForm& form, TEdit& key, TMemo& text);
+    TCommandWindow(TForm& form, TEdit& key, TMemo& text, app::CommandKind kind,
+                   std::chrono::milliseconds progressDelay);
     ~TCommandWindow() override;
     TCommandWindow(const TCommandWindow&) = delete;
     TCommandWindow& operator=(const TCommandWindow&) = delete;
@@ -43,13 +49,20 @@ public:
 private:
     static LRESULT CALLBACK FormProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                           UINT_PTR subclassId, DWORD_PTR self);
-    // Before a box: no busy cursor.
+    // Shows the progress window with label; false when it cannot be made,
+    // and the command goes on without it.
+    bool ShowProgress(const std::wstring& label) noexcept;
+    // Before a box: no busy cursor and no progress window.
     void PauseFeedback() noexcept;
     void SetBusy(bool busy) noexcept;
 
     TForm& form_;
     TEdit& key_;
     TMemo& text_;
+    std::wstring working_;  // what the progress window says while converting
+    std::chrono::milliseconds progressDelay_;
+    std::chrono::steady_clock::time_point start_;
+    std::unique_ptr<TProgressDialog> progress_;  // once it has shown
     bool busy_ = false;
     HCURSOR cursorBefore_ = nullptr;
     bool closeRequested_ = false;

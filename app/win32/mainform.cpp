@@ -115,7 +115,7 @@ void TForm1::RunCommand(app::CommandKind kind) noexcept {
     const ScopeGuard notRunning([this]() noexcept { commandRunning_ = false; });
     bool close = false;
     try {
-        TCommandWindow window(*this, Edit, Memo);
+        TCommandWindow window(*this, Edit, Memo, kind, progressDelay_);
         app::RunWindowCommand(kind, *Blowfish, codePage_, window);
         close = window.CloseRequested();
     } catch (...) {

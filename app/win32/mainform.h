@@ -2,6 +2,7 @@
 // TForm1, the program's window on Windows: the key box, the text area and
 // the Encrypt and Decrypt commands, with one TBlowfish that the window owns.
 
+#include <chrono>
 #include <memory>
 
 #include "cipher/blowfish.h"
@@ -25,6 +26,10 @@ public:
     TMemo Memo;
     TEdit Edit;
 
+    // How long a command runs before its progress window shows; tests
+    // shorten it.
+    void SetProgressDelay(std::chrono::milliseconds delay) noexcept { progressDelay_ = delay; }
+
 protected:
     void OnCreate() override;
     bool OnCommand(int id, int notification) override;
@@ -44,6 +49,7 @@ private:
 
     // How the commands judge a decrypted line: by this program's own conversion.
     CodePage874 codePage_;
+    std::chrono::milliseconds progressDelay_{500};
     // A command is running: a second one, by whatever way it comes, waits
     // for none and does not start.
     bool commandRunning_ = false;
