@@ -2,7 +2,8 @@
 # Checks the Windows program as it is handed on: one self-contained .exe that
 # imports no DLL beyond Windows' own (the C and C++ runtimes linked in), and
 # carries its resources: the icon group MAINICON, the version record (1.0.0.0,
-# "Varnel", Thai with code page 874) and a DPI-aware manifest.
+# "Varnel", Thai with code page 874), a DPI-aware manifest and the progress
+# window with its bar and Cancel.
 # Usage: check_executable.sh OBJDUMP WINDRES PROGRAM.exe
 set -euo pipefail
 objdump=$1 windres=$2 program=$3
@@ -48,5 +49,8 @@ VALUE "Translation", 0x41e, 874
 1 24 /* RT_MANIFEST */
 <dpiAware xmlns=""http://schemas.microsoft.com/SMI/2005/WindowsSettings"">true</dpiAware>
 name=""Microsoft.Windows.Common-Controls"" version=""6.0.0.0""
+300 DIALOGEX
+"MSCTLS_PROGRESS32"
+PUSHBUTTON "Cancel", 2,
 EXPECTED
 exit $status
