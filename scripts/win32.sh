@@ -4,8 +4,9 @@
 #      self-contained .exe, and the test programs;
 #   2. the engine's, the command logic's and the program's own tests under
 #      Wine without a display, a check that the .exe needs no DLL beyond
-#      Windows' own, and an end-to-end run of varnel.exe in an X window on
-#      Xvfb (screenshot: build-win64/varnel-win32.png).
+#      Windows' own, the window's commands (progress, Cancel, boxes) and an
+#      end-to-end run of varnel.exe, both in X windows on Xvfb (screenshot:
+#      build-win64/varnel-win32.png).
 # The first run makes a Wine prefix in build-win64/wineprefix (some 700 MB).
 # Installs what is missing first. Exits non-zero on the first failure.
 set -euo pipefail

@@ -23,18 +23,6 @@ namespace varnel::app {
 
 inline constexpr std::string_view kIVText = "Plum Garden";
 
-// Wipes the cipher's key schedule however a scope ends.
-class BurnOnExit {
-public:
-    explicit BurnOnExit(TBlowfish& cipher) noexcept : cipher_(cipher) {}
-    ~BurnOnExit() { cipher_.Burn(); }
-    BurnOnExit(const BurnOnExit&) = delete;
-    BurnOnExit& operator=(const BurnOnExit&) = delete;
-
-private:
-    TBlowfish& cipher_;
-};
-
 enum class CommandKind { Encrypt, Decrypt };
 
 // Where a command failed.

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "commands/commandflow.h"
 #include "win32/dialogs.h"
 #include "win32/form.h"
 
@@ -14,7 +15,7 @@ TApplication::~TApplication() = default;
 void TApplication::Initialize() {
     INITCOMMONCONTROLSEX controls{};
     controls.dwSize = sizeof controls;
-    controls.dwICC = ICC_STANDARD_CLASSES;
+    controls.dwICC = ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS;
     if (!InitCommonControlsEx(&controls)) throw std::runtime_error("The common controls could not be loaded");
 }
 
@@ -53,7 +54,7 @@ void TApplication::FormDestroyed(const TForm& form) noexcept {
 void TApplication::ShowException(const std::exception& error) const noexcept {
     const HWND owner = mainForm_ != nullptr ? mainForm_->Handle() : nullptr;
     try {
-        ShowErrorBox(owner, title_, error.what());
+        ShowErrorBox(owner, title_, {app::WithFullStop(error.what()), {}});
     } catch (...) {
         // Not even the box's text could be made: a fixed one.
         MessageBoxW(owner, L"Out of memory.", title_.c_str(), MB_OK | MB_ICONERROR);

@@ -2,14 +2,12 @@
 
 #include <windows.h>
 
-#include <cstdint>
-#include <cstdio>
 #include <limits>
 #include <optional>
 #include <stdexcept>
 
-#include "commands/commands.h"
 #include "cipher/wipe.h"
+#include "win32/widen.h"
 
 namespace varnel::win32 {
 namespace {
@@ -37,61 +35,37 @@ EncodedSize MeasureIn874(std::wstring_view text) {
     return {bytes, usedDefaultChar == FALSE};
 }
 
-// Where a text first holds a character that code page 874 lacks, and which.
-struct Unrepresentable {
-    std::size_t line;  // 1-based, lines split as the commands split them
-    std::uint32_t codePoint;
-};
-
 bool IsSurrogatePair(std::wstring_view text, std::size_t at) noexcept {
     return at + 1 < text.size() && IS_HIGH_SURROGATE(text[at]) && IS_LOW_SURROGATE(text[at + 1]);
 }
 
-// The first character of a line that the code page lacks; a surrogate pair
-// counts as one character. The line must hold one.
-std::uint32_t FirstUnrepresentableIn(std::wstring_view line) {
-    for (std::size_t at = 0; at < line.size();) {
-        const std::size_t units = IsSurrogatePair(line, at) ? 2 : 1;
-        if (!MeasureIn874(line.substr(at, units)).complete) {
-            if (units == 1) return line[at];
-            return 0x10000 + ((static_cast<std::uint32_t>(line[at]) - 0xD800) << 10) +
-                   (static_cast<std::uint32_t>(line[at + 1]) - 0xDC00);
-        }
+// Below this many units the search looks at one character after another.
+constexpr std::size_t kScanUnits = 64;
+
+// Where the first character that code page 874 lacks starts; text holds one.
+// Windows says only whether a whole text converts, so the search halves the
+// part that holds the character, then looks at each character of what is
+// left: a text of megabytes, on one line or many, costs about one more
+// conversion, not a call for every character. A cut never falls inside a
+// surrogate pair, so each half reads as it does in the whole text.
+std::size_t FirstUnrepresentable(std::wstring_view text) {
+    // Everything before begin converts; the character lies in [begin, end).
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (end - begin > kScanUnits) {
+        std::size_t middle = begin + (end - begin) / 2;
+        if (IsSurrogatePair(text, middle - 1)) ++middle;
+        if (MeasureIn874(text.substr(begin, middle - begin)).complete)
+            begin = middle;
+        else
+            end = middle;
+    }
+    for (std::size_t at = begin; at < end;) {
+        const std::size_t units = IsSurrogatePair(text, at) ? 2 : 1;
+        if (!MeasureIn874(text.substr(at, units)).complete) return at;
         at += units;
     }
-    return 0xFFFD;  // not reached for a line that failed as a whole
-}
-
-// Narrows the search line by line first: a text may be megabytes long.
-Unrepresentable FindUnrepresentable(std::wstring_view text) {
-    std::size_t number = 1;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = text.find_first_of(L"\r\n", start);
-        const std::size_t length = end == std::wstring_view::npos ? end : end - start;
-        const std::wstring_view line = text.substr(start, length);
-        if (!MeasureIn874(line).complete || end == std::wstring_view::npos)
-            return {number, FirstUnrepresentableIn(line)};
-        const bool crlf = text[end] == L'\r' && end + 1 < text.size() && text[end + 1] == L'\n';
-        start = end + (crlf ? 2 : 1);
-        ++number;
-    }
-}
-
-// "... cannot represent (U+00E9)", as the Linux program says it.
-std::string DescribeUnrepresentable(std::uint32_t codePoint) {
-    char name[16];
-    std::snprintf(name, sizeof name, " (U+%04X)", static_cast<unsigned>(codePoint));
-    return app::texts::kUnencodable + std::string(name);
-}
-
-// Converts text the caller has measured as complete.
-std::string EncodeIn874(std::wstring_view text, int bytes) {
-    std::string out(static_cast<std::size_t>(bytes), '\0');
-    if (bytes > 0)
-        WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, text.data(), CheckedLength(text.size()), out.data(), bytes,
-                            nullptr, nullptr);
-    return out;
+    return begin;  // not reached: a part that does not convert holds such a character
 }
 
 // Drops every character from a NUL to the end of its line.
@@ -117,8 +91,8 @@ std::optional<wchar_t> DecodeByte(char byte, DWORD flags) noexcept {
     return decoded[0];
 }
 
-// Whether a character converts to exactly this byte, as TextToBytes874
-// converts it: no default character, no look-alike.
+// Whether a character converts to exactly this byte, as Encode converts
+// it: no default character, no look-alike.
 bool EncodesTo(wchar_t character, char byte) noexcept {
     char encoded[4] = {};
     BOOL usedDefaultChar = FALSE;
@@ -137,7 +111,7 @@ CodePage874::CodePage874() {
         const char byte = static_cast<char>(value);
         // A byte is text when the character the window gets for it
         // (BytesToEditText874 decodes without flags) converts back to it as
-        // TextToBytes874 converts. MB_ERR_INVALID_CHARS alone would not do:
+        // Encode converts. MB_ERR_INVALID_CHARS alone would not do:
         // Wine reports the bytes that its table maps to private-use
         // characters (0xDB..0xDE, 0xFC..0xFF: U+F8C1..U+F8C8) as invalid,
         // yet converts those characters to these bytes without the default
@@ -152,70 +126,32 @@ CodePage874::CodePage874() {
     }
 }
 
-namespace {
-
-// Narrows the search line by line first: a text may be megabytes long. The
-// index is that of the first UTF-16 unit of the first character that the code
-// page lacks; a surrogate pair is one character.
-std::size_t FirstUnrepresentableAt(std::wstring_view text) {
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = text.find_first_of(L"\r\n", start);
-        const std::size_t length = end == std::wstring_view::npos ? end : end - start;
-        const std::wstring_view line = text.substr(start, length);
-        if (!MeasureIn874(line).complete) {
-            for (std::size_t at = 0; at < line.size();) {
-                const std::size_t units = IsSurrogatePair(line, at) ? 2 : 1;
-                if (!MeasureIn874(line.substr(at, units)).complete) return start + at;
-                at += units;
-            }
-        }
-        if (end == std::wstring_view::npos) return text.size() - 1;  // not reached for a text that failed
-        start = end + 1;
-    }
-}
-
-}  // namespace
-
-std::optional<std::size_t> CodePage874::Encode(std::u16string_view text, std::string& out) const {
-    // wchar_t is a UTF-16 unit on Windows.
-    const std::wstring_view wide(reinterpret_cast<const wchar_t*>(text.data()), text.size());
-    WipeString(out);
-    const EncodedSize size = MeasureIn874(wide);
-    if (!size.complete) return FirstUnrepresentableAt(wide);
-    out.resize(static_cast<std::size_t>(size.bytes));  // from wiped storage
-    if (size.bytes > 0)
-        WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, wide.data(), CheckedLength(wide.size()), out.data(),
-                            size.bytes, nullptr, nullptr);
-    return std::nullopt;
-}
-
 bool CodePage874::IsText(std::string_view bytes) const noexcept {
     for (const char c : bytes)
         if (!text_[static_cast<unsigned char>(c)]) return false;
     return true;
 }
 
+std::optional<std::size_t> CodePage874::Encode(std::u16string_view text, std::string& out) const {
+    const std::wstring_view wide = AsWide(text);
+    const EncodedSize size = MeasureIn874(wide);
+    // out may hold a secret: wiped before it grows, so that its old storage
+    // goes back freed as zeros, and the bytes are written straight into it.
+    WipeString(out);
+    if (!size.complete) return FirstUnrepresentable(wide);
+    out.resize(static_cast<std::size_t>(size.bytes));
+    if (size.bytes > 0 && WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, wide.data(), CheckedLength(wide.size()),
+                                              out.data(), size.bytes, nullptr, nullptr) != size.bytes) {
+        WipeString(out);
+        throw std::runtime_error("The text could not be converted to code page 874");
+    }
+    return std::nullopt;
+}
+
 std::u32string CodePage874::Characters(std::string_view bytes) const {
     std::u32string characters(bytes.size(), U'\0');
     for (std::size_t i = 0; i < bytes.size(); ++i) characters[i] = characters_[static_cast<unsigned char>(bytes[i])];
     return characters;
-}
-
-std::string KeyToBytes874(std::wstring_view key) {
-    const EncodedSize size = MeasureIn874(key);
-    // The key is secret: the error does not name its character.
-    if (!size.complete) throw app::CommandError(app::texts::kUnencodableKey, app::CommandError::kKey);
-    return EncodeIn874(key, size.bytes);
-}
-
-std::string TextToBytes874(std::wstring_view text) {
-    const EncodedSize size = MeasureIn874(text);
-    if (!size.complete) {
-        const Unrepresentable found = FindUnrepresentable(text);
-        throw app::CommandError(DescribeUnrepresentable(found.codePoint), found.line);
-    }
-    return EncodeIn874(text, size.bytes);
 }
 
 std::wstring BytesToEditText874(std::string_view bytes) {
@@ -226,17 +162,9 @@ std::wstring BytesToEditText874(std::string_view bytes) {
     std::wstring text(static_cast<std::size_t>(chars), L'\0');
     MultiByteToWideChar(kCodePage, 0, bytes.data(), length, text.data(), chars);
     if (text.find(L'\0') == std::wstring::npos) return text;
-    std::wstring cut = CutLinesAtNul(text);
-    WipeWideString(text);
-    return cut;
-}
-
-void WipeWideString(std::wstring& s) noexcept {
-    // As WipeString: reach the whole capacity, where an earlier, longer
-    // content may still lie.
-    s.resize(s.capacity());
-    SecureWipe(s.data(), s.size() * sizeof(wchar_t));
-    s.clear();
+    // A decrypted text: the uncut one is wiped, also when cutting fails.
+    const ScopeGuard wipe([&text]() noexcept { WipeString(text); });
+    return CutLinesAtNul(text);
 }
 
 }  // namespace varnel::win32

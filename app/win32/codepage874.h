@@ -15,24 +15,14 @@ namespace varnel::win32 {
 
 inline constexpr unsigned kCodePage = 874;
 
-// The key as bytes. Throws app::CommandError naming the key (and not the
-// character, the key being secret) when it holds a character that code page
-// 874 cannot represent.
-std::string KeyToBytes874(std::wstring_view key);
-
-// A whole text as bytes, line breaks kept. Throws app::CommandError naming
-// the first character that code page 874 cannot represent ("... (U+00E9)")
-// and its 1-based line (split at "\n", "\r\n" or "\r").
-std::string TextToBytes874(std::wstring_view text);
-
 // Bytes of code page 874 as text for an edit control. Every byte maps to one
 // character. An edit control cannot hold a NUL, and a NUL would end the text
 // that is handed to it, so a line is cut at its first NUL byte: the rest of
 // that line is lost, the lines below it are not.
 std::wstring BytesToEditText874(std::string_view bytes);
 
-// The code page for the commands, as the Windows API converts it: the same
-// conversion that KeyToBytes874 and TextToBytes874 make, so a line that
+// The code page for the commands, as the Windows API converts it. Encode is
+// the conversion of the key and the text before a command, so a line that
 // Encrypt was given is text here by construction. Every text byte is one
 // character, so Windows is asked once for each of the 256 bytes and the
 // answers are kept: a decrypted line is judged as fast as it can be read.
@@ -40,6 +30,7 @@ class CodePage874 final : public app::CodePage {
 public:
     // Throws std::runtime_error when Windows has no code page 874.
     CodePage874();
+    // Strict: no look-alike ("e" for "é") and no default character.
     std::optional<std::size_t> Encode(std::u16string_view text, std::string& out) const override;
     bool IsText(std::string_view bytes) const noexcept override;
     std::u32string Characters(std::string_view bytes) const override;
@@ -48,8 +39,5 @@ private:
     std::array<bool, 256> text_{};
     std::array<char32_t, 256> characters_{};
 };
-
-// Wipes every character a wide string owns, then empties it.
-void WipeWideString(std::wstring& s) noexcept;
 
 }  // namespace varnel::win32

@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "cipher/wipe.h"
 #include "win32/application.h"
-#include "win32/codepage874.h"
 #include "win32/form.h"
 
 namespace varnel::win32 {
@@ -69,7 +69,7 @@ void PasteFirstLine(HWND edit) noexcept {
     try {
         std::wstring line = ClipboardFirstLine(edit);
         SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(line.c_str()));
-        WipeWideString(line);  // it may be a key
+        WipeString(line);  // it may be a key
     } catch (...) {
         // No memory for the line: nothing is pasted.
         MessageBeep(MB_ICONWARNING);

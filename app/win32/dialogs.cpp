@@ -2,48 +2,39 @@
 
 #include <commctrl.h>
 
+#include <iterator>
 #include <stdexcept>
 
-#include "commands/commands.h"
 #include "win32/widen.h"
 
 namespace varnel::win32 {
 namespace {
 
-constexpr int kDecryptAnywayButton = 100;
+constexpr int kProceedButton = 100;
 
 }  // namespace
 
-std::wstring WithFullStop(std::string_view message) {
-    std::wstring text = Widen(message);
-    if (text.empty() || text.back() != L'.') text += L'.';
+std::wstring ErrorBoxText(const app::BoxMessage& error) {
+    std::wstring text = Widen(error.text);
+    if (!error.informative.empty()) text += L"\n\n" + Widen(error.informative);
     return text;
 }
 
-void ShowErrorBox(HWND owner, const std::wstring& title, std::string_view message, std::string_view details) {
-    std::wstring text = WithFullStop(message);
-    if (!details.empty()) text += L"\n\n" + Widen(details);
+void ShowErrorBox(HWND owner, const std::wstring& title, const app::BoxMessage& error) {
+    const std::wstring text = ErrorBoxText(error);
     MessageBoxW(owner, text.c_str(), title.c_str(), MB_OK | MB_ICONERROR);
 }
 
-void ShowCommandFailure(HWND owner, const std::wstring& title, const std::exception& error,
-                        const FailureBoxes& boxes) noexcept {
-    try {
-        const auto* commandError = dynamic_cast<const app::CommandError*>(&error);
-        const std::string details =
-            commandError != nullptr ? app::DescribeFailure(*commandError) : std::string(app::texts::kNotChanged);
-        boxes.errorBox(owner, title, error.what(), details);
-    } catch (...) {
-        boxes.plainBox(owner, kCommandFailed, title.c_str(), MB_OK | MB_ICONERROR);
-    }
+void ShowFixedErrorBox(HWND owner, const std::wstring& title, MessageBoxFunction box) noexcept {
+    box(owner, kCommandFailed, title.c_str(), MB_OK | MB_ICONERROR);
 }
 
-bool AskDecryptAnyway(HWND owner, const std::wstring& title, std::size_t suspectLine) {
+bool AskToProceed(HWND owner, const std::wstring& title, const app::BoxMessage& question, std::string_view proceed) {
     // A message box cannot name its buttons; a task dialog can.
-    const std::wstring instruction = Widen(app::texts::kSuspect);
-    const std::wstring content = Widen(app::DescribeSuspect(suspectLine));
-    const std::wstring decryptAnyway = Widen(app::texts::kDecryptAnyway);
-    const TASKDIALOG_BUTTON buttons[] = {{kDecryptAnywayButton, decryptAnyway.c_str()}};
+    const std::wstring instruction = Widen(question.text);
+    const std::wstring content = Widen(question.informative);
+    const std::wstring proceedLabel = Widen(proceed);
+    const TASKDIALOG_BUTTON buttons[] = {{kProceedButton, proceedLabel.c_str()}};
 
     TASKDIALOGCONFIG config{};
     config.cbSize = sizeof config;
@@ -61,7 +52,7 @@ bool AskDecryptAnyway(HWND owner, const std::wstring& title, std::size_t suspect
     int pressed = IDCANCEL;
     if (FAILED(TaskDialogIndirect(&config, &pressed, nullptr, nullptr)))
         throw std::runtime_error("The question could not be shown");
-    return pressed == kDecryptAnywayButton;
+    return pressed == kProceedButton;
 }
 
 }  // namespace varnel::win32

@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "cipher/wipe.h"
+#include "commands/commandflow.h"
 #include "win32/application.h"
-#include "win32/codepage874.h"
+#include "win32/commandwindow.h"
 #include "win32/dialogs.h"
 #include "win32/resource.h"
 #include "win32/widen.h"
@@ -24,28 +26,7 @@ constexpr TFormDesign kDesign{
     .accelerators = L"MAINACCEL",
 };
 
-// The hourglass while a command works on a large text.
-class WaitCursor {
-public:
-    WaitCursor() noexcept : previous_(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
-    ~WaitCursor() { SetCursor(previous_); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    HCURSOR previous_;
-};
-
 }  // namespace
-
-TForm1::CommandSecrets::~CommandSecrets() {
-    WipeWideString(keyText);
-    WipeString(key);
-    WipeWideString(text);
-    WipeString(bytes);
-    WipeString(outcome.text);
-    WipeWideString(result);
-}
 
 TForm1::TForm1(TApplication& application)
     : TForm(application, kDesign),
@@ -124,43 +105,26 @@ TCustomEdit& TForm1::FocusedEdit() noexcept {
     return Memo;
 }
 
-void TForm1::EncryptClick() { ConvertText(app::CommandKind::Encrypt); }
+void TForm1::EncryptClick() { RunCommand(app::CommandKind::Encrypt); }
 
-void TForm1::DecryptClick() { ConvertText(app::CommandKind::Decrypt); }
+void TForm1::DecryptClick() { RunCommand(app::CommandKind::Decrypt); }
 
-void TForm1::ConvertText(app::CommandKind kind) {
-    const app::BurnOnExit burn(*Blowfish);  // also when the text fails before RunCommand
-    CommandSecrets secrets;
+void TForm1::RunCommand(app::CommandKind kind) noexcept {
+    if (commandRunning_) return;
+    commandRunning_ = true;
+    const ScopeGuard notRunning([this]() noexcept { commandRunning_ = false; });
+    bool close = false;
     try {
-        {
-            const WaitCursor wait;
-            Compute(kind, secrets);
-        }
-        if (secrets.outcome.suspectLine != 0 &&
-            !AskDecryptAnyway(Handle(), Application().Title(), secrets.outcome.suspectLine))
-            return;
-        const WaitCursor wait;
-        secrets.result = BytesToEditText874(secrets.outcome.text);
-        ReplaceMemoText(secrets.result);
-    } catch (const std::exception& error) {
-        ShowCommandFailure(Handle(), Application().Title(), error);
+        TCommandWindow window(*this, Edit, Memo, kind, progressDelay_);
+        app::RunWindowCommand(kind, *Blowfish, codePage_, window);
+        close = window.CloseRequested();
+    } catch (...) {
+        // Only preparing the window can fail here, before anything of the
+        // key or the text is read; the flow shows its own failures.
+        ShowFixedErrorBox(Handle(), Application().Title());
     }
-}
-
-void TForm1::Compute(app::CommandKind kind, CommandSecrets& secrets) {
-    // The key first: a key error is reported before anything of the text.
-    secrets.keyText = Edit.Text();
-    secrets.key = KeyToBytes874(secrets.keyText);
-    app::CheckKey(secrets.key);
-    secrets.text = Memo.Text();
-    secrets.bytes = TextToBytes874(secrets.text);
-    secrets.outcome = app::RunCommand(*Blowfish, kind, secrets.key, secrets.bytes, codePage_);
-}
-
-void TForm1::ReplaceMemoText(const std::wstring& text) noexcept {
-    // Replacing nothing by nothing would leave an empty Undo step.
-    if (text.empty() && GetWindowTextLengthW(Memo.Handle()) == 0) return;
-    Memo.ReplaceAllUndoable(text);
+    // Closed the way Windows closes it, now that nothing of the command is left.
+    if (close) PostMessageW(Handle(), WM_CLOSE, 0, 0);
 }
 
 void TForm1::ToggleKeyShown() noexcept {

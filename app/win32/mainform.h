@@ -2,12 +2,12 @@
 // TForm1, the program's window on Windows: the key box, the text area and
 // the Encrypt and Decrypt commands, with one TBlowfish that the window owns.
 
+#include <chrono>
 #include <memory>
-#include <string>
 
 #include "cipher/blowfish.h"
-#include "win32/codepage874.h"
 #include "commands/commands.h"
+#include "win32/codepage874.h"
 #include "win32/controls.h"
 #include "win32/form.h"
 
@@ -26,35 +26,21 @@ public:
     TMemo Memo;
     TEdit Edit;
 
+    // How long a command runs before its progress window shows; tests
+    // shorten it.
+    void SetProgressDelay(std::chrono::milliseconds delay) noexcept { progressDelay_ = delay; }
+
 protected:
     void OnCreate() override;
     bool OnCommand(int id, int notification) override;
     bool OnSystemCommand(unsigned command) override;
 
 private:
-    // The copies of key and text that one command makes, wiped however it ends.
-    struct CommandSecrets {
-        std::wstring keyText;
-        std::string key;
-        std::wstring text;
-        std::string bytes;
-        app::CommandOutcome outcome;
-        std::wstring result;
-
-        CommandSecrets() = default;
-        CommandSecrets(const CommandSecrets&) = delete;
-        CommandSecrets& operator=(const CommandSecrets&) = delete;
-        ~CommandSecrets();
-    };
-
     void FormCreate();
     void EncryptClick();
     void DecryptClick();
-    // Converts every line of Memo, or shows why not and changes nothing.
-    void ConvertText(app::CommandKind kind);
-    // Reads key and text and runs the command on them; throws CommandError.
-    void Compute(app::CommandKind kind, CommandSecrets& secrets);
-    void ReplaceMemoText(const std::wstring& text) noexcept;
+    // Runs a command on the key and the whole text through the command flow.
+    void RunCommand(app::CommandKind kind) noexcept;
     void ToggleKeyShown() noexcept;
     TCustomEdit& EditOf(int id) noexcept;
     // Where Undo and Redo act: the key box when it has the focus, else the text.
@@ -63,6 +49,10 @@ private:
 
     // How the commands judge a decrypted line: by this program's own conversion.
     CodePage874 codePage_;
+    std::chrono::milliseconds progressDelay_{500};
+    // A command is running: a second one, by whatever way it comes, waits
+    // for none and does not start.
+    bool commandRunning_ = false;
     TFont labelFont_;
     TFont editFont_;
     TFont memoFont_;

@@ -14,3 +14,8 @@
 #define IDC_MEMO 103
 #define IDC_ENCRYPT 104
 #define IDC_DECRYPT 105
+
+// The progress window of a long command; its Cancel button is IDCANCEL.
+#define IDD_PROGRESS 300
+#define IDC_PROGRESS_LABEL 301
+#define IDC_PROGRESS_BAR 302

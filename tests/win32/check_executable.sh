@@ -2,8 +2,8 @@
 # Checks the Windows program as it is handed on: one self-contained .exe that
 # imports no DLL beyond Windows' own (the C and C++ runtimes linked in), and
 # carries its resources: the icon group MAINICON, the version record (the
-# project's version, "Varnel", Thai with code page 874) and a DPI-aware
-# manifest.
+# project's version, "Varnel", Thai with code page 874), a DPI-aware manifest
+# and the progress window with its bar and Cancel.
 # Usage: check_executable.sh OBJDUMP WINDRES PROGRAM.exe VERSION
 set -euo pipefail
 objdump=$1 windres=$2 program=$3 version=$4
@@ -51,5 +51,8 @@ VALUE "Translation", 0x41e, 874
 1 24 /* RT_MANIFEST */
 <dpiAware xmlns=""http://schemas.microsoft.com/SMI/2005/WindowsSettings"">true</dpiAware>
 name=""Microsoft.Windows.Common-Controls"" version=""6.0.0.0""
+300 DIALOGEX
+"MSCTLS_PROGRESS32"
+PUSHBUTTON "Cancel", 2,
 EXPECTED
 exit $status

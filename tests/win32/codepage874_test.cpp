@@ -5,14 +5,23 @@
 
 #include <windows.h>
 
-#include <cstdint>
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "win32/codepage874.h"
-#include "commands/commands.h"
 
 namespace varnel::win32 {
 namespace {
+
+// The bytes of a text that code page 874 holds in full.
+std::string Encoded(std::u16string_view text) {
+    std::string out;
+    const std::optional<std::size_t> at = CodePage874().Encode(text, out);
+    EXPECT_FALSE(at) << "unrepresentable at " << *at;
+    return out;
+}
 
 struct Mapping {
     wchar_t character;
@@ -30,8 +39,7 @@ TEST(CodePage874, MapsEachCharacterToItsByteAndBack) {
     for (const Mapping& m : kMappings) {
         SCOPED_TRACE(testing::Message() << "U+" << std::hex << static_cast<unsigned>(m.character));
         const std::string byte(1, static_cast<char>(m.byte));
-        EXPECT_EQ(TextToBytes874(std::wstring(1, m.character)), byte);
-        EXPECT_EQ(KeyToBytes874(std::wstring(1, m.character)), byte);
+        EXPECT_EQ(Encoded(std::u16string(1, static_cast<char16_t>(m.character))), byte);
         EXPECT_EQ(BytesToEditText874(byte), std::wstring(1, m.character));
     }
 }
@@ -40,7 +48,7 @@ TEST(CodePage874, MapsEachCharacterToItsByteAndBack) {
 // from the window's own two conversions, asked here of the API directly.
 // MultiByteToWideChar without flags, as BytesToEditText874 calls it; then
 // WideCharToMultiByte with no look-alike and no default character, as
-// TextToBytes874 calls it. A byte is named by the character Windows calls
+// Encode calls it. A byte is named by the character Windows calls
 // valid for it, or that comes back to it.
 TEST(CodePage874, TextBytesAreThoseWindowsConvertsBothWaysStrictly) {
     const CodePage874 codePage;
@@ -65,20 +73,16 @@ TEST(CodePage874, TextBytesAreThoseWindowsConvertsBothWaysStrictly) {
 }
 
 // The other way round: every character that the window's text may hold and
-// TextToBytes874 takes is one byte that is text, and names that character.
-// So whatever Encrypt is given decrypts to text.
+// Encode takes is one byte that is text, and names that character. So
+// whatever Encrypt is given decrypts to text.
 TEST(CodePage874, EveryCharacterTheWindowConvertsIsText) {
     const CodePage874 codePage;
     std::size_t converted = 0;
     for (unsigned unit = 1; unit < 0x10000; ++unit) {
         if (unit >= 0xD800 && unit <= 0xDFFF) continue;  // half a pair: reported, never converted
-        const std::wstring character(1, static_cast<wchar_t>(unit));
+        const std::u16string character(1, static_cast<char16_t>(unit));
         std::string byte;
-        try {
-            byte = TextToBytes874(character);
-        } catch (const app::CommandError&) {
-            continue;
-        }
+        if (codePage.Encode(character, byte)) continue;
         SCOPED_TRACE(testing::Message() << "U+" << std::hex << unit);
         ++converted;
         ASSERT_EQ(byte.size(), 1u);
@@ -115,61 +119,105 @@ TEST(CodePage874, ControlAndUnassignedBytesAreText) {
 }
 
 TEST(CodePage874, KeepsLineBreaksAndEmptyText) {
-    EXPECT_EQ(TextToBytes874(L"a\r\nb\nc\r\r\n"), "a\r\nb\nc\r\r\n");
+    EXPECT_EQ(Encoded(u"a\r\nb\nc\r\r\n"), "a\r\nb\nc\r\r\n");
     EXPECT_EQ(BytesToEditText874("a\r\nb\nc\r\r\n"), L"a\r\nb\nc\r\r\n");
-    EXPECT_EQ(TextToBytes874(L""), "");
-    EXPECT_EQ(KeyToBytes874(L""), "");
+    EXPECT_EQ(Encoded(u""), "");
     EXPECT_EQ(BytesToEditText874(""), L"");
 }
 
+TEST(CodePage874, EncodeReplacesWhatOutHeld) {
+    const CodePage874 codePage;
+    for (const char* before : {"", "a longer text than the result", "\xA1\xA2"}) {
+        SCOPED_TRACE(before);
+        std::string out = before;
+        EXPECT_FALSE(codePage.Encode(u"\u0E01b", out));
+        EXPECT_EQ(out,
+                  "\xA1"
+                  "b");
+        out = before;
+        EXPECT_FALSE(codePage.Encode(u"", out));
+        EXPECT_EQ(out, "");
+    }
+}
+
 struct Unrepresentable {
-    const wchar_t* text;
-    std::size_t line;       // 1-based, split at "\n", "\r\n" and "\r"
-    const char* character;  // as the message names it
+    std::u16string text;
+    std::size_t at;  // the index of the character's first UTF-16 unit
     const char* what;
 };
 
 // Windows would write a look-alike for several of these ("e" for "é", "A"
-// for a full-width "A") and not report it unless asked not to.
-constexpr Unrepresentable kUnrepresentable[] = {
-    {L"caf\u00E9", 1, "U+00E9", "Latin letter with an accent"},
-    {L"ok\r\nok\r\n\uFF21", 3, "U+FF21", "full-width letter, CRLF breaks"},
-    {L"a\nb\rc\r\nd\u4E2D", 4, "U+4E2D", "CJK character, mixed breaks"},
-    {L"\r\n\r\nx\U0001F600", 3, "U+1F600", "surrogate pair after empty lines"},
-    {L"\xD800", 1, "U+D800", "lone surrogate"},
-    {L"secret\xD83D", 1, "U+D83D", "high surrogate at the end"},
-    {L"ok\r\nfine\xD83D", 2, "U+D83D", "high surrogate at the end of the last line"},
-    {L"a\xD83D\nb", 1, "U+D83D", "high surrogate before a line break"},
-    {L"\U0001F600", 1, "U+1F600", "a whole pair"},
-    {L"x\xDE00", 1, "U+DE00", "low surrogate at the end"},
-    {L"\u0E01\u0E02\n\u0E03\u0100", 2, "U+0100", "after Thai that converts"},
-    {L"\r\r\u00E9\u00E8", 3, "U+00E9", "lone CRs, the first of two"},
+// for a full-width "A") and not report it unless asked not to. The
+// commands name the character and its line from the index (tested with the
+// flow, on this code page too).
+const Unrepresentable kUnrepresentable[] = {
+    {u"caf\u00E9", 3, "Latin letter with an accent"},
+    {u"ok\r\nok\r\n\uFF21", 8, "full-width letter, CRLF breaks"},
+    {u"a\nb\rc\r\nd\u4E2D", 8, "CJK character, mixed breaks"},
+    {u"\r\n\r\nx\U0001F600", 5, "surrogate pair after empty lines"},
+    {u"\xD800", 0, "lone surrogate"},
+    {u"secret\xD83D", 6, "high surrogate at the end"},
+    {u"ok\r\nfine\xD83D", 8, "high surrogate at the end of the last line"},
+    {u"a\xD83D\nb", 1, "high surrogate before a line break"},
+    {u"\U0001F600", 0, "a whole pair"},
+    {u"x\xDE00", 1, "low surrogate at the end"},
+    {u"\u0E01\u0E02\n\u0E03\u0100", 4, "after Thai that converts"},
+    {u"\r\r\u00E9\u00E8", 2, "lone CRs, the first of two"},
+    {u"\xDE00\xD83D", 0, "a low surrogate before a high one: two halves, not a pair"},
 };
 
-TEST(CodePage874, NamesTheCharacterItLacksAndItsLine) {
+TEST(CodePage874, EncodeGivesWhereTheFirstCharacterItLacksStarts) {
+    const CodePage874 codePage;
     for (const Unrepresentable& u : kUnrepresentable) {
         SCOPED_TRACE(u.what);
-        try {
-            TextToBytes874(u.text);
-            ADD_FAILURE() << "converted";
-        } catch (const app::CommandError& error) {
-            EXPECT_EQ(error.what(), std::string(app::texts::kUnencodable) + " (" + u.character + ")");
-            EXPECT_EQ(error.line(), u.line);
-        }
+        std::string out = "held before";
+        EXPECT_EQ(codePage.Encode(u.text, out), u.at);
+        EXPECT_EQ(out, "");
     }
 }
 
-TEST(CodePage874, NamesTheKeyButNotItsCharacter) {
-    for (const Unrepresentable& u : kUnrepresentable) {
-        SCOPED_TRACE(u.what);
-        try {
-            KeyToBytes874(u.text);
-            ADD_FAILURE() << "converted";
-        } catch (const app::CommandError& error) {
-            EXPECT_STREQ(error.what(), app::texts::kUnencodableKey);
-            EXPECT_TRUE(error.inKey());
-        }
-    }
+// Encode narrows a long text down by halves. The character must be found
+// wherever the cuts fall, a surrogate pair across one included, on one long
+// line or among many lines; and the first of two.
+TEST(CodePage874, EncodeFindsTheCharacterInALongText) {
+    const CodePage874 codePage;
+    const std::u16string line = u"\u0E01\u0E02 line of Thai and Latin\r\n";
+    std::u16string manyLines;
+    while (manyLines.size() < (std::size_t{1} << 18)) manyLines += line;
+    const std::u16string oneLine(manyLines.size(), u'x');
+    const std::size_t n = oneLine.size();
+
+    const struct {
+        const char* what;
+        std::u16string character;
+    } characters[] = {
+        {"a letter", u"\u00E9"},
+        {"a surrogate pair", u"\U0001F600"},
+        {"a lone high surrogate", u"\xD83D"},
+        {"a lone low surrogate", u"\xDE00"},
+    };
+    // Near the ends, and around the places where the first cuts fall.
+    std::vector<std::size_t> places = {0, 1, line.size(), n - 1, n};
+    for (const std::size_t centre : {n / 4, n / 2, n / 2 + 1, 3 * n / 4})
+        for (std::size_t at = centre - 2; at <= centre + 2; ++at) places.push_back(at);
+
+    const std::u16string* const texts[] = {&oneLine, &manyLines};
+    for (const std::u16string* text : texts)
+        for (const auto& c : characters)
+            for (const std::size_t at : places) {
+                SCOPED_TRACE(testing::Message()
+                             << (text == &oneLine ? "one line, " : "many lines, ") << c.what << " at " << at);
+                std::u16string marked = *text;
+                marked.insert(at, c.character);
+                marked += u"\u00E8";
+                std::string out;
+                ASSERT_EQ(codePage.Encode(marked, out), at);
+                ASSERT_EQ(out, "");
+            }
+
+    std::string out;
+    EXPECT_FALSE(codePage.Encode(manyLines, out));
+    EXPECT_EQ(out.size(), manyLines.size());
 }
 
 TEST(CodePage874, AnEditControlGetsEachLineCutAtItsFirstNul) {
@@ -184,15 +232,6 @@ TEST(CodePage874, AnEditControlGetsEachLineCutAtItsFirstNul) {
         {"\0"s, L""},
     };
     for (const auto& c : cases) EXPECT_EQ(BytesToEditText874(c.bytes), c.text);
-}
-
-TEST(WipeWideString, ZeroesTheWholeBufferAndEmpties) {
-    std::wstring secret(100, L'k');
-    secret.resize(10);  // the cut-off characters are still in the buffer
-    const wchar_t* buffer = secret.data();
-    WipeWideString(secret);
-    EXPECT_TRUE(secret.empty());
-    for (std::size_t i = 0; i < 100; ++i) ASSERT_EQ(buffer[i], L'\0') << i;
 }
 
 }  // namespace

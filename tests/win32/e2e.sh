@@ -2,7 +2,8 @@
 # End-to-end run of the Windows program under Wine, in a real X window on
 # Xvfb, driven as a person would: keys with xdotool, text in and out through
 # the clipboard with xclip. The window's layout, tab order and boxes are read
-# back with window_probe.exe, which asks Windows (Wine) across processes.
+# back with window_probe.exe, which asks Windows (Wine) across processes; it
+# also searches the program's memory for a loaded key.
 #
 # Usage: e2e.sh VARNEL_EXE WINDOW_PROBE_EXE FIXTURE [SCREENSHOT_PNG]
 # Needs WINEPREFIX made by prepare_prefix.sh. FIXTURE is the window's
@@ -32,7 +33,10 @@ work=$(mktemp -d)
 xvfb_pid=
 app_pid=
 cleanup() {
-    # Only this test's own: the prefix's Wine processes, then its X server.
+    # Only this test's own: the slowing down of the program, the prefix's
+    # Wine processes, then its X server.
+    [ -n "${throttle_pid:-}" ] && kill "$throttle_pid" 2>/dev/null || true
+    [ -n "$app_pid" ] && kill -CONT "$app_pid" 2>/dev/null || true
     wineserver -k 2>/dev/null || true
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
     rm -rf "$work"
@@ -375,6 +379,123 @@ expect_box "Decrypt a ciphertext with a trailing blank" \
 close_box Return
 expect_text "$(one_line "$ciphertext ")" "after the ciphertext error"
 
+close_program
+
+# ---- a third run: a long text, its progress window and Cancel ----------------
+# Converting a few megabytes takes this program about a tenth of a second, too
+# short for the progress window, which shows after half a second, and far too
+# short to click its Cancel. So the program is slowed down from outside: it
+# is stopped and let go again in turns, running about one part in fifty, and
+# held (stopped) once the progress window shows, while the test looks at it
+# and clicks Cancel; the click waits in the X server's queue until the
+# program goes on. Nothing in the program knows of this.
+throttle_pid=
+throttle() {
+    while kill -STOP "$app_pid" 2>/dev/null; do
+        sleep 0.1
+        kill -CONT "$app_pid" 2>/dev/null || break
+        sleep 0.002
+    done
+}
+slow_down() {
+    throttle &
+    throttle_pid=$!
+}
+hold() {
+    kill "$throttle_pid" 2>/dev/null || true
+    wait "$throttle_pid" 2>/dev/null || true
+    throttle_pid=
+    kill -STOP "$app_pid"
+}
+let_go() { kill -CONT "$app_pid"; }
+# The text area's text, by a click into it and Ctrl+A, Ctrl+C: whatever has
+# the focus, and whether or not a command still runs. The clipboard is
+# emptied first, so that a copy that did not happen is not taken for one.
+readonly not_copied="(not copied)"
+memo_copy() {
+    clipboard_in "$not_copied"
+    click 103
+    keys ctrl+a ctrl+c
+    # Copying a long text takes the program a moment.
+    local tries=50
+    while [ "$(clipboard_out | head -c ${#not_copied})" = "$not_copied" ] && ((--tries > 0)); do sleep 0.2; done
+    clipboard_out
+}
+memo_sum() { memo_copy | sha256sum | cut -d' ' -f1; }
+memo_sum_is() { [ "$(memo_sum)" = "$1" ]; }
+# Runs a command that takes a while until it succeeds, at most $1 times.
+retry() {
+    local tries=$1
+    shift
+    until "$@"; do
+        ((--tries > 0)) || return 1
+        sleep 1
+    done
+}
+# Beside a long text: the edit boxes' texts left out.
+quick_probe() { wine "$probe_exe" "$caption" --quick | tr -d '\r'; }
+dialog_lines() { quick_probe | awk '/^window class=#32770/ {box = 1} box'; }
+key_masked_is() { quick_probe | grep -q "id=102 .* password=$1"; }
+key_schedule() { wine "$probe_exe" --key-schedule "$key" "$app_pid" | tr -d '\r'; }
+
+# The fixture's text, then lines of Latin and Thai up to some 3 MB (Thai
+# without the marks above and below its letters, whose shaping Wine 8 can
+# stumble over).
+filler=$(printf 'Latin and \u0e44\u0e17\u0e22 %.0s' $(seq 60))
+long_text=$(
+    printf '%s' "$plaintext"
+    for i in $(seq 3000); do printf '\nline %d %s' "$i" "$filler"; done
+)
+long_sum=$(printf '%s' "$long_text" | sha256sum | cut -d' ' -f1)
+
+step "a third run: a long text pasted"
+start_program
+clipboard_in "$key"
+keys ctrl+v Tab
+clipboard_in "$long_text"
+keys ctrl+v
+# The paste done (Ctrl+H comes after it) before the clipboard changes.
+keys ctrl+h
+poll 60 key_masked_is 0 || fail "Ctrl+H did not show the key"
+keys ctrl+h
+poll 10 key_masked_is 1 || fail "Ctrl+H did not mask the key"
+retry 10 memo_sum_is "$long_sum" || fail "the long text did not come back from the text area as pasted"
+
+step "Encrypt: after half a second the progress window, with the key loaded"
+slow_down
+click 104  # Encrypt
+poll 120 window_count_is 2 || fail "no progress window appeared"
+hold
+dialog_lines >"$work/progress"
+for line in "window class=#32770" "control class=Static id=301 " $'text=Encrypting the text\u2026' \
+    "control class=msctls_progress32 id=302 " "control class=Button id=2 " "text=Cancel"; do
+    grep -qF -- "$line" "$work/progress" || fail "the progress window lacks \"$line\": $(cat "$work/progress")"
+done
+[ "$(key_schedule)" != "not loaded" ] || fail "the key is not loaded while the command runs: the memory search finds nothing"
+
+step "Cancel: the text as it was, and no key loaded"
+at=$(wine "$probe_exe" "$caption" 2 | tr -d '\r') || fail "no Cancel button to click"
+# shellcheck disable=SC2086 # "x y"
+xdotool mousemove --sync $at click 1
+let_go
+poll 30 window_count_is 1 || fail "the progress window did not close after Cancel"
+retry 10 memo_sum_is "$long_sum" || fail "Cancel changed the text"
+[ "$(key_schedule)" = "not loaded" ] || fail "a key is loaded after Cancel: $(key_schedule)"
+
+step "Encrypt again, to the end: the ciphertext, which Decrypt takes back"
+click 104  # Encrypt
+long_cipher_is_right() {
+    memo_copy >"$work/long_cipher"
+    [ "$(head -n "$(printf '%s\n' "$ciphertext" | wc -l)" "$work/long_cipher")" = "$ciphertext" ] &&
+        [ "$(wc -l <"$work/long_cipher")" = "$(printf '%s' "$long_text" | wc -l)" ] &&
+        ! grep -q '[^-+0-9A-Za-z]' "$work/long_cipher"
+}
+# The fixture's lines come first: their ciphertext is the fixture's, the
+# chain starting afresh; the rest is radix-64, line for line.
+retry 10 long_cipher_is_right || fail "Encrypt of the long text did not give the fixture's ciphertext, line for line: $(head -c 300 "$work/long_cipher")"
+[ "$(key_schedule)" = "not loaded" ] || fail "a key is loaded after Encrypt"
+click 105  # Decrypt
+retry 10 memo_sum_is "$long_sum" || fail "Decrypt did not give the long text back"
 close_program
 
 step "the window at 144 dpi: every size scaled by 1.5"

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "cipher/blowfish.h"
-#include "win32/codepage874.h"
 #include "commands/commands.h"
 #include "known_answer.h"
+#include "win32/codepage874.h"
 #include "win32/widen.h"
 
 namespace varnel::win32 {
@@ -34,6 +34,14 @@ std::string CipherText(const test::KnownAnswer& fixture) {
     return text;
 }
 
+// A text as the commands get it from the window: its code page 874 bytes.
+std::string Encoded(const std::wstring& text) {
+    std::string bytes;
+    const auto at = CodePage874().Encode(AsUtf16(text), bytes);
+    EXPECT_FALSE(at) << "unrepresentable at " << *at;
+    return bytes;
+}
+
 app::CommandOutcome RunOnce(app::CommandKind kind, const std::string& key, const std::string& text) {
     TBlowfish cipher;
     cipher.SetCipherMode(TCipherMode::CBC);
@@ -44,20 +52,20 @@ app::CommandOutcome RunOnce(app::CommandKind kind, const std::string& key, const
 
 TEST(WindowsKnownAnswer, KeyAndLinesConvertToTheFixturesBytes) {
     const test::KnownAnswer fixture = test::LoadWindowKnownAnswer();
-    EXPECT_EQ(KeyToBytes874(Widen(fixture.key)), fixture.keyBytes);
+    EXPECT_EQ(Encoded(Widen(fixture.key)), fixture.keyBytes);
     for (const test::KnownAnswerLine& line : fixture.lines) {
         SCOPED_TRACE(line.text);
-        EXPECT_EQ(TextToBytes874(Widen(line.text)), line.bytes);
+        EXPECT_EQ(Encoded(Widen(line.text)), line.bytes);
         EXPECT_EQ(BytesToEditText874(line.bytes), Widen(line.text));
     }
 }
 
 TEST(WindowsKnownAnswer, EncryptGivesTheFixturesCiphertextAndDecryptTheText) {
     const test::KnownAnswer fixture = test::LoadWindowKnownAnswer();
-    const std::string key = KeyToBytes874(Widen(fixture.key));
+    const std::string key = Encoded(Widen(fixture.key));
     const std::wstring text = EditText(fixture);
 
-    const app::CommandOutcome encrypted = RunOnce(app::CommandKind::Encrypt, key, TextToBytes874(text));
+    const app::CommandOutcome encrypted = RunOnce(app::CommandKind::Encrypt, key, Encoded(text));
     EXPECT_EQ(encrypted.text, CipherText(fixture));
 
     const app::CommandOutcome decrypted = RunOnce(app::CommandKind::Decrypt, key, encrypted.text);

@@ -4,20 +4,38 @@
 // controls with their places at 96 dpi, the tab order, and the texts of the
 // message boxes: all read from the window manager, across processes.
 //
-// Usage: window_probe.exe CAPTION [CONTROL_ID]. Prints UTF-8 lines to stdout:
-//   window class=... dpi=96 client=665x457 centred=1 caption=1 sysmenu=1 minimize=1 maximize=0 sizing=0
-//   control class=Edit id=102 at=36,14 size=456x21 tabstop=1 password=1 multiline=0 hscroll=0 vscroll=0 text=...
-//   taborder=102,103,104,105
-// Positions and sizes are given back at 96 dpi, so that they read the same
-// at any DPI; exact only where the scaled values divide evenly.
-// With CONTROL_ID, prints instead where to click that control: the screen
-// coordinates of its centre, "x y", which are X's under Wine.
+// Usage:
+//   window_probe.exe CAPTION
+//     Prints UTF-8 lines to stdout:
+//       window class=... dpi=96 client=665x457 centred=1 caption=1 sysmenu=1 minimize=1 maximize=0 sizing=0
+//       control class=Edit id=102 at=36,14 size=456x21 tabstop=1 password=1 multiline=0 hscroll=0 vscroll=0 text=...
+//       taborder=102,103,104,105
+//     Positions and sizes are given back at 96 dpi, so that they read the
+//     same at any DPI; exact only where the scaled values divide evenly.
+//   window_probe.exe CAPTION --quick
+//     The same, without the texts of edit boxes (text= is left out there):
+//     nothing is asked of the program itself, so this is quick beside a
+//     text of megabytes, and works while the program is stopped.
+//   window_probe.exe CAPTION CONTROL_ID
+//     Where to click that control (in whichever of the windows has it): the
+//     screen coordinates of its centre, "x y", which are X's under Wine.
+//   window_probe.exe --key-schedule KEY PID
+//     Whether the memory of the Linux process PID (a program under Wine)
+//     holds the Blowfish key schedule of KEY (its bytes in code page 874):
+//     "loaded N" with the number of places, or "not loaded". A key whose
+//     schedule has been wiped is not loaded, whatever else of it is left.
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
+
+#include "cipher/blowcore.h"
 
 namespace {
 
@@ -30,16 +48,32 @@ std::string Utf8(const std::wstring& text) {
     return out;
 }
 
+// The text that Windows keeps for a window. GetWindowTextLength would send
+// the window a message, which a stopped program never answers; for a window
+// of another process GetWindowText sends none.
 std::wstring WindowText(HWND window) {
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-    return text;
+    for (std::size_t size = 256;; size *= 2) {
+        std::wstring text(size, L'\0');
+        const int length = GetWindowTextW(window, text.data(), static_cast<int>(size));
+        if (length < 0 || static_cast<std::size_t>(length) + 1 < size) {
+            text.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+            return text;
+        }
+    }
 }
+
+std::wstring ClassName(HWND window);
+
+// --quick: edit boxes are not asked for their texts.
+bool quick = false;
 
 // What a control holds now. GetWindowText does not ask a window of another
 // process, whose edit box would read as it was created; WM_GETTEXT does, and
 // Windows carries the text across. A password box still keeps its text.
+// Other controls' texts Windows keeps itself, as GetWindowText gives them:
+// read so, they need nothing of the program, which may be stopped.
 std::wstring ControlText(HWND control) {
+    if (lstrcmpiW(ClassName(control).c_str(), L"Edit") != 0) return WindowText(control);
     constexpr UINT kTimeoutMs = 5000;
     DWORD_PTR length = 0;
     if (!SendMessageTimeoutW(control, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kTimeoutMs, &length)) return {};
@@ -96,6 +130,10 @@ BOOL CALLBACK DescribeControl(HWND control, LPARAM dpiParameter) {
         std::printf(" password=%d multiline=%d hscroll=%d vscroll=%d autohscroll=%d", Flag(style, ES_PASSWORD),
                     Flag(style, ES_MULTILINE), Flag(style, WS_HSCROLL), Flag(style, WS_VSCROLL),
                     Flag(style, ES_AUTOHSCROLL));
+    if (quick && lstrcmpiW(className.c_str(), L"Edit") == 0) {
+        std::printf("\n");
+        return TRUE;
+    }
     // A password box does not give its text to other processes.
     std::printf(" text=%s\n", OneLine(ControlText(control)).c_str());
     return TRUE;
@@ -144,26 +182,130 @@ BOOL CALLBACK Collect(HWND window, LPARAM searchParameter) {
     return TRUE;
 }
 
-// The centre of a control in screen coordinates; false when there is none.
-bool PrintCentre(HWND window, int id) {
-    const HWND control = GetDlgItem(window, id);
+// The centre of a control in screen coordinates, in the one window that has
+// it; false when none or more than one has.
+bool PrintCentre(const std::vector<HWND>& windows, int id) {
+    HWND control = nullptr;
+    for (const HWND window : windows) {
+        const HWND candidate = GetDlgItem(window, id);
+        if (candidate == nullptr) continue;
+        if (control != nullptr) return false;
+        control = candidate;
+    }
     RECT rect{};
     if (control == nullptr || !GetWindowRect(control, &rect)) return false;
     std::printf("%ld %ld\n", (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
     return true;
 }
 
+// The P-array of the key's schedule, as the engine keeps it in memory.
+std::vector<char> KeySchedule(const std::wstring& key) {
+    std::string bytes(key.size() * 2 + 1, '\0');
+    const int length = WideCharToMultiByte(874, 0, key.data(), static_cast<int>(key.size()), bytes.data(),
+                                           static_cast<int>(bytes.size()), nullptr, nullptr);
+    bytes.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+    varnel::TBlowCore core;
+    core.LoadTables();
+    core.ExpandKey({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    std::vector<char> p(sizeof core.P);
+    std::memcpy(p.data(), core.P, sizeof core.P);
+    return p;
+}
+
+// A Linux file, through Wine's drive Z:; closed with the object.
+class LinuxFile {
+public:
+    explicit LinuxFile(const std::wstring& path)
+        : handle_(CreateFileW((L"Z:" + path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr)) {}
+    ~LinuxFile() {
+        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    }
+    LinuxFile(const LinuxFile&) = delete;
+    LinuxFile& operator=(const LinuxFile&) = delete;
+    bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+    // Up to size bytes from offset; fewer where the file ends or cannot be read.
+    std::size_t Read(std::uint64_t offset, char* into, std::size_t size) {
+        LARGE_INTEGER at;
+        at.QuadPart = static_cast<LONGLONG>(offset);
+        DWORD read = 0;
+        if (!SetFilePointerEx(handle_, at, nullptr, FILE_BEGIN) ||
+            !ReadFile(handle_, into, static_cast<DWORD>(size), &read, nullptr))
+            return 0;
+        return read;
+    }
+
+private:
+    HANDLE handle_;
+};
+
+// How many times the writable memory of the Linux process pid holds needle
+// at a word boundary. Read as Linux shows it (/proc/PID/maps and mem), not
+// through the Windows calls: those ask the process itself, which may be
+// stopped.
+int CountInMemoryOf(const std::wstring& pid, const std::vector<char>& needle) {
+    LinuxFile mapsFile(L"/proc/" + pid + L"/maps");
+    LinuxFile memory(L"/proc/" + pid + L"/mem");
+    if (!mapsFile.IsOpen() || !memory.IsOpen()) return -1;
+    std::string maps;
+    char block[4096];
+    for (std::size_t got; (got = mapsFile.Read(maps.size(), block, sizeof block)) > 0;) maps.append(block, got);
+
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    std::vector<char> buffer(kChunk + needle.size());
+    int found = 0;
+    std::size_t lineStart = 0;
+    for (std::size_t lineEnd; (lineEnd = maps.find('\n', lineStart)) != std::string::npos; lineStart = lineEnd + 1) {
+        unsigned long long start = 0, end = 0;
+        char permissions[5] = {};
+        if (std::sscanf(maps.c_str() + lineStart, "%llx-%llx %4s", &start, &end, permissions) != 3) continue;
+        if (permissions[0] != 'r' || permissions[1] != 'w') continue;
+        // The end of the chunk before is kept, for a needle across the cut.
+        std::size_t kept = 0;
+        for (unsigned long long at = start; at < end; at += kChunk) {
+            const std::size_t want = static_cast<std::size_t>(std::min<unsigned long long>(kChunk, end - at));
+            const std::size_t got = memory.Read(at, buffer.data() + kept, want);
+            if (got == 0) {
+                kept = 0;
+                continue;
+            }
+            const std::size_t size = kept + got;
+            for (std::size_t i = 0; i + needle.size() <= size; i += 4)
+                if (std::memcmp(buffer.data() + i, needle.data(), needle.size()) == 0) ++found;
+            kept = std::min(needle.size() - 1, size) / 4 * 4;
+            std::memmove(buffer.data(), buffer.data() + size - kept, kept);
+        }
+    }
+    return found;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: window_probe CAPTION [CONTROL_ID]\n");
+    if (argc < 2 || argc > 4) {
+        std::fprintf(stderr,
+                     "usage: window_probe CAPTION [CONTROL_ID | --quick], window_probe --key-schedule KEY PID\n");
         return 2;
+    }
+    if (argc == 4 && std::wcscmp(argv[1], L"--key-schedule") == 0) {
+        const int found = CountInMemoryOf(argv[3], KeySchedule(argv[2]));
+        if (found < 0) return 1;
+        if (found == 0)
+            std::printf("not loaded\n");
+        else
+            std::printf("loaded %d\n", found);
+        std::fflush(stdout);
+        return 0;
     }
     Search search{argv[1], {}};
     EnumWindows(Collect, reinterpret_cast<LPARAM>(&search));
+    if (argc == 3 && std::wcscmp(argv[2], L"--quick") == 0) {
+        quick = true;
+        argc = 2;
+    }
     if (argc == 3) {
-        const bool found = search.found.size() == 1 && PrintCentre(search.found.front(), _wtoi(argv[2]));
+        const bool found = PrintCentre(search.found, _wtoi(argv[2]));
         std::fflush(stdout);
         return found ? 0 : 1;
     }

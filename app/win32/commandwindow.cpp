@@ -1,0 +1,153 @@
+#include "win32/commandwindow.h"
+
+#include <commctrl.h>
+
+#include <stdexcept>
+
+#include "cipher/wipe.h"
+#include "win32/application.h"
+#include "win32/codepage874.h"
+#include "win32/dialogs.h"
+#include "win32/widen.h"
+
+namespace varnel::win32 {
+namespace {
+
+constexpr UINT_PTR kSubclassId = 1;
+
+// Lends a control's text to use and wipes the copy: it may be the key, or
+// a plaintext.
+void Lend(const TControl& control, const app::TextUser& use) {
+    std::wstring text = control.Text();
+    const ScopeGuard wipe([&text]() noexcept { WipeString(text); });
+    use(AsUtf16(text));
+}
+
+}  // namespace
+
+TCommandWindow::TCommandWindow(TForm& form, TEdit& key, TMemo& text, app::CommandKind kind,
+                               std::chrono::milliseconds progressDelay)
+    : form_(form),
+      key_(key),
+      text_(text),
+      working_(Widen(kind == app::CommandKind::Encrypt ? app::texts::kEncrypting : app::texts::kDecrypting)),
+      progressDelay_(progressDelay),
+      start_(std::chrono::steady_clock::now()) {
+    // What only the form sees while the command runs: the cursor over it,
+    // a request to close it, and the text area running out of room.
+    if (!SetWindowSubclass(form_.Handle(), FormProcedure, kSubclassId, reinterpret_cast<DWORD_PTR>(this)))
+        throw std::runtime_error("The window could not be prepared for the command");
+    SetBusy(true);
+}
+
+TCommandWindow::~TCommandWindow() {
+    progress_.reset();
+    SetBusy(false);
+    RemoveWindowSubclass(form_.Handle(), FormProcedure, kSubclassId);
+}
+
+void TCommandWindow::ReadKey(const app::TextUser& use) { Lend(key_, use); }
+
+void TCommandWindow::ReadText(const app::TextUser& use) { Lend(text_, use); }
+
+bool TCommandWindow::Progress(std::size_t done, std::size_t total) {
+    if (!progress_ && std::chrono::steady_clock::now() - start_ >= progressDelay_) ShowProgress(working_);
+    if (progress_ && progress_->Visible()) {
+        progress_->SetProgress(done, total);
+        // The one place where messages go through during a command: the
+        // progress window paints and takes Cancel, the form only paints.
+        progress_->Pump();
+    }
+    return !closeRequested_ && !(progress_ && progress_->Cancelled());
+}
+
+bool TCommandWindow::Confirm(const app::BoxMessage& question, const std::string& proceed) {
+    PauseFeedback();
+    const bool proceeds = AskToProceed(form_.Handle(), form_.Application().Title(), question, proceed);
+    SetBusy(true);
+    // Closing the window while it asked is a Cancel too.
+    return proceeds && !closeRequested_;
+}
+
+void TCommandWindow::ReplaceText(std::string_view bytes) {
+    std::wstring text = BytesToEditText874(bytes);
+    const ScopeGuard wipe([&text]() noexcept { WipeString(text); });
+    // Replacing cannot be stopped: said so, where the progress has shown.
+    if (progress_) {
+        progress_->RemoveCancel();
+        ShowProgress(Widen(app::texts::kReplacing));
+    }
+    // Replacing nothing by nothing would leave an empty Undo step.
+    if (text.empty() && GetWindowTextLengthW(text_.Handle()) == 0) return;
+    textAreaFull_ = false;
+    text_.ReplaceAllUndoable(text);
+    // The edit control takes the whole text or, without the memory for it,
+    // keeps its own and says EN_ERRSPACE.
+    if (textAreaFull_) throw std::runtime_error("The text area could not take the result");
+    // Input that came while the text was replaced goes to the progress
+    // window, which still blocks the form, and not to the text.
+    if (progress_ && progress_->Visible()) progress_->Pump();
+}
+
+void TCommandWindow::ShowError(const app::BoxMessage& error) {
+    PauseFeedback();
+    ShowErrorBox(form_.Handle(), form_.Application().Title(), error);
+}
+
+void TCommandWindow::ShowFixedError() noexcept {
+    PauseFeedback();
+    ShowFixedErrorBox(form_.Handle(), form_.Application().Title());
+}
+
+bool TCommandWindow::ShowProgress(const std::wstring& label) noexcept {
+    try {
+        if (!progress_)
+            progress_ = std::make_unique<TProgressDialog>(form_.Application().Instance(), form_.Handle(),
+                                                          form_.Application().Title());
+        progress_->Show(label);
+        return true;
+    } catch (...) {
+        // Progress is a courtesy: the command itself does not need it.
+        return false;
+    }
+}
+
+void TCommandWindow::PauseFeedback() noexcept {
+    if (progress_) progress_->Hide();
+    SetBusy(false);
+}
+
+void TCommandWindow::SetBusy(bool busy) noexcept {
+    if (busy == busy_) return;
+    busy_ = busy;
+    if (busy)
+        cursorBefore_ = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    else
+        SetCursor(cursorBefore_);
+}
+
+LRESULT CALLBACK TCommandWindow::FormProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                               UINT_PTR /*subclassId*/, DWORD_PTR self) {
+    auto& command = *reinterpret_cast<TCommandWindow*>(self);
+    switch (message) {
+    case WM_SETCURSOR:
+        // Over the form and its controls, which ask the form first.
+        if (!command.busy_) break;
+        SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+        return TRUE;
+    case WM_CLOSE:
+        // The command stops at its next progress report, or does not
+        // replace the text after a box; the form closes after it.
+        command.closeRequested_ = true;
+        return 0;
+    case WM_COMMAND:
+        if (HIWORD(wParam) == EN_ERRSPACE && reinterpret_cast<HWND>(lParam) == command.text_.Handle())
+            command.textAreaFull_ = true;
+        break;
+    default:
+        break;
+    }
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+}  // namespace varnel::win32

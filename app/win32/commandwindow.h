@@ -1,0 +1,72 @@
+#pragma once
+// The window's side of a command: what app::RunWindowCommand asks of the
+// platform, on the Win32 controls of a form. One lives for one command.
+//
+// While it lives the cursor is busy over the form (not over a box), and
+// once the command has converted for a while (progressDelay), the progress
+// window shows with Cancel, the form disabled behind it. A request to close
+// the form meanwhile cancels the command; the form closes once the command
+// has ended (CloseRequested).
+
+#include <windows.h>
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "commands/commandflow.h"
+#include "commands/commands.h"
+#include "win32/controls.h"
+#include "win32/form.h"
+#include "win32/progress.h"
+
+namespace varnel::win32 {
+
+class TCommandWindow final : public app::CommandWindow {
+public:
+    // Throws std::runtime_error when the form cannot be watched for the time
+    // of the command.
+    TCommandWindow(TForm& form, TEdit& key, TMemo& text, app::CommandKind kind,
+                   std::chrono::milliseconds progressDelay);
+    ~TCommandWindow() override;
+    TCommandWindow(const TCommandWindow&) = delete;
+    TCommandWindow& operator=(const TCommandWindow&) = delete;
+
+    void ReadKey(const app::TextUser& use) override;
+    void ReadText(const app::TextUser& use) override;
+    bool Progress(std::size_t done, std::size_t total) override;
+    bool Confirm(const app::BoxMessage& question, const std::string& proceed) override;
+    void ReplaceText(std::string_view bytes) override;
+    void ShowError(const app::BoxMessage& error) override;
+    void ShowFixedError() noexcept override;
+
+    // The form was asked to close while the command ran: the command was
+    // cancelled, and the form is to close now that it has ended.
+    bool CloseRequested() const noexcept { return closeRequested_; }
+
+private:
+    static LRESULT CALLBACK FormProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR subclassId,
+                                          DWORD_PTR self);
+    // Shows the progress window with label; false when it cannot be made,
+    // and the command goes on without it.
+    bool ShowProgress(const std::wstring& label) noexcept;
+    // Before a box: no busy cursor and no progress window.
+    void PauseFeedback() noexcept;
+    void SetBusy(bool busy) noexcept;
+
+    TForm& form_;
+    TEdit& key_;
+    TMemo& text_;
+    std::wstring working_;  // what the progress window says while converting
+    std::chrono::milliseconds progressDelay_;
+    std::chrono::steady_clock::time_point start_;
+    std::unique_ptr<TProgressDialog> progress_;  // once it has shown
+    bool busy_ = false;
+    HCURSOR cursorBefore_ = nullptr;
+    bool closeRequested_ = false;
+    bool textAreaFull_ = false;  // the text area reported EN_ERRSPACE
+};
+
+}  // namespace varnel::win32
