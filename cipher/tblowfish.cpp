@@ -139,7 +139,7 @@ TBlowfish::~TBlowfish() {
 }
 
 void TBlowfish::SetKey(std::string_view key) {
-    if (key.empty() || key.size() > 56) throw EKeyError(messages::kKeyLength);
+    if (key.empty() || key.size() > kMaxKeyBytes) throw EKeyError(messages::kKeyLength);
     FCore->Wipe();
     FCore->ExpandKey({Bytes(key), key.size()});
     FKeySet = true;

@@ -9,6 +9,7 @@
 // must not be used by two threads at once.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -31,7 +32,10 @@ public:
     TBlowfish(const TBlowfish&) = delete;
     TBlowfish& operator=(const TBlowfish&) = delete;
 
-    // Runs the key schedule; throws EKeyError unless 1 <= key.size() <= 56.
+    // The longest key in bytes that Blowfish takes; the shortest is 1 byte.
+    static constexpr std::size_t kMaxKeyBytes = 56;
+
+    // Runs the key schedule; throws EKeyError unless 1 <= key.size() <= kMaxKeyBytes.
     // Keeps the IV and the chain.
     void SetKey(std::string_view key);
     // Folds any text into the 8-byte feedback register (byte i goes to i mod 8)

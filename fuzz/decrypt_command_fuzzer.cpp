@@ -69,7 +69,7 @@ struct Expected {
     std::size_t suspectLine = 0;
 };
 
-bool ValidKeyLength(std::string_view key) { return !key.empty() && key.size() <= app::kMaxKeyBytes; }
+bool ValidKeyLength(std::string_view key) { return !key.empty() && key.size() <= TBlowfish::kMaxKeyBytes; }
 
 const app::CodePage874& CodePage() {
     static const app::CodePage874 codePage;

@@ -63,7 +63,8 @@ private:
 }  // namespace
 
 void CheckKey(std::string_view key) {
-    if (key.empty() || key.size() > kMaxKeyBytes) throw CommandError(messages::kKeyLength, CommandError::kKey);
+    if (key.empty() || key.size() > TBlowfish::kMaxKeyBytes)
+        throw CommandError(messages::kKeyLength, CommandError::kKey);
 }
 
 CommandOutcome RunCommand(TBlowfish& cipher, CommandKind kind, std::string_view key, std::string_view text,

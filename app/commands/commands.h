@@ -62,9 +62,6 @@ struct CommandOutcome {
     std::size_t suspectLine = 0;
 };
 
-// The longest key in bytes that the cipher takes; the shortest is 1 byte.
-inline constexpr std::size_t kMaxKeyBytes = 56;
-
 // Throws the CommandError that RunCommand gives for a key of the wrong
 // length, so that a front end can report the key before it converts the text
 // (RunCommand checks the key first as well).

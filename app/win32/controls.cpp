@@ -8,6 +8,7 @@
 #include "cipher/wipe.h"
 #include "win32/application.h"
 #include "win32/form.h"
+#include "win32/widen.h"
 
 namespace varnel::win32 {
 namespace {
@@ -102,10 +103,28 @@ LRESULT CALLBACK OneLineEditProcedure(HWND window, UINT message, WPARAM wParam, 
 
 }  // namespace
 
-TFont::TFont(const wchar_t* face, int heightAt96Dpi, BYTE charset, int dpi)
-    : handle_(CreateFontW(-MulDiv(heightAt96Dpi, dpi, USER_DEFAULT_SCREEN_DPI), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                          charset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                          DEFAULT_PITCH | FF_DONTCARE, face)) {
+namespace {
+
+BYTE CharsetOf(app::design::Charset charset) noexcept {
+    switch (charset) {
+    case app::design::Charset::Western:
+        return ANSI_CHARSET;
+    case app::design::Charset::Thai:
+        return THAI_CHARSET;
+    case app::design::Charset::Default:
+        break;
+    }
+    return DEFAULT_CHARSET;
+}
+
+}  // namespace
+
+// A negative height asks for the character height: points at dpi pixels per
+// inch (8 points are 11 pixels at 96 dpi).
+TFont::TFont(const app::design::Font& font, int dpi)
+    : handle_(CreateFontW(-MulDiv(font.points, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                          CharsetOf(font.charset), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                          DEFAULT_PITCH | FF_DONTCARE, Widen(font.face).c_str())) {
     if (handle_ == nullptr) throw std::runtime_error("The font could not be created");
 }
 

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "commands/design.h"
+
 namespace varnel::win32 {
 
 class TForm;
@@ -15,8 +17,8 @@ class TForm;
 class TFont {
 public:
     TFont() noexcept = default;
-    // heightAt96Dpi is the character height in pixels at 96 dpi (11 for 8 points).
-    TFont(const wchar_t* face, int heightAt96Dpi, BYTE charset, int dpi);
+    // The design's font at the screen's dpi.
+    TFont(const app::design::Font& font, int dpi);
     ~TFont();
     TFont(TFont&& other) noexcept;
     TFont& operator=(TFont&& other) noexcept;
@@ -29,9 +31,7 @@ private:
     HFONT handle_ = nullptr;
 };
 
-struct TBounds {
-    int left, top, width, height;
-};
+using TBounds = app::design::Rect;
 
 // A child window of a form. Windows destroys it with the form.
 class TControl {

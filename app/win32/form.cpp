@@ -37,10 +37,7 @@ bool IsSingleLineEdit(HWND control) noexcept {
 }  // namespace
 
 TForm::TForm(TApplication& application, const TFormDesign& design)
-    : application_(application),
-      design_(design),
-      dpi_(ScreenDpi()),
-      font_(design.fontFace, design.fontHeight, design.fontCharset, dpi_) {}
+    : application_(application), design_(design), dpi_(ScreenDpi()), font_(design.font, dpi_) {}
 
 TForm::~TForm() { DestroyWindowHandle(); }
 

@@ -19,9 +19,7 @@ struct TFormDesign {
     const wchar_t* caption;
     int clientWidth;   // pixels at 96 dpi
     int clientHeight;  // pixels at 96 dpi
-    const wchar_t* fontFace;
-    int fontHeight;  // pixels at 96 dpi
-    BYTE fontCharset;
+    app::design::Font font;
     const wchar_t* accelerators;  // name of an accelerator table resource, or nullptr
 };
 

@@ -4,6 +4,7 @@
 
 #include "cipher/wipe.h"
 #include "commands/commandflow.h"
+#include "commands/design.h"
 #include "win32/application.h"
 #include "win32/commandwindow.h"
 #include "win32/dialogs.h"
@@ -13,16 +14,13 @@
 namespace varnel::win32 {
 namespace {
 
-// "Arial" and "MS Sans Serif" at 8 points: 11 pixels at 96 dpi.
-constexpr int kFontHeight = 11;
+namespace design = app::design;
 
 constexpr TFormDesign kDesign{
     .caption = L"Varnel",
-    .clientWidth = 665,
-    .clientHeight = 457,
-    .fontFace = L"Arial",
-    .fontHeight = kFontHeight,
-    .fontCharset = ANSI_CHARSET,
+    .clientWidth = design::kClientWidth,
+    .clientHeight = design::kClientHeight,
+    .font = design::kFormFont,
     .accelerators = L"MAINACCEL",
 };
 
@@ -31,9 +29,9 @@ constexpr TFormDesign kDesign{
 TForm1::TForm1(TApplication& application)
     : TForm(application, kDesign),
       Blowfish(std::make_unique<TBlowfish>()),
-      labelFont_(L"Arial", kFontHeight, DEFAULT_CHARSET, Dpi()),
-      editFont_(L"MS Sans Serif", kFontHeight, THAI_CHARSET, Dpi()),
-      memoFont_(L"MS Sans Serif", kFontHeight, ANSI_CHARSET, Dpi()) {
+      labelFont_(design::ControlNamed("LabelKey").font, Dpi()),
+      editFont_(design::ControlNamed("Edit").font, Dpi()),
+      memoFont_(design::ControlNamed("Memo").font, Dpi()) {
     Blowfish->SetCipherMode(TCipherMode::CBC);
     Blowfish->SetStringMode(TStringMode::smEncode);
 }
@@ -44,14 +42,18 @@ TForm1::~TForm1() { DestroyWindowHandle(); }
 void TForm1::OnCreate() {
     // Created in tab order; the label first, so that it names the key box
     // for screen readers.
-    LabelKey.Create(*this, IDC_LABELKEY, {8, 17, 19, 14}, L"Key");
+    const design::Control& label = design::ControlNamed("LabelKey");
+    LabelKey.Create(*this, IDC_LABELKEY, label.bounds, Widen(label.caption).c_str());
     LabelKey.SetFont(labelFont_);
-    Edit.Create(*this, IDC_EDIT, {36, 14, 456, 21}, /*masked=*/true);
+    Edit.Create(*this, IDC_EDIT, design::ControlNamed("Edit").bounds, /*masked=*/true);
     Edit.SetFont(editFont_);
-    Memo.Create(*this, IDC_MEMO, {0, 52, 665, 405});
+    Memo.Create(*this, IDC_MEMO, design::ControlNamed("Memo").bounds);
     Memo.SetFont(memoFont_);
-    Encrypt.Create(*this, IDC_ENCRYPT, {505, 14, 70, 23}, L"Encrypt");
-    Decrypt.Create(*this, IDC_DECRYPT, {585, 14, 70, 23}, L"Decrypt");
+    // The buttons take the form's font.
+    const design::Control& encrypt = design::ControlNamed("Encrypt");
+    Encrypt.Create(*this, IDC_ENCRYPT, encrypt.bounds, Widen(encrypt.caption).c_str());
+    const design::Control& decrypt = design::ControlNamed("Decrypt");
+    Decrypt.Create(*this, IDC_DECRYPT, decrypt.bounds, Widen(decrypt.caption).c_str());
     AddShowKeyToSystemMenu();
     FormCreate();
 }
