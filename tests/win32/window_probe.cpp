@@ -19,6 +19,9 @@
 //   window_probe.exe CAPTION CONTROL_ID
 //     Where to click that control (in whichever of the windows has it): the
 //     screen coordinates of its centre, "x y", which are X's under Wine.
+//   window_probe.exe --design DPI
+//     The lines that CAPTION's output has for the main window as its design
+//     (commands/design.h) draws it, at that DPI: what the window must show.
 //   window_probe.exe --key-schedule KEY PID
 //     Whether the memory of the Linux process PID (a program under Wine)
 //     holds the Blowfish key schedule of KEY (its bytes in code page 874):
@@ -30,12 +33,16 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cipher/blowcore.h"
+#include "commands/design.h"
+#include "win32/resource.h"
 
 namespace {
 
@@ -280,13 +287,73 @@ int CountInMemoryOf(const std::wstring& pid, const std::vector<char>& needle) {
     return found;
 }
 
+namespace design = varnel::app::design;
+
+// The control's identifier in the resources, by its name in the design.
+int IdOf(std::string_view name) {
+    constexpr struct {
+        std::string_view name;
+        int id;
+    } kIds[] = {{"LabelKey", IDC_LABELKEY},
+                {"Edit", IDC_EDIT},
+                {"Memo", IDC_MEMO},
+                {"Encrypt", IDC_ENCRYPT},
+                {"Decrypt", IDC_DECRYPT}};
+    for (const auto& entry : kIds)
+        if (entry.name == name) return entry.id;
+    std::fprintf(stderr, "window_probe: no identifier for the control %.*s\n", static_cast<int>(name.size()),
+                 name.data());
+    std::exit(2);
+}
+
+// What a control of that kind is on Windows: its class and the flags the
+// probe reads.
+const char* ClassAndFlags(design::Kind kind) {
+    switch (kind) {
+    case design::Kind::Label:
+        return "class=Static id=%d at=%d,%d size=%dx%d tabstop=0";
+    case design::Kind::KeyBox:
+        return "class=Edit id=%d at=%d,%d size=%dx%d tabstop=1 password=1 multiline=0 hscroll=0 vscroll=0 "
+               "autohscroll=1";
+    case design::Kind::TextArea:
+        return "class=Edit id=%d at=%d,%d size=%dx%d tabstop=1 password=0 multiline=1 hscroll=1 vscroll=1 "
+               "autohscroll=1";
+    case design::Kind::Button:
+        break;
+    }
+    return "class=Button id=%d at=%d,%d size=%dx%d tabstop=1";
+}
+
+void PrintDesign(int dpi) {
+    std::printf(
+        "window class=VarnelForm dpi=%d client=%dx%d centred=1 caption=1 sysmenu=1 minimize=1 maximize=0 sizing=0\n",
+        dpi, design::kClientWidth, design::kClientHeight);
+    std::string tabOrder;
+    for (const design::Control& control : design::kControls) {
+        const design::Rect& r = control.bounds;
+        std::printf("control ");
+        std::printf(ClassAndFlags(control.kind), IdOf(control.name), r.left, r.top, r.width, r.height);
+        std::printf(" text=%.*s\n", static_cast<int>(control.caption.size()), control.caption.data());
+        if (control.kind == design::Kind::Label) continue;
+        if (!tabOrder.empty()) tabOrder += ',';
+        tabOrder += std::to_string(IdOf(control.name));
+    }
+    std::printf("taborder=%s\n", tabOrder.c_str());
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 2 || argc > 4) {
         std::fprintf(stderr,
-                     "usage: window_probe CAPTION [CONTROL_ID | --quick], window_probe --key-schedule KEY PID\n");
+                     "usage: window_probe CAPTION [CONTROL_ID | --quick], window_probe --design DPI, "
+                     "window_probe --key-schedule KEY PID\n");
         return 2;
+    }
+    if (argc == 3 && std::wcscmp(argv[1], L"--design") == 0) {
+        PrintDesign(_wtoi(argv[2]));
+        std::fflush(stdout);
+        return 0;
     }
     if (argc == 4 && std::wcscmp(argv[1], L"--key-schedule") == 0) {
         const int found = CountInMemoryOf(argv[3], KeySchedule(argv[2]));

@@ -23,9 +23,32 @@ readonly fixture=${2:?usage: run_e2e.sh VARNEL_BINARY KNOWN_ANSWER_FILE [SCREENS
 readonly screenshot=${3:-}
 readonly wait_seconds=${VARNEL_E2E_TIMEOUT:-20}
 
-# Where the controls are, in window coordinates (the form's layout): a
-# point inside the key box, the text area and each button.
-readonly key_box=(200 24) memo=(300 250) encrypt_button=(540 25) decrypt_button=(620 25)
+# Where the controls are, in window coordinates, read from the window's
+# design, where a control's line is {"Name", Kind::..., {left, top, width,
+# height}, ...: the centre of each.
+readonly design_header="$(dirname "$0")/../../../app/commands/design.h"
+bounds_of() {
+    local bounds
+    bounds=$(sed -n "s/^ *{\"$1\", Kind::[A-Za-z]*, {\([0-9]*\), \([0-9]*\), \([0-9]*\), \([0-9]*\)}.*/\1 \2 \3 \4/p" \
+        "$design_header")
+    [ -n "$bounds" ] || {
+        echo "e2e: no control $1 in $design_header" >&2
+        exit 1
+    }
+    echo "$bounds"
+}
+centre_of() {
+    local left top width height
+    read -r left top width height <<<"$(bounds_of "$1")"
+    echo "$((left + width / 2)) $((top + height / 2))"
+}
+read -r -a key_box <<<"$(centre_of Edit)"
+read -r -a memo <<<"$(centre_of Memo)"
+read -r -a encrypt_button <<<"$(centre_of Encrypt)"
+read -r -a decrypt_button <<<"$(centre_of Decrypt)"
+# On the key's first characters, where a double click selects a word of it.
+read -r -a key_start <<<"$(($(bounds_of Edit | cut -d' ' -f1) + 14)) ${key_box[1]}"
+readonly key_box memo encrypt_button decrypt_button key_start
 readonly screen_width=1024 screen_height=768
 
 say() { printf 'e2e: %s\n' "$*"; }
@@ -149,7 +172,10 @@ start_program() {
 
     local x y width height
     read -r x y width height < <(geometry "$window")
-    [ "${width}x${height}" = 665x457 ] || fail "the window is ${width}x${height}, not 665x457"
+    local designed
+    designed=$(sed -n 's/.*kClientWidth = \([0-9]*\);.*/\1/p' "$design_header")x$(
+        sed -n 's/.*kClientHeight = \([0-9]*\);.*/\1/p' "$design_header")
+    [ "${width}x${height}" = "$designed" ] || fail "the window is ${width}x${height}, not $designed"
     # Centred by the program itself: nothing else centres it without a window manager.
     local off_x=$((2 * x + width - screen_width)) off_y=$((2 * y + height - screen_height))
     ((off_x >= -1 && off_x <= 1 && off_y >= -1 && off_y <= 1)) ||
@@ -302,7 +328,7 @@ say "checking that the shown key never reaches the primary selection"
 primary_get() { timeout "$wait_seconds" xclip -selection primary -target UTF8_STRING -out 2>/dev/null || true; }
 printf 'varnel-e2e-primary' | timeout "$wait_seconds" xclip -selection primary -in
 xdotool key ctrl+h
-xdotool mousemove --window "$window" 50 24 click --repeat 2 --delay 80 1
+xdotool mousemove --window "$window" "${key_start[@]}" click --repeat 2 --delay 80 1
 xdotool key ctrl+h
 primary=$(primary_get)
 if [ -n "$primary" ] && [[ "$key" == *"$primary"* ]]; then
