@@ -11,7 +11,7 @@
 
 #include "cipher/blowfish.h"
 #include "fuzz_check.h"
-#include "radix64.h"
+#include "support/radix64.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 
 #include "cipher/blowfish.h"
 #include "fuzz_check.h"
-#include "reference_chain.h"
+#include "support/reference_chain.h"
 #include "reference_mode.h"
 
 namespace {

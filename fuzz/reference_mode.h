@@ -5,7 +5,7 @@
 // the chain written from their description).
 
 #include "cipher/blowfish.h"
-#include "reference_chain.h"
+#include "support/reference_chain.h"
 
 namespace varnel::fuzz {
 

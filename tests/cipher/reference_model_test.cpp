@@ -10,10 +10,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "hex.h"
-#include "padding.h"
-#include "radix64.h"
-#include "reference_chain.h"
+#include "support/hex.h"
+#include "support/padding.h"
+#include "support/radix64.h"
+#include "support/reference_chain.h"
 
 namespace varnel::test {
 namespace {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "cipher/blowfish.h"
-#include "hex.h"
-#include "reference_chain.h"
+#include "support/hex.h"
+#include "support/reference_chain.h"
 
 namespace varnel {
 // Readable names in test output and parameter names.

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cipher/blowfish.h"
-#include "reference_chain.h"
+#include "support/reference_chain.h"
 #include "support.h"
 
 namespace varnel::tests {

@@ -11,9 +11,9 @@
 
 #include "cipher/blowfish.h"
 #include "commands/commands.h"
-#include "known_answer.h"
-#include "platform_codepage.h"
-#include "reference_chain.h"
+#include "support/known_answer.h"
+#include "support/platform_codepage.h"
+#include "support/reference_chain.h"
 
 namespace {
 

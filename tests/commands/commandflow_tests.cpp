@@ -13,8 +13,8 @@
 #include "cipher/blowfish.h"
 #include "commands/commandflow.h"
 #include "commands/commands.h"
-#include "platform_codepage.h"
-#include "reference_chain.h"
+#include "support/platform_codepage.h"
+#include "support/reference_chain.h"
 
 namespace {
 

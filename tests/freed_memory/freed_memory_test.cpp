@@ -20,7 +20,7 @@
 #include "cipher/blowfish.h"
 #include "commands/commandflow.h"
 #include "commands/commands.h"
-#include "platform_codepage.h"
+#include "support/platform_codepage.h"
 
 namespace varnel {
 

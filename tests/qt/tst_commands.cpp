@@ -16,7 +16,7 @@
 #include "cipher/blowfish.h"
 #include "qt/codepage874.h"
 #include "commands/commands.h"
-#include "known_answer.h"
+#include "support/known_answer.h"
 #include "qt/mainform.h"
 #include "window_driver.h"
 

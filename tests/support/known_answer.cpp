@@ -1,4 +1,4 @@
-#include "known_answer.h"
+#include "support/known_answer.h"
 
 #include <fstream>
 #include <stdexcept>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "hex.h"
+#include "support/hex.h"
 
 namespace varnel::test {
 

@@ -1,4 +1,4 @@
-#include "padding.h"
+#include "support/padding.h"
 
 #include <stdexcept>
 

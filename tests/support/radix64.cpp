@@ -1,4 +1,4 @@
-#include "radix64.h"
+#include "support/radix64.h"
 
 namespace varnel::test {
 

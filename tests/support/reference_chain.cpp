@@ -1,4 +1,4 @@
-#include "reference_chain.h"
+#include "support/reference_chain.h"
 
 #include <gcrypt.h>
 

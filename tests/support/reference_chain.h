@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "padding.h"
-#include "radix64.h"
+#include "support/padding.h"
+#include "support/radix64.h"
 
 namespace varnel::test {
 

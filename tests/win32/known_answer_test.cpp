@@ -8,7 +8,7 @@
 
 #include "cipher/blowfish.h"
 #include "commands/commands.h"
-#include "known_answer.h"
+#include "support/known_answer.h"
 #include "win32/codepage874.h"
 #include "win32/widen.h"
 

@@ -1,7 +1,7 @@
 // The command tests' code page under Wine: the Windows program's own, on the
 // Windows API's conversion.
 
-#include "platform_codepage.h"
+#include "support/platform_codepage.h"
 
 #include "win32/codepage874.h"
 

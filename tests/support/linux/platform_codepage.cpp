@@ -1,4 +1,4 @@
-#include "platform_codepage.h"
+#include "support/platform_codepage.h"
 
 #include "qt/codepage874.h"
 
