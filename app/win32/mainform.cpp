@@ -31,10 +31,7 @@ TForm1::TForm1(TApplication& application)
       Blowfish(std::make_unique<TBlowfish>()),
       labelFont_(design::ControlNamed("LabelKey").font, Dpi()),
       editFont_(design::ControlNamed("Edit").font, Dpi()),
-      memoFont_(design::ControlNamed("Memo").font, Dpi()) {
-    Blowfish->SetCipherMode(TCipherMode::CBC);
-    Blowfish->SetStringMode(TStringMode::smEncode);
-}
+      memoFont_(design::ControlNamed("Memo").font, Dpi()) {}
 
 // The window goes before the fonts its controls use.
 TForm1::~TForm1() { DestroyWindowHandle(); }

@@ -19,7 +19,7 @@ public:
     ~TForm1() override;
 
     // The form's parts, as its design declares them.
-    std::unique_ptr<TBlowfish> Blowfish;  // CBC, smEncode; freed with the form
+    std::unique_ptr<TBlowfish> Blowfish;  // the commands set it up; freed with the form
     TButton Encrypt;
     TButton Decrypt;
     TLabel LabelKey;
