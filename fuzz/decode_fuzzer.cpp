@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "cipher/blowfish.h"
-#include "fuzz_check.h"
+#include "fuzz/fuzz_check.h"
 #include "support/radix64.h"
 
 namespace {

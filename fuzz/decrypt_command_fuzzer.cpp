@@ -25,7 +25,7 @@
 #include "cipher/blowfish.h"
 #include "qt/codepage874.h"
 #include "commands/commands.h"
-#include "fuzz_check.h"
+#include "fuzz/fuzz_check.h"
 
 namespace {
 

@@ -16,15 +16,15 @@
 #include <typeinfo>
 
 #include "cipher/blowfish.h"
-#include "fuzz_check.h"
+#include "fuzz/fuzz_check.h"
+#include "support/engine_modes.h"
 #include "support/reference_chain.h"
-#include "reference_mode.h"
 
 namespace {
 
 using namespace varnel;
-using varnel::fuzz::ReferenceModeOf;
 using varnel::test::ReferenceChain;
+using varnel::test::ReferenceModeOf;
 
 constexpr std::size_t kMaxStrings = 32;
 // What the output argument holds before a call, to see whether it was touched.

@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "fuzz_check.h"
+#include "fuzz/fuzz_check.h"
 
 namespace {
 

@@ -14,15 +14,15 @@
 #include <vector>
 
 #include "cipher/blowfish.h"
-#include "fuzz_check.h"
+#include "fuzz/fuzz_check.h"
+#include "support/engine_modes.h"
 #include "support/reference_chain.h"
-#include "reference_mode.h"
 
 namespace {
 
 using namespace varnel;
-using varnel::fuzz::ReferenceModeOf;
 using varnel::test::ReferenceChain;
+using varnel::test::ReferenceModeOf;
 using Register = varnel::test::Block;
 
 constexpr std::size_t kMaxStrings = 16;

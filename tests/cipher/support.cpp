@@ -6,44 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace varnel {
-
-void PrintTo(TCipherMode mode, std::ostream* os) { *os << tests::Name(mode); }
-void PrintTo(TStringMode mode, std::ostream* os) { *os << tests::Name(mode); }
-
-}  // namespace varnel
-
 namespace varnel::tests {
-
-std::string Name(TCipherMode mode) {
-    switch (mode) {
-    case TCipherMode::ECB:
-        return "ECB";
-    case TCipherMode::CBC:
-        return "CBC";
-    case TCipherMode::CFB:
-        return "CFB";
-    case TCipherMode::OFB:
-        return "OFB";
-    }
-    return "mode" + std::to_string(static_cast<int>(mode));
-}
-
-std::string Name(TStringMode mode) { return mode == TStringMode::smEncode ? "smEncode" : "smNormal"; }
-
-test::ReferenceMode ReferenceModeOf(TCipherMode mode) {
-    switch (mode) {
-    case TCipherMode::ECB:
-        return test::ReferenceMode::ECB;
-    case TCipherMode::CBC:
-        return test::ReferenceMode::CBC;
-    case TCipherMode::CFB:
-        return test::ReferenceMode::CFB;
-    case TCipherMode::OFB:
-        return test::ReferenceMode::OFB;
-    }
-    throw std::invalid_argument("no such mode: " + Name(mode));
-}
 
 std::vector<Record> ReadRecords(std::string_view file, std::size_t fields) {
     const std::string path = std::string(VARNEL_TEST_DATA_DIR) + "/" + std::string(file);

@@ -14,14 +14,9 @@
 #include <vector>
 
 #include "cipher/blowfish.h"
+#include "support/engine_modes.h"
 #include "support/hex.h"
 #include "support/reference_chain.h"
-
-namespace varnel {
-// Readable names in test output and parameter names.
-void PrintTo(TCipherMode mode, std::ostream* os);
-void PrintTo(TStringMode mode, std::ostream* os);
-}  // namespace varnel
 
 namespace varnel::tests {
 
@@ -40,14 +35,10 @@ inline constexpr const char* kPartialBlock = "Blowfish: Input not valid - length
 inline constexpr const char* kInvalidCharacter = "Blowfish: Error converting from Base64 - invalid character";
 }  // namespace message
 
-std::string Name(TCipherMode mode);
-std::string Name(TStringMode mode);
-
 using test::FromHex;
+using test::Name;
+using test::ReferenceModeOf;
 using test::ToHex;
-
-// The reference's name for a chaining mode of the engine.
-test::ReferenceMode ReferenceModeOf(TCipherMode mode);
 
 inline std::span<const std::uint8_t> AsBytes(std::string_view s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};

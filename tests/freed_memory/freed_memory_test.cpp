@@ -20,29 +20,12 @@
 #include "cipher/blowfish.h"
 #include "commands/commandflow.h"
 #include "commands/commands.h"
+#include "support/engine_modes.h"
 #include "support/platform_codepage.h"
 
 namespace varnel {
 
-std::string Name(TCipherMode mode) {
-    switch (mode) {
-    case TCipherMode::ECB:
-        return "ECB";
-    case TCipherMode::CBC:
-        return "CBC";
-    case TCipherMode::CFB:
-        return "CFB";
-    case TCipherMode::OFB:
-        return "OFB";
-    }
-    return "mode";
-}
-
-std::string Name(TStringMode mode) { return mode == TStringMode::smEncode ? "smEncode" : "smNormal"; }
-
-// Readable parameters in the test output.
-void PrintTo(TCipherMode mode, std::ostream* out) { *out << Name(mode); }
-void PrintTo(TStringMode mode, std::ostream* out) { *out << Name(mode); }
+using test::Name;
 namespace app {
 void PrintTo(CommandKind kind, std::ostream* out) { *out << (kind == CommandKind::Encrypt ? "Encrypt" : "Decrypt"); }
 }  // namespace app
