@@ -107,6 +107,8 @@ public:
     // hold part of the piece's result: the caller wipes it.
     void Convert(std::string_view piece, std::string& out, const CommandProgress& progress = {});
 
+    // How many lines the pieces so far held.
+    std::size_t lines() const noexcept { return lines_; }
     // Decrypt only: the first suspect line so far (see CommandOutcome), or 0.
     std::size_t suspectLine() const noexcept { return suspectLine_; }
 
