@@ -44,8 +44,11 @@ InputFile::InputFile(const std::string& path)
     if (!file_) throw InputOutputError(name_, "cannot open", errno);
 }
 
-InputFile::~InputFile() {
+InputFile::~InputFile() { Close(); }
+
+void InputFile::Close() noexcept {
     if (owned_) std::fclose(file_);
+    owned_ = false;
 }
 
 std::size_t InputFile::Read(char* to, std::size_t size) {

@@ -25,6 +25,9 @@ public:
     std::size_t Read(char* to, std::size_t size);
     // The size of a regular file, for progress; nothing for a pipe.
     std::optional<std::size_t> Size() const;
+    // Closes a file once it is read, so that the output may replace it
+    // (Windows refuses to replace a file that is open).
+    void Close() noexcept;
     // How errors name it: the path, or "(standard input)".
     const std::string& name() const noexcept { return name_; }
 

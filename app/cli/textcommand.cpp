@@ -79,6 +79,7 @@ public:
             output.Write(Delivered(encrypt));
             progress.Show(reader.done());
         }
+        input_.Close();
         output.Commit();
     }
 
