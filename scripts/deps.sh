@@ -16,30 +16,32 @@
 set -euo pipefail
 
 declare -A group=(
-  # the window reads the window manager's close request from X11 (xcb) itself
+  # the window reads the window manager's close request from X11 (xcb) itself;
+  # varnel-cli parses its arguments with CLI11 and its manual page is scdoc
   [build]="cmake g++ make
     qt6-base-dev qt6-qpa-plugins libxcb1-dev
-    fonts-liberation fonts-tlwg-loma-otf"
+    fonts-liberation fonts-tlwg-loma-otf
+    libcli11-dev scdoc"
   # GoogleTest, Google Benchmark, the reference peers (OpenSSL, libgcrypt),
-  # valgrind, and a real X server with the tools that drive the window and
-  # take its picture
-  [test]="pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # valgrind, a real X server with the tools that drive the window and
+  # take its picture, and Python for varnel-cli's tests
+  [test]="pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev python3
     libssl-dev libgcrypt20-dev valgrind
     xvfb xdotool xclip x11-apps imagemagick"
   # clang with libFuzzer and the sanitizer runtimes; the targets' reference
   # model is the tests' own, on libgcrypt
   [fuzz]="clang libclang-rt-14-dev pkg-config libgcrypt20-dev"
-  # mingw-w64 (Win32 threads), GoogleTest's sources and libgcrypt for the
-  # tests, Wine to run them, with its fonts and the X extensions it uses, and
-  # the X tools of the end-to-end run
-  [win32]="cmake make g++-mingw-w64-x86-64-win32 googletest libgcrypt-mingw-w64-dev
+  # mingw-w64 (Win32 threads), CLI11 for varnel-cli.exe, GoogleTest's
+  # sources and libgcrypt for the tests, Wine to run them, with its fonts and
+  # the X extensions it uses, and the X tools of the end-to-end run
+  [win32]="cmake make g++-mingw-w64-x86-64-win32 libcli11-dev googletest libgcrypt-mingw-w64-dev
     wine wine64 fonts-wine
     libxrender1 libxrandr2 libxi6 libxfixes3 libxcursor1 libxinerama1 libxcomposite1
     xvfb xdotool xclip imagemagick"
   # CPack's Debian generator (dpkg-shlibdeps finds the libraries' packages,
   # `file` tells it which files are programs), Python for the zip, and
   # mingw-w64 for the Windows program in it
-  [package]="dpkg-dev file python3 g++-mingw-w64-x86-64-win32"
+  [package]="dpkg-dev file python3 g++-mingw-w64-x86-64-win32 libcli11-dev"
   [package-test]="desktop-file-utils appstream lintian xvfb xdotool xclip"
 )
 order=(build test fuzz win32 package package-test)

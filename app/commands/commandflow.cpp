@@ -3,27 +3,36 @@
 #include <exception>
 #include <optional>
 
-#include "commands/lines.h"
+#include "commands/textbytes.h"
 
 namespace varnel::app {
 namespace {
 
-// The key's bytes. A character that the code page cannot represent is an
-// error in the key, which does not name the character: the key is secret.
+// The key's bytes, converted as every front end converts a key.
 void ReadKeyBytes(CommandWindow& window, const CodePage& codePage, std::string& key) {
-    bool representable = true;
-    window.ReadKey([&](std::u16string_view text) { representable = !codePage.Encode(text, key); });
-    if (!representable) throw CommandError(texts::kUnencodableKey, CommandError::kKey);
+    std::optional<CommandError> error;
+    window.ReadKey([&](std::u16string_view text) {
+        try {
+            EncodeKey(codePage, text, key);
+        } catch (const CommandError& e) {
+            error.emplace(e);
+        }
+    });
+    if (error) throw *error;
 }
 
 // The text's bytes. The first character that the code page cannot represent
-// is an error that names its line and its code.
+// is an error that names its line and its code. The error waits until the
+// window has taken its text back, as the window lends it only to a call that
+// returns.
 void ReadTextBytes(CommandWindow& window, const CodePage& codePage, std::string& bytes) {
     std::optional<CommandError> error;
     window.ReadText([&](std::u16string_view text) {
-        if (const auto at = codePage.Encode(text, bytes))
-            error.emplace(std::string(texts::kUnencodable) + " (" + UPlusCode(CodePointAt(text, *at)) + ")",
-                          LineNumberAt(text, *at));
+        try {
+            EncodeText(codePage, text, bytes);
+        } catch (const CommandError& e) {
+            error.emplace(e);
+        }
     });
     if (error) throw *error;
 }

@@ -9,17 +9,6 @@ namespace {
 
 using TextLine = Line<char>;
 
-// The exact length of the ciphertext text, so the result is allocated once.
-std::size_t EncryptedLength(std::string_view text) {
-    std::size_t length = 0;
-    for (std::string_view rest = text; !rest.empty();) {
-        const TextLine line = TakeLine(rest);
-        if (!line.content.empty()) length += EncodedBase64Length((line.content.size() / 8 + 1) * 8);
-        length += line.lineBreak.size();
-    }
-    return length;
-}
-
 // Whether a decrypted line can be what Encrypt was given: text in the code
 // page, and no line break inside, as lines are split at every break.
 bool CouldBePlaintext(std::string_view bytes, const CodePage& codePage) noexcept {
@@ -60,6 +49,13 @@ private:
     std::size_t reported_ = 0;
 };
 
+// Appends bytes to out, which grows only through ReserveWiped: a result
+// that grows leaves no copy of itself behind.
+void AppendWiped(std::string& out, std::string_view bytes) {
+    if (out.size() + bytes.size() > out.capacity()) ReserveWiped(out, out.size() + bytes.size());
+    out.append(bytes);
+}
+
 }  // namespace
 
 void CheckKey(std::string_view key) {
@@ -67,9 +63,19 @@ void CheckKey(std::string_view key) {
         throw CommandError(messages::kKeyLength, CommandError::kKey);
 }
 
-CommandOutcome RunCommand(TBlowfish& cipher, CommandKind kind, std::string_view key, std::string_view text,
-                          const CodePage& codePage, const CommandProgress& progress) {
-    const ScopeGuard burn([&cipher]() noexcept { cipher.Burn(); });
+std::size_t EncryptedLength(std::string_view text) {
+    std::size_t length = 0;
+    for (std::string_view rest = text; !rest.empty();) {
+        const TextLine line = TakeLine(rest);
+        if (!line.content.empty()) length += EncodedBase64Length((line.content.size() / 8 + 1) * 8);
+        length += line.lineBreak.size();
+    }
+    return length;
+}
+
+CommandChain::CommandChain(TBlowfish& cipher, CommandKind kind, std::string_view key, const CodePage& codePage)
+    : cipher_(cipher), kind_(kind), codePage_(codePage) {
+    ScopeGuard burn([&cipher]() noexcept { cipher.Burn(); });
     cipher.SetCipherMode(TCipherMode::CBC);
     cipher.SetStringMode(TStringMode::smEncode);
     cipher.SetIV(kIVText);
@@ -78,37 +84,48 @@ CommandOutcome RunCommand(TBlowfish& cipher, CommandKind kind, std::string_view 
     } catch (const Exception& e) {
         throw CommandError(e.what(), CommandError::kKey);
     }
+    burn.Dismiss();
+}
 
+CommandChain::~CommandChain() {
+    cipher_.Burn();
+    WipeString(converted_);
+}
+
+void CommandChain::Convert(std::string_view piece, std::string& out, const CommandProgress& progress) {
+    ProgressCounter counter(progress, piece.size());
+    for (std::string_view rest = piece; !rest.empty();) {
+        counter.Count(piece.size() - rest.size());
+        const TextLine line = TakeLine(rest);
+        ++lines_;
+        if (!line.content.empty()) {
+            try {
+                if (kind_ == CommandKind::Encrypt) {
+                    cipher_.EncryptString(line.content, converted_);
+                } else {
+                    const bool padded = cipher_.DecryptStringChecked(line.content, converted_);
+                    if (suspectLine_ == 0 && !(padded && CouldBePlaintext(converted_, codePage_)))
+                        suspectLine_ = lines_;
+                }
+            } catch (const EConvertError& e) {
+                throw InvalidCharacterError(e, lines_, line.content, codePage_);
+            } catch (const Exception& e) {
+                throw CommandError(e.what(), lines_);
+            }
+            AppendWiped(out, converted_);
+        }
+        AppendWiped(out, line.lineBreak);
+    }
+}
+
+CommandOutcome RunCommand(TBlowfish& cipher, CommandKind kind, std::string_view key, std::string_view text,
+                          const CodePage& codePage, const CommandProgress& progress) {
+    CommandChain chain(cipher, kind, key, codePage);
     CommandOutcome outcome;
     ScopeGuard wipeOnError([&outcome]() noexcept { WipeString(outcome.text); });
     outcome.text.reserve(kind == CommandKind::Encrypt ? EncryptedLength(text) : text.size());
-    std::string converted;
-    const ScopeGuard wipeConverted([&converted]() noexcept { WipeString(converted); });
-
-    ProgressCounter counter(progress, text.size());
-    std::size_t number = 0;
-    for (std::string_view rest = text; !rest.empty();) {
-        counter.Count(text.size() - rest.size());
-        const TextLine line = TakeLine(rest);
-        ++number;
-        if (!line.content.empty()) {
-            try {
-                if (kind == CommandKind::Encrypt) {
-                    cipher.EncryptString(line.content, converted);
-                } else {
-                    const bool padded = cipher.DecryptStringChecked(line.content, converted);
-                    if (outcome.suspectLine == 0 && !(padded && CouldBePlaintext(converted, codePage)))
-                        outcome.suspectLine = number;
-                }
-            } catch (const EConvertError& e) {
-                throw InvalidCharacterError(e, number, line.content, codePage);
-            } catch (const Exception& e) {
-                throw CommandError(e.what(), number);
-            }
-            outcome.text += converted;
-        }
-        outcome.text += line.lineBreak;
-    }
+    chain.Convert(text, outcome.text, progress);
+    outcome.suspectLine = chain.suspectLine();
     wipeOnError.Dismiss();
     return outcome;
 }

@@ -83,6 +83,45 @@ public:
     const char* what() const noexcept override { return "The command was cancelled"; }
 };
 
+// One command's CBC chain over a text that comes in pieces: a text too large
+// to hold at once goes through piece by piece and gives exactly what
+// RunCommand gives for the whole. Keys the cipher as RunCommand does (CBC,
+// text output, the IV text, the key) and burns the key when it goes.
+class CommandChain {
+public:
+    // Throws the CommandError of the key.
+    CommandChain(TBlowfish& cipher, CommandKind kind, std::string_view key, const CodePage& codePage);
+    ~CommandChain();
+    CommandChain(const CommandChain&) = delete;
+    CommandChain& operator=(const CommandChain&) = delete;
+
+    // Converts the next piece of the text and appends the result to out,
+    // which grows only through ReserveWiped. A piece holds whole lines: only
+    // the last piece may end without a line break, and a piece that ends in
+    // "\r" must not be followed by one that starts with "\n" (that would be
+    // one "\r\n" split in two, counted as two lines). Lines are numbered
+    // from the first piece on. On a CommandError or CommandCancelled, out may
+    // hold part of the piece's result: the caller wipes it.
+    void Convert(std::string_view piece, std::string& out, const CommandProgress& progress = {});
+
+    // How many lines the pieces so far held.
+    std::size_t lines() const noexcept { return lines_; }
+    // Decrypt only: the first suspect line so far (see CommandOutcome), or 0.
+    std::size_t suspectLine() const noexcept { return suspectLine_; }
+
+private:
+    TBlowfish& cipher_;
+    CommandKind kind_;
+    const CodePage& codePage_;
+    std::size_t lines_ = 0;
+    std::size_t suspectLine_ = 0;
+    std::string converted_;  // one line's result, reused
+};
+
+// The exact length of what Encrypt makes of text, so that a result can be
+// allocated once.
+std::size_t EncryptedLength(std::string_view text);
+
 // Runs one command on key and text, bytes in codePage. Sets the cipher up
 // for the window's commands (CBC, text output, the IV text, the key) and
 // burns the key on every way out. Tells progress while it works (an empty progress

@@ -1,0 +1,79 @@
+#include "cli/platformfiles.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "cli/failure.h"
+
+namespace varnel::cli {
+namespace {
+
+Failure OutputError(const std::string& path, const char* what, int error) {
+    return Failure(ExitStatus::kInputOutput, path + ": " + what + ": " + std::strerror(error));
+}
+
+// The mode the output gets: an existing file's own, or what a new file gets
+// under the umask.
+mode_t OutputMode(const std::string& path) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) == 0) return status.st_mode & 07777;
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+// A temporary file beside the output, in the same folder so that rename
+// replaces the output in one step; the output is untouched until Commit.
+class FileOutput final : public Output {
+public:
+    explicit FileOutput(const std::string& path) : path_(path), temporary_(path + ".varnel-XXXXXX") {
+        const int fd = mkstemp(temporary_.data());
+        if (fd < 0) throw OutputError(path_, "cannot create a temporary file beside it", errno);
+        file_ = fdopen(fd, "wb");
+        if (!file_) {
+            const int error = errno;
+            close(fd);
+            unlink(temporary_.c_str());
+            throw OutputError(path_, "cannot write", error);
+        }
+    }
+    ~FileOutput() override {
+        if (file_) std::fclose(file_);
+        if (!committed_) unlink(temporary_.c_str());
+    }
+
+    void Write(std::string_view bytes) override {
+        if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
+            throw OutputError(path_, "cannot write", errno);
+    }
+
+    void Commit() override {
+        std::FILE* const file = file_;
+        file_ = nullptr;
+        const bool written =
+            std::fflush(file) == 0 && fchmod(fileno(file), OutputMode(path_)) == 0 && fsync(fileno(file)) == 0;
+        const int error = errno;
+        if (std::fclose(file) != 0 || !written) throw OutputError(path_, "cannot write", written ? errno : error);
+        if (rename(temporary_.c_str(), path_.c_str()) != 0) throw OutputError(path_, "cannot replace", errno);
+        committed_ = true;
+    }
+
+private:
+    std::string path_;
+    std::string temporary_;
+    std::FILE* file_ = nullptr;
+    bool committed_ = false;
+};
+
+}  // namespace
+
+std::FILE* OpenForReading(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
+
+void UseBinaryStandardStreams() {}
+
+std::unique_ptr<Output> OpenFileOutput(const std::string& path) { return std::make_unique<FileOutput>(path); }
+
+}  // namespace varnel::cli

@@ -1,0 +1,8 @@
+// varnel-cli on Linux: the arguments are UTF-8 already.
+
+#include <string>
+#include <vector>
+
+#include "cli/run.h"
+
+int main(int argc, char** argv) { return varnel::cli::Main(std::vector<std::string>(argv + 1, argv + argc)); }

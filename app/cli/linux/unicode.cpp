@@ -1,0 +1,45 @@
+#include "cli/unicode.h"
+
+#include <QString>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include "cipher/wipe.h"
+#include "qt/qtwipe.h"
+
+namespace varnel::cli {
+namespace {
+
+// Stateless: a piece that ends inside a character is an error, not a
+// beginning that the next piece would complete (pieces end at line breaks).
+constexpr auto kStrict = QStringConverter::Flag::Stateless;
+
+}  // namespace
+
+bool Utf8ToUtf16(std::string_view utf8, std::u16string& out) {
+    QStringDecoder decoder(QStringConverter::Utf8, kStrict);
+    const QByteArrayView bytes(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    const auto space = static_cast<std::size_t>(decoder.requiredSpace(bytes.size()));
+    // Within its capacity out is overwritten in place; beyond it, wiped
+    // before it is let go.
+    if (space > out.capacity()) WipeString(out);
+    out.resize(space);
+    QChar* const start = reinterpret_cast<QChar*>(out.data());
+    out.resize(static_cast<std::size_t>(decoder.appendToBuffer(start, bytes) - start));
+    if (!decoder.hasError()) return true;
+    WipeString(out);
+    return false;
+}
+
+void AppendUtf8(std::u32string_view codePoints, std::string& out) {
+    QString text = QString::fromUcs4(codePoints.data(), static_cast<qsizetype>(codePoints.size()));
+    const ScopeGuard wipeText([&text]() noexcept { app::WipeText(text); });
+    QStringEncoder encoder(QStringConverter::Utf8, kStrict);
+    const auto space = static_cast<std::size_t>(encoder.requiredSpace(text.size()));
+    const std::size_t at = out.size();
+    ResizeWiped(out, at + space);
+    char* const start = out.data() + at;
+    out.resize(static_cast<std::size_t>(encoder.appendToBuffer(start, text) - out.data()));
+}
+
+}  // namespace varnel::cli

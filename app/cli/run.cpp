@@ -1,0 +1,39 @@
+#include "cli/run.h"
+
+#include <cstdio>
+#include <exception>
+#include <new>
+
+#include "cli/failure.h"
+#include "cli/options.h"
+#include "cli/platformfiles.h"
+#include "cli/textcommand.h"
+
+namespace varnel::cli {
+namespace {
+
+int Report(ExitStatus status, const char* message) noexcept {
+    std::fprintf(stderr, "varnel-cli: %s\n", message);
+    return static_cast<int>(status);
+}
+
+}  // namespace
+
+int Main(const std::vector<std::string>& arguments) noexcept {
+    try {
+        UseBinaryStandardStreams();
+        const Parsed parsed = ParseOptions(arguments);
+        if (parsed.options) RunTextCommand(*parsed.options);
+        return static_cast<int>(ExitStatus::kDone);
+    } catch (const Failure& failure) {
+        return Report(failure.status(), failure.what());
+    } catch (const std::bad_alloc&) {
+        return Report(ExitStatus::kUnexpected, "not enough memory");
+    } catch (const std::exception& e) {
+        return Report(ExitStatus::kUnexpected, e.what());
+    } catch (...) {
+        return Report(ExitStatus::kUnexpected, "an unexpected error stopped the command");
+    }
+}
+
+}  // namespace varnel::cli

@@ -1,0 +1,147 @@
+#include "cli/textcommand.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cipher/blowfish.h"
+#include "cli/codepages.h"
+#include "cli/failure.h"
+#include "cli/files.h"
+#include "cli/keysource.h"
+#include "cli/progressline.h"
+#include "cli/unicode.h"
+#include "commands/commands.h"
+#include "commands/lines.h"
+#include "commands/textbytes.h"
+
+namespace varnel::cli {
+namespace {
+
+using app::CommandError;
+using app::CommandKind;
+
+// "notes.txt: line 3, character 44 (a blank): <message>"
+Failure LineFailure(const std::string& name, const CommandError& error) {
+    std::string where = name + ": line " + std::to_string(error.line());
+    if (error.character() != 0)
+        where +=
+            ", character " + std::to_string(error.character()) + " (" + app::NameCharacter(error.codePoint()) + ")";
+    return Failure(ExitStatus::kLine, where + ": " + error.what());
+}
+
+// The 1-based number of the first line of utf8 that is not UTF-8, counted
+// from firstLine; looked for only once the whole piece has failed.
+std::size_t FirstLineNotUtf8(std::string_view utf8, std::size_t firstLine) {
+    std::u16string wide;
+    const ScopeGuard wipe([&wide]() noexcept { WipeString(wide); });
+    for (std::size_t number = firstLine; !utf8.empty(); ++number)
+        if (!Utf8ToUtf16(app::TakeLine(utf8).content, wide)) return number;
+    return firstLine;
+}
+
+// The buffers that one piece passes through, reused from piece to piece and
+// wiped at the end: they hold the text.
+struct PieceBuffers {
+    std::u16string wide;
+    std::string bytes;
+    std::string result;
+    std::u32string characters;
+    std::string utf8;
+    ~PieceBuffers() {
+        WipeString(wide);
+        WipeString(bytes);
+        WipeString(result);
+        WipeString(characters);
+        WipeString(utf8);
+    }
+};
+
+class TextCommand {
+public:
+    TextCommand(const Options& options, const app::CodePage& codePage, InputFile& input)
+        : options_(options), codePage_(codePage), input_(input) {}
+
+    // Converts the whole input in one chain; nothing goes to output unless
+    // every line converts.
+    void Run(app::CommandChain& chain, Output& output) {
+        const bool encrypt = options_.kind == CommandKind::Encrypt;
+        ProgressLine progress(encrypt ? "encrypting" : "decrypting", input_.Size());
+        LineReader reader(input_, kPieceBytes);
+        for (std::string_view piece = reader.Next(); !piece.empty(); piece = reader.Next()) {
+            buffers_.result.clear();
+            try {
+                chain.Convert(CipherBytes(piece, chain.lines() + 1), buffers_.result);
+            } catch (const CommandError& e) {
+                throw LineFailure(input_.name(), e);
+            }
+            if (!encrypt && chain.suspectLine() != 0 && !options_.force) throw SuspectFailure(chain.suspectLine());
+            output.Write(Delivered(encrypt));
+            progress.Show(reader.done());
+        }
+        input_.Close();
+        output.Commit();
+    }
+
+private:
+    // The piece as the cipher takes it: its bytes with --raw, else its
+    // UTF-8 converted to the code page as the window converts its text.
+    std::string_view CipherBytes(std::string_view piece, std::size_t firstLine) {
+        if (options_.raw) return piece;
+        if (!Utf8ToUtf16(piece, buffers_.wide))
+            throw Failure(ExitStatus::kLine, input_.name() + ": line " +
+                                                 std::to_string(FirstLineNotUtf8(piece, firstLine)) +
+                                                 ": not UTF-8 text (--raw takes bytes as they are)");
+        try {
+            app::EncodeText(codePage_, buffers_.wide, buffers_.bytes, firstLine);
+        } catch (const CommandError& e) {
+            throw LineFailure(input_.name(), e);
+        }
+        return buffers_.bytes;
+    }
+
+    // The result of a piece as it goes out. Ciphertext (its alphabet and the
+    // line breaks) is ASCII, the same bytes in UTF-8 and in the code page.
+    std::string_view Delivered(bool encrypt) {
+        if (encrypt || options_.raw) return buffers_.result;
+        WipeString(buffers_.characters);
+        buffers_.characters = codePage_.Characters(buffers_.result);
+        buffers_.utf8.clear();
+        AppendUtf8(buffers_.characters, buffers_.utf8);
+        return buffers_.utf8;
+    }
+
+    Failure SuspectFailure(std::size_t line) const {
+        return Failure(ExitStatus::kSuspect, input_.name() + ": line " + std::to_string(line) +
+                                                 ": does not decrypt to text with this key. " + app::texts::kSuspect +
+                                                 " Nothing was written (--force decrypts anyway).");
+    }
+
+    const Options& options_;
+    const app::CodePage& codePage_;
+    InputFile& input_;
+    PieceBuffers buffers_;
+};
+
+}  // namespace
+
+void RunTextCommand(const Options& options) {
+    const auto codePage = OpenCodePage(options.codePage);
+    // The files first, so that a wrong name is reported before the key is asked for.
+    InputFile input(options.input);
+    const auto output = Output::Open(options.output);
+
+    TBlowfish cipher;
+    std::string key = ReadKey(options, *codePage);
+    ScopeGuard wipeKey([&key]() noexcept { WipeString(key); });
+    std::optional<app::CommandChain> chain;
+    try {
+        chain.emplace(cipher, options.kind, key, *codePage);
+    } catch (const CommandError& e) {
+        throw Failure(ExitStatus::kKey, std::string("the key: ") + e.what());
+    }
+    WipeString(key);
+    TextCommand(options, *codePage, input).Run(*chain, *output);
+}
+
+}  // namespace varnel::cli

@@ -1,0 +1,14 @@
+#include "cli/codepages.h"
+
+#include "cli/failure.h"
+#include "win32/codepage874.h"
+
+namespace varnel::cli {
+
+std::unique_ptr<app::CodePage> OpenCodePage(std::string_view option) {
+    if (option == "874") return std::make_unique<win32::CodePage874>();
+    throw Failure(ExitStatus::kUsage,
+                  "--code-page " + std::string(option) + ": not a code page that varnel-cli offers (874)");
+}
+
+}  // namespace varnel::cli

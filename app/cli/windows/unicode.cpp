@@ -1,0 +1,62 @@
+#include "cli/unicode.h"
+
+#include <windows.h>
+
+#include <limits>
+#include <stdexcept>
+
+#include "cipher/wipe.h"
+
+namespace varnel::cli {
+namespace {
+
+int CheckedLength(std::size_t size) {
+    if (size > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        throw std::length_error("a piece of text too long for Windows' converter");
+    return static_cast<int>(size);
+}
+
+}  // namespace
+
+bool Utf8ToUtf16(std::string_view utf8, std::u16string& out) {
+    // Within its capacity out is overwritten in place; beyond it, wiped
+    // before it is let go.
+    if (utf8.size() > out.capacity()) WipeString(out);
+    if (utf8.empty()) {
+        out.clear();
+        return true;
+    }
+    out.resize(utf8.size());  // UTF-16 never takes more units than UTF-8 bytes
+    const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), CheckedLength(utf8.size()),
+                                          reinterpret_cast<wchar_t*>(out.data()), CheckedLength(out.size()));
+    if (units <= 0) {
+        WipeString(out);
+        return false;
+    }
+    out.resize(static_cast<std::size_t>(units));
+    return true;
+}
+
+void AppendUtf8(std::u32string_view codePoints, std::string& out) {
+    std::u16string wide;
+    const ScopeGuard wipeWide([&wide]() noexcept { WipeString(wide); });
+    wide.reserve(codePoints.size() * 2);
+    for (const char32_t c : codePoints) {
+        if (c >= 0x10000 && c <= 0x10FFFF) {
+            wide.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+            wide.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        } else {
+            wide.push_back(c <= 0xFFFF ? static_cast<char16_t>(c) : u'\uFFFD');
+        }
+    }
+    if (wide.empty()) return;
+    const auto* const units = reinterpret_cast<const wchar_t*>(wide.data());
+    const int length = CheckedLength(wide.size());
+    // Without WC_ERR_INVALID_CHARS a lone surrogate becomes U+FFFD.
+    const int size = WideCharToMultiByte(CP_UTF8, 0, units, length, nullptr, 0, nullptr, nullptr);
+    const std::size_t at = out.size();
+    ResizeWiped(out, at + static_cast<std::size_t>(size));
+    WideCharToMultiByte(CP_UTF8, 0, units, length, out.data() + at, size, nullptr, nullptr);
+}
+
+}  // namespace varnel::cli

@@ -1,0 +1,361 @@
+#!/usr/bin/env python3
+"""varnel-cli through its real executable: input and output, the key's
+sources, every exit status, the code pages, --raw and --force, line breaks.
+
+    python3 tests/cli/cli_test.py PROGRAM FIXTURE [unittest options]
+"""
+
+import os
+import pty
+import select
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+PROGRAM = None
+FIXTURE = None
+
+# The exit statuses that varnel-cli documents.
+DONE, IO, USAGE, KEY, LINE, SUSPECT = 0, 1, 2, 3, 4, 5
+
+# The code pages that --code-page offers, each with a text that it can
+# represent and one character that it cannot.
+CODE_PAGES = {
+    "874": ("สวัสดี, ราคา 120 บาท – “ลด” …\n€5\n", "é"),
+}
+
+
+def load_fixture():
+    rows = {}
+    with open(FIXTURE, encoding="utf-8") as f:
+        text = f.read()
+    for row in text.splitlines():
+        if row.startswith("#") or "=" not in row:
+            continue
+        name, value = row.split("=", 1)
+        rows.setdefault(name, []).append(value)
+    return rows["key"][0], rows["text"], rows["cipher"], rows["bytes"]
+
+
+class Cli(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.addCleanup(self.dir.cleanup)
+        self.key_path = self.path("key")
+        self.write("key", "Plum key 42\n")
+
+    def path(self, name):
+        return os.path.join(self.dir.name, name)
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as f:
+            f.write(data.encode("utf-8") if isinstance(data, str) else data)
+        return self.path(name)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def run_cli(self, *arguments, stdin=b"", key=True, **options):
+        command = [PROGRAM, *arguments]
+        if key:
+            command[2:2] = ["--key-file", self.key_path]
+        return subprocess.run(command, input=stdin, capture_output=True, cwd=self.dir.name, timeout=60, **options)
+
+    def ok(self, *arguments, **options):
+        result = self.run_cli(*arguments, **options)
+        self.assertEqual(result.returncode, DONE, result.stderr)
+        self.assertEqual(result.stderr, b"")
+        return result.stdout
+
+    def round_trip(self, data, *options):
+        cipher = self.ok("encrypt", *options, stdin=data)
+        self.assertEqual(self.ok("decrypt", *options, stdin=cipher), data)
+        return cipher
+
+
+class KnownAnswer(Cli):
+    def test_the_windows_ciphertext_byte_for_byte(self):
+        key, texts, ciphers, _ = load_fixture()
+        self.write("key", key + "\n")
+        text = "\n".join(texts).encode("utf-8")
+        cipher = "\n".join(ciphers).encode("ascii")
+        self.assertEqual(self.ok("encrypt", stdin=text), cipher)
+        self.assertEqual(self.ok("decrypt", stdin=cipher), text)
+
+    def test_raw_takes_the_code_pages_bytes(self):
+        key, _, ciphers, byte_rows = load_fixture()
+        self.write("key", key.encode("cp874") + b"\n")
+        data = b"\n".join(bytes.fromhex(row) for row in byte_rows)
+        cipher = self.ok("encrypt", "--raw", stdin=data)
+        self.assertEqual(cipher, "\n".join(ciphers).encode("ascii"))
+        self.assertEqual(self.ok("decrypt", "--raw", stdin=cipher), data)
+
+
+class InputOutput(Cli):
+    def test_stdin_file_and_output_file_agree(self):
+        text = "one\ntwo\n"
+        self.write("in.txt", text)
+        piped = self.ok("encrypt", stdin=text.encode())
+        for arguments in (["in.txt"], ["-"], ["in.txt", "-o", "-"]):
+            with self.subTest(arguments=arguments):
+                self.assertEqual(self.ok("encrypt", *arguments, stdin=text.encode()), piped)
+        self.assertEqual(self.ok("encrypt", "in.txt", "-o", "out.txt"), b"")
+        self.assertEqual(self.read("out.txt"), piped)
+
+    def test_output_may_name_the_input(self):
+        self.write("notes.txt", "first\nsecond\n")
+        self.ok("encrypt", "notes.txt", "-o", "notes.txt")
+        self.ok("decrypt", "notes.txt", "-o", "notes.txt")
+        self.assertEqual(self.read("notes.txt"), b"first\nsecond\n")
+        self.assertEqual(sorted(os.listdir(self.dir.name)), ["key", "notes.txt"])
+
+    def test_a_failing_line_leaves_the_output_absent_or_unchanged(self):
+        cipher = self.ok("encrypt", stdin=b"good\nline\n")
+        self.write("in.txt", cipher + b"not ciphertext!\n")
+        for existing in (None, b"what was there\n"):
+            with self.subTest(existing=existing):
+                if existing is not None:
+                    self.write("out.txt", existing)
+                result = self.run_cli("decrypt", "in.txt", "-o", "out.txt")
+                self.assertEqual(result.returncode, LINE)
+                self.assertEqual(result.stdout, b"")
+                self.assertEqual(os.path.exists(self.path("out.txt")), existing is not None)
+                if existing is not None:
+                    self.assertEqual(self.read("out.txt"), existing)
+                self.assertFalse([n for n in os.listdir(self.dir.name) if ".varnel-" in n])
+
+    def test_an_existing_output_keeps_its_mode(self):
+        self.write("out.txt", "old\n")
+        os.chmod(self.path("out.txt"), 0o640)
+        self.ok("encrypt", "-o", "out.txt", stdin=b"new\n")
+        self.assertEqual(os.stat(self.path("out.txt")).st_mode & 0o777, 0o640)
+
+    def test_line_breaks_and_ends_are_kept(self):
+        cases = {
+            "lf": b"a\nb\n",
+            "crlf": b"a\r\nb\r\n",
+            "cr": b"a\rb\r",
+            "mixed_with_empty_lines": b"a\r\n\r\n\nb\rc",
+            "no_final_break": b"a\nb",
+            "empty_file": b"",
+            "only_breaks": b"\n\r\n\r",
+        }
+        for name, data in cases.items():
+            with self.subTest(name):
+                cipher = self.round_trip(data)
+                self.assertEqual(cipher.count(b"\r"), data.count(b"\r"))
+                self.assertEqual(cipher.count(b"\n"), data.count(b"\n"))
+
+    def test_a_large_text_in_many_pieces_is_one_chain(self):
+        # Over a piece (1 MiB) with a CRLF across each piece boundary, and a
+        # line far longer than a piece.
+        line = "ราคา 120 บาท ".encode("utf-8")
+        data = b"\r\n".join([line] * 60000) + b"\r\n" + b"x" * (3 << 20) + b"\nend"
+        self.write("big.txt", data)
+        self.ok("encrypt", "big.txt", "-o", "big.cipher")
+        cipher = self.read("big.cipher")
+        # The chain did not restart: equal lines give different ciphertext.
+        first, second = cipher.split(b"\r\n")[:2]
+        self.assertNotEqual(first, second)
+        self.assertEqual(cipher.count(b"\r\n"), 60000)
+        self.ok("decrypt", "big.cipher", "-o", "big.back")
+        self.assertEqual(self.read("big.back"), data)
+
+    def test_no_progress_line_unless_standard_error_is_a_terminal(self):
+        self.write("big.txt", b"line of text\n" * 600000)
+        result = self.run_cli("encrypt", "big.txt", "-o", "out")
+        self.assertEqual((result.returncode, result.stderr), (DONE, b""))
+
+
+class ExitStatuses(Cli):
+    def test_one_status_for_each_kind_of_failure(self):
+        self.write("plain.txt", "é\n")
+        self.write("bad-utf8.txt", b"ok\nab\xffc\n")
+        self.write("blank.txt", "ab cd\n")
+        self.write("empty-key", "\n")
+        self.write("long-key", "k" * 57 + "\n")
+        self.write("latin-key", "clé\n")
+        self.write("other-key", "another key\n")
+        cipher = self.write("cipher.txt", self.ok("encrypt", stdin=b"x\n"))
+        cases = [
+            (USAGE, ["encrypt", "--no-such-option"], True, ""),
+            (USAGE, ["rot13"], True, ""),
+            (USAGE, [], False, ""),
+            (USAGE, ["encrypt", "--code-page", "437"], True, "--code-page 437"),
+            (KEY, ["encrypt", "--key-file", "missing-key"], False, "key file missing-key: cannot open"),
+            (KEY, ["encrypt", "--key-file", "empty-key"], False, "Key must be between 1 and 56 bytes"),
+            (KEY, ["encrypt", "--key-file", "long-key"], False, "Key must be between 1 and 56 bytes"),
+            (KEY, ["encrypt", "--key-file", "latin-key"], False, "cannot represent"),
+            (LINE, ["encrypt", "plain.txt"], True, "plain.txt: line 1: "),
+            (LINE, ["encrypt", "bad-utf8.txt"], True, "bad-utf8.txt: line 2: not UTF-8"),
+            (LINE, ["decrypt", "blank.txt"], True, "blank.txt: line 1, character 3 (a blank): Blowfish: "),
+            (SUSPECT, ["decrypt", "--key-file", "other-key", cipher], False, ": line 1: "),
+            (IO, ["encrypt", "missing.txt"], True, "missing.txt: cannot open"),
+            (IO, ["encrypt", "-o", "no/such/folder/out"], True, "no/such/folder/out: "),
+        ]
+        for status, arguments, key, message in cases:
+            with self.subTest(arguments=arguments):
+                result = self.run_cli(*arguments, key=key, stdin=b"text\n")
+                self.assertEqual(result.returncode, status, result.stderr)
+                self.assertEqual(result.stdout, b"")
+                error = result.stderr.decode()
+                self.assertTrue(error.startswith("varnel-cli: ") and error.count("\n") == 1, error)
+                self.assertIn(message, error)
+
+    def test_the_line_names_the_character(self):
+        cipher = self.ok("encrypt", stdin=b"x\n")
+        result = self.run_cli("decrypt", self.write("notes.txt", cipher + b"\nabc\tdef\n"))
+        self.assertEqual(result.returncode, LINE)
+        self.assertIn("notes.txt: line 3, character 4 (a tab): Blowfish: Error converting from Base64",
+                      result.stderr.decode())
+
+    def test_help_and_version(self):
+        help_text = self.ok("--help", key=False).decode()
+        for words in ("Exit status", "--key-file", "No option takes the key itself"):
+            self.assertIn(words, help_text)
+        for status in range(7):
+            self.assertRegex(help_text, rf"\n  {status}  ")
+        self.assertIn("--force", self.ok("decrypt", "--help", key=False).decode())
+        with open(os.path.join(os.path.dirname(__file__), "../../CMakeLists.txt")) as f:
+            version = f.read()
+        version = version.split("project(Varnel VERSION ", 1)[1].split()[0]
+        self.assertEqual(self.ok("--version", key=False).decode().strip(), "varnel-cli " + version)
+
+
+class Options(Cli):
+    def test_force_decrypts_with_a_wrong_key(self):
+        cipher = self.ok("encrypt", stdin=b"secret line\n")
+        self.write("other-key", "another key\n")
+        refused = self.run_cli("decrypt", "--key-file", "other-key", key=False, stdin=cipher)
+        self.assertEqual((refused.returncode, refused.stdout), (SUSPECT, b""))
+        forced = self.run_cli("decrypt", "--force", "--key-file", "other-key", key=False, stdin=cipher)
+        self.assertEqual(forced.returncode, DONE, forced.stderr)
+        self.assertTrue(forced.stdout.endswith(b"\n"))
+        self.assertNotEqual(forced.stdout, b"secret line\n")
+
+    def test_each_code_page_round_trips_and_refuses_what_it_lacks(self):
+        for code_page, (text, missing) in CODE_PAGES.items():
+            with self.subTest(code_page=code_page):
+                self.round_trip(text.encode("utf-8"), "--code-page", code_page)
+                result = self.run_cli("encrypt", "--code-page", code_page, stdin=("ok\n" + missing).encode())
+                self.assertEqual(result.returncode, LINE)
+                self.assertIn("line 2: ", result.stderr.decode())
+                self.assertIn("U+%04X" % ord(missing), result.stderr.decode())
+
+    def test_the_default_code_page_is_874(self):
+        text = CODE_PAGES["874"][0].encode("utf-8")
+        self.assertEqual(self.ok("encrypt", stdin=text), self.ok("encrypt", "--code-page", "874", stdin=text))
+
+
+class Key(Cli):
+    def test_from_a_key_file_its_first_line_without_the_break(self):
+        cipher = self.ok("encrypt", stdin=b"text\n")
+        for name, content in {"lf": b"Plum key 42\nmore", "crlf": b"Plum key 42\r\n", "none": b"Plum key 42"}.items():
+            with self.subTest(name):
+                self.write("k", content)
+                self.assertEqual(self.ok("encrypt", "--key-file", "k", key=False, stdin=b"text\n"), cipher)
+
+    def test_from_a_file_descriptor(self):
+        cipher = self.ok("encrypt", stdin=b"text\n")
+        read_end, write_end = os.pipe()
+        os.write(write_end, b"Plum key 42\n")
+        os.close(write_end)
+        try:
+            result = self.run_cli("encrypt", "--key-fd", str(read_end), key=False, stdin=b"text\n",
+                                  pass_fds=(read_end,))
+        finally:
+            os.close(read_end)
+        self.assertEqual((result.returncode, result.stdout), (DONE, cipher), result.stderr)
+
+    def test_an_argument_that_gives_the_key_is_refused_without_echo(self):
+        for arguments in (["--key", "hunter2"], ["--key=hunter2"], ["-khunter2"], ["--password=hunter2"]):
+            with self.subTest(arguments=arguments):
+                result = self.run_cli("encrypt", *arguments, key=False)
+                self.assertEqual(result.returncode, USAGE)
+                error = result.stderr.decode()
+                self.assertIn("cannot be given on the command line", error)
+                self.assertIn("--key-file", error)
+                self.assertNotIn("hunter2", error)
+
+    def test_no_terminal_to_ask(self):
+        result = self.run_cli("encrypt", key=False, stdin=b"text\n", start_new_session=True)
+        self.assertEqual(result.returncode, KEY)
+        self.assertIn("--key-file", result.stderr.decode())
+
+
+class Prompt(Cli):
+    """The key typed on a terminal: a pseudo-terminal is the program's /dev/tty."""
+
+    def prompt_run(self, arguments, typed_keys, stdin_file):
+        pid, terminal = pty.fork()
+        if pid == 0:
+            # The terminal stays open in the program while its standard
+            # streams go to files: without it the terminal would hang up
+            # until the program opens /dev/tty.
+            os.set_inheritable(os.dup(0), True)
+            with open(stdin_file, "rb") as source:
+                os.dup2(source.fileno(), 0)
+            out = os.open(self.path("out"), os.O_WRONLY | os.O_CREAT | os.O_TRUNC)
+            os.dup2(out, 1)
+            err = os.open(self.path("err"), os.O_WRONLY | os.O_CREAT | os.O_TRUNC)
+            os.dup2(err, 2)
+            os.execv(PROGRAM, [PROGRAM, *arguments])
+        shown = b""
+        for key in typed_keys:
+            shown += self.read_until(terminal, b": ")
+            os.write(terminal, key + b"\n")
+        shown += self.read_until(terminal, None)
+        _, status = os.waitpid(pid, 0)
+        os.close(terminal)
+        return os.waitstatus_to_exitcode(status), shown, self.read("out"), self.read("err")
+
+    @staticmethod
+    def read_until(terminal, end, timeout=20):
+        seen = b""
+        deadline = time.monotonic() + timeout
+        while end is None or not seen.endswith(end):
+            ready, _, _ = select.select([terminal], [], [], max(0, deadline - time.monotonic()))
+            if not ready:
+                break
+            try:
+                chunk = os.read(terminal, 1024)
+            except OSError:  # the program has ended
+                break
+            if not chunk:
+                break
+            seen += chunk
+        return seen
+
+    def test_encrypt_asks_twice_without_echo_and_decrypt_once(self):
+        text = self.write("text", "typed key\n")
+        expected = self.ok("encrypt", stdin=b"typed key\n")
+        status, shown, out, err = self.prompt_run(["encrypt", text], [b"Plum key 42", b"Plum key 42"], text)
+        self.assertEqual((status, out, err), (DONE, expected, b""))
+        self.assertIn(b"Key: ", shown)
+        self.assertIn(b"again: ", shown)
+        self.assertNotIn(b"Plum", shown)
+
+        cipher = self.write("cipher", expected)
+        status, shown, out, err = self.prompt_run(["decrypt", cipher], [b"Plum key 42"], cipher)
+        self.assertEqual((status, out, err), (DONE, b"typed key\n", b""))
+        self.assertNotIn(b"again", shown)
+
+    def test_two_different_keys_are_refused(self):
+        text = self.write("text", "x\n")
+        status, _, out, err = self.prompt_run(["encrypt", text], [b"Plum key 42", b"Plum key 43"], text)
+        self.assertEqual((status, out), (KEY, b""))
+        self.assertIn(b"differ", err)
+
+
+def main():
+    global PROGRAM, FIXTURE
+    PROGRAM = os.path.realpath(sys.argv[1])
+    FIXTURE = os.path.realpath(sys.argv[2])
+    unittest.main(argv=[sys.argv[0], *sys.argv[3:]], verbosity=1)
+
+
+if __name__ == "__main__":
+    main()
