@@ -13,7 +13,7 @@ namespace {
 void ReadKeyBytes(CommandWindow& window, const CodePage& codePage, std::string& key) {
     bool representable = true;
     window.ReadKey([&](std::u16string_view text) { representable = !codePage.Encode(text, key); });
-    if (!representable) throw CommandError(texts::kUnencodableKey, CommandError::kKey);
+    if (!representable) throw CommandError(texts::UnencodableKey(codePage.Number()), CommandError::kKey);
 }
 
 // The text's bytes. The first character that the code page cannot represent
@@ -22,7 +22,7 @@ void ReadTextBytes(CommandWindow& window, const CodePage& codePage, std::string&
     std::optional<CommandError> error;
     window.ReadText([&](std::u16string_view text) {
         if (const auto at = codePage.Encode(text, bytes))
-            error.emplace(std::string(texts::kUnencodable) + " (" + UPlusCode(CodePointAt(text, *at)) + ")",
+            error.emplace(texts::Unencodable(codePage.Number()) + " (" + UPlusCode(CodePointAt(text, *at)) + ")",
                           LineNumberAt(text, *at));
     });
     if (error) throw *error;
