@@ -209,6 +209,10 @@ protected:
     void SetUp() override {
         application.Initialize();
         form = &application.CreateForm<TForm1>();
+        // The tests' texts are Thai, whatever the system's code page; the
+        // boxes' stock buttons are read by their English labels, so the tests
+        // run in an English locale (tests/win32/CMakeLists.txt).
+        form->SetCodePage("874");
         form->Show(SW_SHOW);
         form->SetProgressDelay(0ms);
         SetWindowSubclass(form->Memo.Handle(), WatchReplacing, 0, reinterpret_cast<DWORD_PTR>(this));
