@@ -39,7 +39,7 @@
 
 #include "qt/appinfo.h"
 #include "cipher/blowfish.h"
-#include "qt/codepage874.h"
+#include "qt/codepage.h"
 #include "commands/commands.h"
 #include "qt/heapsettings.h"
 #include "qt/mainform.h"
@@ -76,10 +76,10 @@ private:
     }
 };
 
-std::string Bytes874(const QString& text) { return app::ToCodePage874(text).bytes.toStdString(); }
+std::string Bytes874(const QString& text) { return app::ToCodePage(874, text).bytes.toStdString(); }
 
 QString FromBytes874(std::string_view bytes) {
-    return app::FromCodePage874(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    return app::FromCodePage(874, QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
 // The window, its key and the two texts, made once for every benchmark.
@@ -107,7 +107,7 @@ struct Fixture {
     }
 
     TForm1 form;
-    const app::CodePage874 codePage;
+    const app::QtCodePage codePage{874};
     CountingBoxes* boxes = nullptr;  // owned by the form
     const QString key = u"กุญแจลับ-Varnel7"_s;
     QString plainText, cipherText;

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "cipher/blowfish.h"
-#include "qt/codepage874.h"
+#include "qt/codepage.h"
 #include "commands/commands.h"
 #include "fuzz/fuzz_check.h"
 
@@ -71,8 +71,8 @@ struct Expected {
 
 bool ValidKeyLength(std::string_view key) { return !key.empty() && key.size() <= TBlowfish::kMaxKeyBytes; }
 
-const app::CodePage874& CodePage() {
-    static const app::CodePage874 codePage;
+const app::QtCodePage& CodePage() {
+    static const app::QtCodePage codePage(874);
     return codePage;
 }
 
@@ -194,7 +194,7 @@ QString AsUtf16(std::string_view bytes) {
 // The window's conversion of a text to the code page, or nothing where it
 // refuses the text.
 std::optional<std::string> WindowBytes(std::string_view utf16) {
-    const app::CodePageBytes bytes = app::ToCodePage874(AsUtf16(utf16));
+    const app::CodePageBytes bytes = app::ToCodePage(874, AsUtf16(utf16));
     if (bytes.unrepresentableAt) return std::nullopt;
     return bytes.bytes.toStdString();
 }

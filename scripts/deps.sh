@@ -35,7 +35,7 @@ declare -A group=(
   # sources and libgcrypt for the tests, Wine to run them, with its fonts and
   # the X extensions it uses, and the X tools of the end-to-end run
   [win32]="cmake make g++-mingw-w64-x86-64-win32 libcli11-dev googletest libgcrypt-mingw-w64-dev
-    wine wine64 fonts-wine
+    wine wine64 fonts-wine locales
     libxrender1 libxrandr2 libxi6 libxfixes3 libxcursor1 libxinerama1 libxcomposite1
     xvfb xdotool xclip imagemagick"
   # CPack's Debian generator (dpkg-shlibdeps finds the libraries' packages,

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "cli/failure.h"
+#include "commands/codepages.h"
 
 namespace varnel::cli {
 namespace {
@@ -60,7 +61,15 @@ void AddCommandOptions(CLI::App& command, Options& options, bool decrypt) {
         ->check(CLI::NonNegativeNumber);
     command.get_option("--key-fd")->excludes("--key-file");
 #endif
-    command.add_option("--code-page", options.codePage, "the code page of the cipher's bytes: 874 (Thai, the default)");
+#ifdef _WIN32
+    command.add_option("--code-page", options.codePage,
+                       "the code page of the cipher's bytes: " + app::CodePageOptionHelp(true) +
+                           " (default: system, the system's ANSI code page)");
+#else
+    command.add_option("--code-page", options.codePage,
+                       "the code page of the cipher's bytes: " + app::CodePageOptionHelp(false) +
+                           " (default: 874, Thai)");
+#endif
     command.add_flag("--raw", options.raw,
                      "take and give the bytes of the lines as they are, unconverted (a file and key in the code "
                      "page already)");

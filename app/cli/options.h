@@ -15,7 +15,7 @@ struct Options {
     std::string output = "-";  // "-": standard output
     std::optional<std::string> keyFile;
     std::optional<int> keyFd;
-    std::string codePage = "874";
+    std::string codePage;  // empty: the platform's default
     bool raw = false;
     bool force = false;
 };

@@ -15,6 +15,10 @@ class CodePage {
 public:
     virtual ~CodePage() = default;
 
+    // The code page's number, as Windows numbers them (65001 for UTF-8):
+    // messages name the code page by it (codepages.h).
+    virtual unsigned Number() const noexcept = 0;
+
     // Converts a text to bytes, strictly: replaces out by the bytes, or, when
     // the code page cannot represent a character of the text, empties out
     // and gives the index of that character's first UTF-16 unit (the first

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "commands/codepages.h"
 #include "commands/lines.h"
 
 namespace varnel::app {
@@ -128,6 +129,14 @@ CommandOutcome RunCommand(TBlowfish& cipher, CommandKind kind, std::string_view 
     outcome.suspectLine = chain.suspectLine();
     wipeOnError.Dismiss();
     return outcome;
+}
+
+std::string texts::Unencodable(unsigned codePage) {
+    return "The text contains a character that " + DescribeCodePage(codePage) + " cannot represent";
+}
+
+std::string texts::UnencodableKey(unsigned codePage) {
+    return "The key contains a character that " + DescribeCodePage(codePage) + " cannot represent";
 }
 
 std::string DescribeFailure(const CommandError& error) {

@@ -2,8 +2,8 @@
 // The logic of the window's Encrypt and Decrypt commands, free of any GUI
 // toolkit so that every front end shares it and tests run without a window.
 //
-// A command takes the key and the whole text as bytes in the program's code
-// page (Windows Thai, 874) and converts every line in one CBC chain that
+// A command takes the key and the whole text as bytes in the code page in
+// use (codepages.h) and converts every line in one CBC chain that
 // starts from the IV text "Plum Garden": each non-empty line becomes one line
 // of radix-64 ciphertext, or back. Empty lines stay empty and do not move the
 // chain. Either every line converts, or a CommandError names the key or the
@@ -133,10 +133,10 @@ CommandOutcome RunCommand(TBlowfish& cipher, CommandKind kind, std::string_view 
 // The texts the front ends show.
 namespace texts {
 inline constexpr const char* kTitle = "Varnel";
-inline constexpr const char* kUnencodable =
-    "The text contains a character that the Thai code page (874) cannot represent";
-inline constexpr const char* kUnencodableKey =
-    "The key contains a character that the Thai code page (874) cannot represent";
+// "The text contains a character that code page 1252 (Western) cannot
+// represent", and the same of the key, for the code page in use.
+std::string Unencodable(unsigned codePage);
+std::string UnencodableKey(unsigned codePage);
 inline constexpr const char* kSuspect = "The key is probably wrong, or the text is damaged.";
 inline constexpr const char* kDecryptAnyway = "Decrypt anyway";
 // The informative line and message for a failure that names no line.

@@ -7,12 +7,12 @@ namespace varnel::app {
 
 void EncodeText(const CodePage& codePage, std::u16string_view text, std::string& bytes, std::size_t firstLine) {
     if (const auto at = codePage.Encode(text, bytes))
-        throw CommandError(std::string(texts::kUnencodable) + " (" + UPlusCode(CodePointAt(text, *at)) + ")",
+        throw CommandError(texts::Unencodable(codePage.Number()) + " (" + UPlusCode(CodePointAt(text, *at)) + ")",
                            firstLine - 1 + LineNumberAt(text, *at));
 }
 
 void EncodeKey(const CodePage& codePage, std::u16string_view text, std::string& key) {
-    if (codePage.Encode(text, key)) throw CommandError(texts::kUnencodableKey, CommandError::kKey);
+    if (codePage.Encode(text, key)) throw CommandError(texts::UnencodableKey(codePage.Number()), CommandError::kKey);
 }
 
 }  // namespace varnel::app

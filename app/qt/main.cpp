@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 #include "qt/appinfo.h"
+#include "qt/commandline.h"
 #include "qt/heapsettings.h"
 #include "qt/mainform.h"
 
@@ -14,7 +16,9 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     try {
         varnel::app::DescribeApplication();
+        const std::optional<unsigned> codePage = varnel::app::CodePageFromArguments(QApplication::arguments());
         TForm1 form;
+        if (codePage) form.SetCodePage(*codePage);
         form.show();
         return QApplication::exec();
     } catch (const std::exception& error) {

@@ -1,6 +1,7 @@
 #include "qt/mainform.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeySequence>
@@ -12,13 +13,15 @@
 #include <QTextDocument>
 
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "commands/codepages.h"
 #include "qt/appinfo.h"
 #include "qt/closerequest.h"
-#include "qt/codepage874.h"
+#include "qt/codepage.h"
 #include "qt/commandfeedback.h"
 #include "qt/keybox.h"
 #include "qt/memocommand.h"
@@ -40,6 +43,7 @@ TForm1::TForm1(QWidget* parent)
     : QWidget(parent),
       ui(std::make_unique<Ui::TForm1>()),
       Blowfish(std::make_unique<varnel::TBlowfish>()),
+      CodePage(std::make_unique<varnel::app::QtCodePage>(varnel::app::kThaiCodePage)),
       Boxes(std::make_unique<varnel::app::QtMessageBoxes>()) {
     ui->setupUi(this);
     // A fixed single border: title, system menu, minimise and close; no maximise.
@@ -49,6 +53,7 @@ TForm1::TForm1(QWidget* parent)
     setWindowIcon(varnel::app::ProgramIcon());
     SetUpRevealKey();
     SetUpUndoKeys();
+    SetUpCodePageMenu();
     connect(ui->Encrypt, &QPushButton::clicked, this, &TForm1::EncryptClick);
     connect(ui->Decrypt, &QPushButton::clicked, this, &TForm1::DecryptClick);
     FormCreate();
@@ -149,6 +154,34 @@ void TForm1::ShowKeyContextMenu(const QPoint& position) {
     CreateKeyContextMenu()->exec(ui->Edit->mapToGlobal(position));
 }
 
+void TForm1::SetUpCodePageMenu() {
+    CodePages = std::make_unique<QMenu>(QStringLiteral("Code page"));
+    CodePages->setObjectName(QStringLiteral("CodePageMenu"));
+    CodePageChoice = new QActionGroup(CodePages.get());
+    CodePageChoice->setExclusive(true);
+    for (const varnel::app::CodePageInfo& info : varnel::app::kOfferedCodePages) {
+        QAction* const item = CodePages->addAction(QString::fromStdString(varnel::app::CodePageLabel(info.number)));
+        item->setCheckable(true);
+        item->setChecked(info.number == CodePage->Number());
+        item->setData(info.number);
+        CodePageChoice->addAction(item);
+    }
+    connect(CodePageChoice, &QActionGroup::triggered, this, [this](QAction* item) {
+        try {
+            SetCodePage(item->data().toUInt());
+        } catch (const std::exception& error) {
+            Boxes->ShowError(this, {QGuiApplication::applicationDisplayName(),
+                                    QString::fromUtf8(varnel::app::WithFullStop(error.what())), QString()});
+        }
+    });
+    ui->Memo->SetExtraMenu(CodePages.get());
+}
+
+void TForm1::SetCodePage(unsigned codePage) {
+    CodePage = std::make_unique<varnel::app::QtCodePage>(codePage);
+    for (QAction* item : CodePageChoice->actions()) item->setChecked(item->data().toUInt() == codePage);
+}
+
 void TForm1::EncryptClick() { Run(CommandKind::Encrypt); }
 
 void TForm1::DecryptClick() { Run(CommandKind::Decrypt); }
@@ -205,8 +238,8 @@ void TForm1::RunOnMemo(CommandKind kind) noexcept {
     const varnel::ScopeGuard notRunning([this]() noexcept { Running = false; });
     try {
         varnel::app::CommandFeedback feedback(this, WorkingText(kind), ProgressDelay);
-        varnel::app::MemoCommandWindow window(*this, *ui->Edit, *ui->Memo, *Boxes, feedback);
-        varnel::app::RunWindowCommand(kind, *Blowfish, CodePage, window);
+        varnel::app::MemoCommandWindow window(*this, *ui->Edit, *ui->Memo, *Boxes, feedback, CodePage->Number());
+        varnel::app::RunWindowCommand(kind, *Blowfish, *CodePage, window);
     } catch (...) {
         varnel::app::ShowFixedFailure(this);
     }

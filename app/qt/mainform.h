@@ -10,11 +10,12 @@
 #include <memory>
 
 #include "cipher/blowfish.h"
-#include "qt/codepage874.h"
+#include "qt/codepage.h"
 #include "commands/commands.h"
 #include "qt/messageboxes.h"
 
 class QAction;
+class QActionGroup;
 class QMenu;
 
 namespace Ui {
@@ -38,6 +39,14 @@ public:
     QAction* RevealKeyAction() const noexcept { return RevealKey; }
     // The key box's context menu: the standard edit actions and RevealKeyAction.
     std::unique_ptr<QMenu> CreateKeyContextMenu();
+    // The code page of the key and the text until the window closes: Thai
+    // (874) at first. Throws std::invalid_argument for one that the window
+    // does not offer (commands/codepages.h), and then keeps the one it had.
+    void SetCodePage(unsigned codePage);
+    unsigned CodePageNumber() const noexcept { return CodePage->Number(); }
+    // The "Code page" submenu that ends the text area's context menu: one
+    // radio item for each code page that the window offers.
+    QMenu* CodePageMenu() const noexcept { return CodePages.get(); }
     // How long a command runs before it shows its progress (half a second);
     // tests show it at once.
     void SetProgressDelay(std::chrono::milliseconds delay) noexcept { ProgressDelay = delay; }
@@ -64,6 +73,7 @@ private:
     void RedoEdit();
     void ShowKey(bool shown);
     void ShowKeyContextMenu(const QPoint& position);
+    void SetUpCodePageMenu();
 
     // RunOnMemo, then the close that was asked for meanwhile.
     void Run(varnel::app::CommandKind kind) noexcept;
@@ -72,7 +82,9 @@ private:
 
     std::unique_ptr<Ui::TForm1> ui;
     std::unique_ptr<varnel::TBlowfish> Blowfish;
-    varnel::app::CodePage874 CodePage;  // the text's, for the commands
+    std::unique_ptr<varnel::app::QtCodePage> CodePage;  // the key's and the text's, for the commands
+    std::unique_ptr<QMenu> CodePages;                   // the text area's "Code page" submenu
+    QActionGroup* CodePageChoice = nullptr;             // its radio items, owned by it
     std::unique_ptr<varnel::app::MessageBoxes> Boxes;
     QAction* RevealKey = nullptr;  // owned by the key box
     bool Centred = false;          // centred with its frame at the first show

@@ -67,7 +67,7 @@ bool MemoCommandWindow::Confirm(const BoxMessage& question, const std::string& p
 
 void MemoCommandWindow::ReplaceText(std::string_view bytes) {
     feedback_.BeforeReplacing();
-    varnel::app::ReplaceText(*memo_.document(), bytes);
+    varnel::app::ReplaceText(*memo_.document(), bytes, codePage_);
     memo_.moveCursor(QTextCursor::Start);
     feedback_.AfterReplacing();
 }

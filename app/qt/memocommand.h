@@ -17,8 +17,8 @@ class MessageBoxes;
 class MemoCommandWindow final : public CommandWindow {
 public:
     MemoCommandWindow(QWidget& window, const KeyBox& key, QPlainTextEdit& memo, MessageBoxes& boxes,
-                      CommandFeedback& feedback) noexcept
-        : window_(window), key_(key), memo_(memo), boxes_(boxes), feedback_(feedback) {}
+                      CommandFeedback& feedback, unsigned codePage) noexcept
+        : window_(window), key_(key), memo_(memo), boxes_(boxes), feedback_(feedback), codePage_(codePage) {}
 
     void ReadKey(const TextUser& use) override;
     void ReadText(const TextUser& use) override;
@@ -34,6 +34,7 @@ private:
     QPlainTextEdit& memo_;
     MessageBoxes& boxes_;
     CommandFeedback& feedback_;
+    unsigned codePage_;  // of the bytes that ReplaceText gets
 };
 
 }  // namespace varnel::app

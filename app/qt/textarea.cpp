@@ -1,5 +1,7 @@
 #include "qt/textarea.h"
 
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMimeData>
 
 namespace varnel::app {
@@ -10,5 +12,16 @@ void TextArea::insertFromMimeData(const QMimeData* source) {
     if (source == nullptr || source->formats().isEmpty()) return;
     QPlainTextEdit::insertFromMimeData(source);
 }
+
+std::unique_ptr<QMenu> TextArea::CreateContextMenu() {
+    std::unique_ptr<QMenu> menu(createStandardContextMenu());
+    if (extraMenu_ != nullptr) {
+        menu->addSeparator();
+        menu->addMenu(extraMenu_);
+    }
+    return menu;
+}
+
+void TextArea::contextMenuEvent(QContextMenuEvent* event) { CreateContextMenu()->exec(event->globalPos()); }
 
 }  // namespace varnel::app

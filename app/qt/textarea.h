@@ -1,11 +1,15 @@
 #pragma once
-// The text area: a plain text edit whose paste of nothing does nothing.
+// The text area: a plain text edit whose paste of nothing does nothing, and
+// whose context menu ends with the window's menu of code pages.
 // Qt 6.4's own paste takes the first of the offered formats without asking
 // whether there is one; when no program holds the clipboard or the X primary
 // selection there is none, and Ctrl+V or a middle click ended the program.
 
 #include <QPlainTextEdit>
 
+#include <memory>
+
+class QMenu;
 class QMimeData;
 
 namespace varnel::app {
@@ -16,8 +20,17 @@ class TextArea : public QPlainTextEdit {
 public:
     explicit TextArea(QWidget* parent = nullptr);
 
+    // A submenu that the context menu ends with; the caller keeps it.
+    void SetExtraMenu(QMenu* menu) noexcept { extraMenu_ = menu; }
+    // The context menu: the standard edit actions, then the extra menu.
+    std::unique_ptr<QMenu> CreateContextMenu();
+
 protected:
     void insertFromMimeData(const QMimeData* source) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    QMenu* extraMenu_ = nullptr;
 };
 
 }  // namespace varnel::app

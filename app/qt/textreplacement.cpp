@@ -6,30 +6,30 @@
 #include <algorithm>
 
 #include "cipher/wipe.h"
-#include "qt/codepage874.h"
+#include "qt/codepage.h"
 
 namespace varnel::app {
 namespace {
 
 PieceHook pieceHook = nullptr;
 
-std::size_t PieceLength(std::string_view rest, std::size_t pieceBytes) noexcept {
+std::size_t PieceLength(std::string_view rest, unsigned codePage, std::size_t pieceBytes) noexcept {
     std::size_t length = std::min(pieceBytes, rest.size());
-    while (length < rest.size() && rest[length - 1] == '\r') ++length;
+    while (length < rest.size() && (rest[length - 1] == '\r' || !MayCutBefore(codePage, rest, length))) ++length;
     return length;
 }
 
-void InsertInPieces(QTextDocument& document, std::string_view bytes, std::size_t pieceBytes) {
+void InsertInPieces(QTextDocument& document, std::string_view bytes, unsigned codePage, std::size_t pieceBytes) {
     QTextCursor cursor(&document);
     // One edit block: one step that Undo takes back, one layout at the end.
     cursor.beginEditBlock();
     const ScopeGuard endBlock([&cursor]() noexcept { cursor.endEditBlock(); });
     cursor.select(QTextCursor::Document);
     if (bytes.empty()) cursor.removeSelectedText();
-    PieceDecoder874 decoder;
+    PieceDecoder decoder(codePage);
     std::size_t pieces = 0;
     for (std::string_view rest = bytes; !rest.empty();) {
-        const std::size_t length = PieceLength(rest, pieceBytes);
+        const std::size_t length = PieceLength(rest, codePage, pieceBytes);
         cursor.insertText(decoder.Decode(QByteArrayView(rest.data(), static_cast<qsizetype>(length))));
         rest.remove_prefix(length);
         if (pieceHook != nullptr) pieceHook(++pieces);
@@ -38,12 +38,12 @@ void InsertInPieces(QTextDocument& document, std::string_view bytes, std::size_t
 
 }  // namespace
 
-void ReplaceText(QTextDocument& document, std::string_view bytes, std::size_t pieceBytes) {
+void ReplaceText(QTextDocument& document, std::string_view bytes, unsigned codePage, std::size_t pieceBytes) {
     if (bytes.empty() && document.isEmpty()) return;
     if (pieceBytes == 0) pieceBytes = kReplacePieceBytes;
     const int stepsBefore = document.availableUndoSteps();
     try {
-        InsertInPieces(document, bytes, pieceBytes);
+        InsertInPieces(document, bytes, codePage, pieceBytes);
     } catch (...) {
         // What went in before the failure is one Undo step of its own: taking
         // it back leaves the text as it was, which the error box then says.

@@ -10,16 +10,17 @@ namespace varnel::app {
 
 inline constexpr std::size_t kReplacePieceBytes = std::size_t{64} << 10;
 
-// Replaces the whole text of document by bytes (code page 874) in one edit
+// Replaces the whole text of document by bytes in codePage in one edit
 // block: one step that Undo takes back, and one layout at the end. Decodes
 // and inserts pieceBytes at a time, so that a large new text never exists
 // whole as a QString beside its bytes and the document's own two copies (the
 // new text and the old one, kept for Undo). A piece grows rather than end in
 // "\r", so that no "\r\n", which the document takes as one line break, is
-// split between two pieces. Replacing an empty text by an empty text does
+// split between two pieces, or inside a character. Replacing an empty text by an empty text does
 // nothing, so that Undo has no empty step. If it fails part-way, it takes
 // back what went in and throws on: the text is as it was.
-void ReplaceText(QTextDocument& document, std::string_view bytes, std::size_t pieceBytes = kReplacePieceBytes);
+void ReplaceText(QTextDocument& document, std::string_view bytes, unsigned codePage,
+                 std::size_t pieceBytes = kReplacePieceBytes);
 
 // Called after each piece has gone in, with the number of pieces in so far.
 // Only memory exhaustion makes a replacement fail part-way; tests make it

@@ -6,7 +6,7 @@
 
 #include "cipher/wipe.h"
 #include "win32/application.h"
-#include "win32/codepage874.h"
+#include "win32/codepage.h"
 #include "win32/dialogs.h"
 #include "win32/widen.h"
 
@@ -25,11 +25,12 @@ void Lend(const TControl& control, const app::TextUser& use) {
 
 }  // namespace
 
-TCommandWindow::TCommandWindow(TForm& form, TEdit& key, TMemo& text, app::CommandKind kind,
+TCommandWindow::TCommandWindow(TForm& form, TEdit& key, TMemo& text, app::CommandKind kind, unsigned codePage,
                                std::chrono::milliseconds progressDelay)
     : form_(form),
       key_(key),
       text_(text),
+      codePage_(codePage),
       working_(Widen(kind == app::CommandKind::Encrypt ? app::texts::kEncrypting : app::texts::kDecrypting)),
       progressDelay_(progressDelay),
       start_(std::chrono::steady_clock::now()) {
@@ -70,7 +71,7 @@ bool TCommandWindow::Confirm(const app::BoxMessage& question, const std::string&
 }
 
 void TCommandWindow::ReplaceText(std::string_view bytes) {
-    std::wstring text = BytesToEditText874(bytes);
+    std::wstring text = BytesToEditText(codePage_, bytes);
     const ScopeGuard wipe([&text]() noexcept { WipeString(text); });
     // Replacing cannot be stopped: said so, where the progress has shown.
     if (progress_) {

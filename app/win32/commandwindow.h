@@ -28,7 +28,8 @@ class TCommandWindow final : public app::CommandWindow {
 public:
     // Throws std::runtime_error when the form cannot be watched for the time
     // of the command.
-    TCommandWindow(TForm& form, TEdit& key, TMemo& text, app::CommandKind kind,
+    // codePage: the one the bytes of ReplaceText are in.
+    TCommandWindow(TForm& form, TEdit& key, TMemo& text, app::CommandKind kind, unsigned codePage,
                    std::chrono::milliseconds progressDelay);
     ~TCommandWindow() override;
     TCommandWindow(const TCommandWindow&) = delete;
@@ -59,6 +60,7 @@ private:
     TForm& form_;
     TEdit& key_;
     TMemo& text_;
+    unsigned codePage_;
     std::wstring working_;  // what the progress window says while converting
     std::chrono::milliseconds progressDelay_;
     std::chrono::steady_clock::time_point start_;

@@ -1,8 +1,15 @@
 #include "win32/mainform.h"
 
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
 #include <string>
 
 #include "cipher/wipe.h"
+#include "commands/codepages.h"
 #include "commands/commandflow.h"
 #include "commands/design.h"
 #include "win32/application.h"
@@ -15,6 +22,17 @@ namespace varnel::win32 {
 namespace {
 
 namespace design = app::design;
+
+// The text area's own context menu commands, which TrackPopupMenu returns.
+enum TextAreaCommand : UINT { kUndo = 1, kCut, kCopy, kPaste, kDelete, kSelectAll };
+
+UINT CodePageCommand(std::size_t item) noexcept { return static_cast<UINT>(IDM_CODEPAGE + IDM_CODEPAGE_STEP * item); }
+
+bool IsSystemOption(std::string_view option) noexcept {
+    constexpr std::string_view kSystem = "system";
+    return std::equal(option.begin(), option.end(), kSystem.begin(), kSystem.end(),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
 
 constexpr TFormDesign kDesign{
     .caption = L"Varnel",
@@ -29,9 +47,13 @@ constexpr TFormDesign kDesign{
 TForm1::TForm1(TApplication& application)
     : TForm(application, kDesign),
       Blowfish(std::make_unique<TBlowfish>()),
+      codePage_(std::make_unique<WinCodePage>(SystemCodePage())),
       labelFont_(design::ControlNamed("LabelKey").font, Dpi()),
       editFont_(design::ControlNamed("Edit").font, Dpi()),
-      memoFont_(design::ControlNamed("Memo").font, Dpi()) {}
+      memoFont_(design::ControlNamed("Memo").font, Dpi()) {
+    codePageItems_.push_back(SystemCodePage());
+    for (const app::CodePageInfo& info : app::kOfferedCodePages) codePageItems_.push_back(info.number);
+}
 
 // The window goes before the fonts its controls use.
 TForm1::~TForm1() { DestroyWindowHandle(); }
@@ -52,6 +74,7 @@ void TForm1::OnCreate() {
     const design::Control& decrypt = design::ControlNamed("Decrypt");
     Decrypt.Create(*this, IDC_DECRYPT, decrypt.bounds, Widen(decrypt.caption).c_str());
     AddShowKeyToSystemMenu();
+    SetUpCodePageMenus();
     FormCreate();
 }
 
@@ -87,6 +110,7 @@ bool TForm1::OnCommand(int id, int notification) {
 }
 
 bool TForm1::OnSystemCommand(unsigned command) {
+    if (OnCodePageCommand(command)) return true;
     if (command != IDM_SHOWKEY) return false;
     ToggleKeyShown();
     return true;
@@ -114,8 +138,8 @@ void TForm1::RunCommand(app::CommandKind kind) noexcept {
     const ScopeGuard notRunning([this]() noexcept { commandRunning_ = false; });
     bool close = false;
     try {
-        TCommandWindow window(*this, Edit, Memo, kind, progressDelay_);
-        app::RunWindowCommand(kind, *Blowfish, codePage_, window);
+        TCommandWindow window(*this, Edit, Memo, kind, codePage_->Number(), progressDelay_);
+        app::RunWindowCommand(kind, *Blowfish, *codePage_, window);
         close = window.CloseRequested();
     } catch (...) {
         // Only preparing the window can fail here, before anything of the
@@ -136,6 +160,138 @@ void TForm1::AddShowKeyToSystemMenu() noexcept {
     const HMENU menu = GetSystemMenu(Handle(), FALSE);
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(menu, MF_STRING | MF_UNCHECKED, IDM_SHOWKEY, L"&Show key\tCtrl+H");
+}
+
+HMENU TForm1::MakeCodePageMenu() const noexcept {
+    const HMENU menu = CreatePopupMenu();
+    if (menu == nullptr) return nullptr;
+    for (std::size_t item = 0; item < codePageItems_.size(); ++item) {
+        std::wstring label;
+        try {
+            label = item == 0 ? L"System (" + std::to_wstring(codePageItems_[0]) + L")"
+                              : Widen(app::CodePageLabel(codePageItems_[item]));
+        } catch (...) {
+            DestroyMenu(menu);
+            return nullptr;
+        }
+        AppendMenuW(menu, MF_STRING, CodePageCommand(item), label.c_str());
+    }
+    if (checkedItem_ < codePageItems_.size())
+        CheckMenuRadioItem(menu, CodePageCommand(0), CodePageCommand(codePageItems_.size() - 1),
+                           CodePageCommand(checkedItem_), MF_BYCOMMAND);
+    return menu;
+}
+
+void TForm1::SetUpCodePageMenus() noexcept {
+    // Beside "Show key" in the system menu, which owns the submenu from now on.
+    systemCodePageMenu_ = MakeCodePageMenu();
+    if (systemCodePageMenu_ != nullptr)
+        AppendMenuW(GetSystemMenu(Handle(), FALSE), MF_POPUP, reinterpret_cast<UINT_PTR>(systemCodePageMenu_),
+                    L"&Code page");
+    // The text area's context menu is the edit control's own: the window
+    // shows its own in its place, with the same edit commands.
+    SetWindowSubclass(Memo.Handle(), TextAreaProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
+}
+
+void TForm1::SetCodePage(std::string_view option) {
+    if (IsSystemOption(option)) return ChooseCodePageItem(0);
+    std::unique_ptr<WinCodePage> codePage = MakeCodePage(option);
+    const auto offered = std::find(codePageItems_.begin() + 1, codePageItems_.end(), codePage->Number());
+    codePage_ = std::move(codePage);
+    CheckCodePageItem(static_cast<std::size_t>(offered - codePageItems_.begin()));
+}
+
+void TForm1::ChooseCodePageItem(std::size_t item) {
+    codePage_ = std::make_unique<WinCodePage>(codePageItems_.at(item));
+    CheckCodePageItem(item);
+}
+
+void TForm1::CheckCodePageItem(std::size_t item) noexcept {
+    checkedItem_ = std::min(item, codePageItems_.size());
+    if (systemCodePageMenu_ == nullptr) return;
+    // An item outside the range checks none.
+    for (std::size_t i = 0; i < codePageItems_.size(); ++i)
+        CheckMenuItem(systemCodePageMenu_, CodePageCommand(i), MF_BYCOMMAND | MF_UNCHECKED);
+    if (checkedItem_ < codePageItems_.size())
+        CheckMenuRadioItem(systemCodePageMenu_, CodePageCommand(0), CodePageCommand(codePageItems_.size() - 1),
+                           CodePageCommand(checkedItem_), MF_BYCOMMAND);
+}
+
+bool TForm1::OnCodePageCommand(unsigned command) noexcept {
+    if (command < IDM_CODEPAGE || (command - IDM_CODEPAGE) % IDM_CODEPAGE_STEP != 0) return false;
+    const std::size_t item = (command - IDM_CODEPAGE) / IDM_CODEPAGE_STEP;
+    if (item >= codePageItems_.size()) return false;
+    try {
+        ChooseCodePageItem(item);
+    } catch (const std::exception& error) {
+        Application().ShowException(error);
+    }
+    return true;
+}
+
+void TForm1::ShowTextContextMenu(LPARAM position) noexcept {
+    const HWND text = Memo.Handle();
+    POINT at{GET_X_LPARAM(position), GET_Y_LPARAM(position)};
+    if (position == -1) {  // from the keyboard: at the text area's corner
+        at = {0, 0};
+        ClientToScreen(text, &at);
+    }
+    DWORD start = 0, end = 0;
+    SendMessageW(text, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const UINT selected = start != end ? MF_ENABLED : MF_GRAYED;
+    const HMENU menu = CreatePopupMenu();
+    const HMENU codePages = MakeCodePageMenu();
+    if (menu == nullptr || codePages == nullptr) {
+        if (menu != nullptr) DestroyMenu(menu);
+        if (codePages != nullptr) DestroyMenu(codePages);
+        return;
+    }
+    AppendMenuW(menu, SendMessageW(text, EM_CANUNDO, 0, 0) ? MF_ENABLED : MF_GRAYED, kUndo, L"&Undo");
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, selected, kCut, L"Cu&t");
+    AppendMenuW(menu, selected, kCopy, L"&Copy");
+    AppendMenuW(menu, IsClipboardFormatAvailable(CF_UNICODETEXT) ? MF_ENABLED : MF_GRAYED, kPaste, L"&Paste");
+    AppendMenuW(menu, selected, kDelete, L"&Delete");
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_ENABLED, kSelectAll, L"Select &All");
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    // The context menu owns the submenu and destroys it with itself.
+    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(codePages), L"Code pa&ge");
+    const UINT command = static_cast<UINT>(
+        TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, Handle(), nullptr));
+    DestroyMenu(menu);
+    switch (command) {
+    case kUndo:
+        Memo.Undo();
+        break;
+    case kCut:
+        SendMessageW(text, WM_CUT, 0, 0);
+        break;
+    case kCopy:
+        SendMessageW(text, WM_COPY, 0, 0);
+        break;
+    case kPaste:
+        SendMessageW(text, WM_PASTE, 0, 0);
+        break;
+    case kDelete:
+        SendMessageW(text, WM_CLEAR, 0, 0);
+        break;
+    case kSelectAll:
+        SendMessageW(text, EM_SETSEL, 0, -1);
+        break;
+    default:
+        OnCodePageCommand(command);
+    }
+}
+
+LRESULT CALLBACK TForm1::TextAreaProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                           UINT_PTR /*subclassId*/, DWORD_PTR self) {
+    if (message == WM_CONTEXTMENU) {
+        reinterpret_cast<TForm1*>(self)->ShowTextContextMenu(lParam);
+        return 0;
+    }
+    if (message == WM_NCDESTROY) RemoveWindowSubclass(window, TextAreaProcedure, 0);
+    return DefSubclassProc(window, message, wParam, lParam);
 }
 
 }  // namespace varnel::win32

@@ -2,12 +2,17 @@
 // TForm1, the program's window on Windows: the key box, the text area and
 // the Encrypt and Decrypt commands, with one TBlowfish that the window owns.
 
+#include <windows.h>
+
 #include <chrono>
+#include <cstddef>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "cipher/blowfish.h"
 #include "commands/commands.h"
-#include "win32/codepage874.h"
+#include "win32/codepage.h"
 #include "win32/controls.h"
 #include "win32/form.h"
 
@@ -30,6 +35,18 @@ public:
     // shorten it.
     void SetProgressDelay(std::chrono::milliseconds delay) noexcept { progressDelay_ = delay; }
 
+    // The code page of the key and the text until the window closes: the
+    // system's at first. option as --code-page takes it ("system", "1252",
+    // "utf-8"); throws std::invalid_argument for an unknown one, and
+    // std::runtime_error when Windows lacks it, keeping the one it had.
+    void SetCodePage(std::string_view option);
+    unsigned CodePageNumber() const noexcept { return codePage_->Number(); }
+    // The "Code page" submenu's items: the system's, then the offered ones.
+    std::size_t CodePageItems() const noexcept { return codePageItems_.size(); }
+    // The item checked in the menus, or CodePageItems() for none (a
+    // double-byte code page from the command line that is not the system's).
+    std::size_t CheckedCodePageItem() const noexcept { return checkedItem_; }
+
 protected:
     void OnCreate() override;
     bool OnCommand(int id, int notification) override;
@@ -46,9 +63,26 @@ private:
     // Where Undo and Redo act: the key box when it has the focus, else the text.
     TCustomEdit& FocusedEdit() noexcept;
     void AddShowKeyToSystemMenu() noexcept;
+    // The "Code page" submenu, with its item checked, for the system menu
+    // or the text area's context menu; nullptr when Windows cannot make it.
+    HMENU MakeCodePageMenu() const noexcept;
+    void SetUpCodePageMenus() noexcept;
+    // Takes the code page of an item, and checks that item in the menus.
+    void ChooseCodePageItem(std::size_t item);
+    void CheckCodePageItem(std::size_t item) noexcept;
+    // A command of a code page item: takes it, or says why it cannot.
+    bool OnCodePageCommand(unsigned command) noexcept;
+    // The text area's context menu: its edit commands, then "Code page".
+    void ShowTextContextMenu(LPARAM position) noexcept;
+    static LRESULT CALLBACK TextAreaProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                              UINT_PTR subclassId, DWORD_PTR self);
 
-    // How the commands judge a decrypted line: by this program's own conversion.
-    CodePage874 codePage_;
+    // The key's and the text's code page, by this program's own conversion;
+    // the commands judge decrypted lines by it too.
+    std::unique_ptr<WinCodePage> codePage_;
+    std::vector<unsigned> codePageItems_;  // each item's code page
+    std::size_t checkedItem_ = 0;
+    HMENU systemCodePageMenu_ = nullptr;  // owned by the system menu
     std::chrono::milliseconds progressDelay_{500};
     // A command is running: a second one, by whatever way it comes, waits
     // for none and does not start.

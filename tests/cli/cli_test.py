@@ -20,11 +20,33 @@ FIXTURE = None
 # The exit statuses that varnel-cli documents.
 DONE, IO, USAGE, KEY, LINE, SUSPECT = 0, 1, 2, 3, 4, 5
 
-# The code pages that --code-page offers, each with a text that it can
-# represent and one character that it cannot.
+# Some of the code pages that --code-page offers, each with a text that it
+# can represent and one character that it cannot (None: it has them all).
+# The known answers of every one are in tests/data/codepage_answers.txt.
 CODE_PAGES = {
     "874": ("สวัสดี, ราคา 120 บาท – “ลด” …\n€5\n", "é"),
+    "1251": ("Съешь же ещё этих мягких булок\n", "ก"),
+    "1252": ("café, naïve – 5 €\n", "ก"),
+    "utf-8": ("สวัสดี café Съешь 😀\n", None),
 }
+
+
+def load_code_page_answers():
+    """{option: (key, text, cipher)} from the code pages' known answers."""
+    path = os.path.join(os.path.dirname(FIXTURE), "codepage_answers.txt")
+    answers, section = {}, None
+    with open(path, encoding="utf-8") as f:
+        for row in f.read().splitlines():
+            if row.startswith("[") and row.endswith("]"):
+                section = {}
+                number = row[1:-1]
+                answers["utf-8" if number == "65001" else number] = section
+            elif section is not None and "=" in row and not row.startswith("#"):
+                name, value = row.split("=", 1)
+                section[name] = value
+    # The double-byte ones are Windows' system code pages, not offered here.
+    offered = {"874", "utf-8"} | {str(n) for n in range(1250, 1259)}
+    return {option: (s["key"], s["text"], s["cipher"]) for option, s in answers.items() if option in offered}
 
 
 def load_fixture():
@@ -236,10 +258,22 @@ class Options(Cli):
         self.assertTrue(forced.stdout.endswith(b"\n"))
         self.assertNotEqual(forced.stdout, b"secret line\n")
 
+    def test_each_code_page_gives_its_known_answer(self):
+        answers = load_code_page_answers()
+        self.assertIn("1252", answers)
+        for code_page, (key, text, cipher) in answers.items():
+            with self.subTest(code_page=code_page):
+                self.write("key", key + "\n")
+                line = (text + "\n").encode("utf-8")
+                self.assertEqual(self.ok("encrypt", "--code-page", code_page, stdin=line), (cipher + "\n").encode())
+                self.assertEqual(self.ok("decrypt", "--code-page", code_page, stdin=(cipher + "\n").encode()), line)
+
     def test_each_code_page_round_trips_and_refuses_what_it_lacks(self):
         for code_page, (text, missing) in CODE_PAGES.items():
             with self.subTest(code_page=code_page):
                 self.round_trip(text.encode("utf-8"), "--code-page", code_page)
+                if missing is None:
+                    continue
                 result = self.run_cli("encrypt", "--code-page", code_page, stdin=("ok\n" + missing).encode())
                 self.assertEqual(result.returncode, LINE)
                 self.assertIn("line 2: ", result.stderr.decode())

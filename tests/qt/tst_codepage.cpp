@@ -1,5 +1,6 @@
-// Qt's "windows-874" is Windows' own table for the Thai code page, and the
-// commands' view of which bytes are text agrees with it.
+// Qt's converters are Windows' own tables for every code page offered
+// (ICU's "windows-NNNN" names: its "CP874" and "ibm-NNNN" are IBM's), and
+// the commands' view of which bytes are text agrees with them.
 
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -9,18 +10,22 @@
 #include <string>
 #include <string_view>
 
-#include "qt/codepage874.h"
+#include "codepage_answers.h"
+#include "commands/codepages.h"
 #include "commands/commands.h"
+#include "qt/codepage.h"
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QChar Decode(int byte) {
+QChar Decode(int byte, unsigned codePage = 874) {
     const char c = static_cast<char>(byte);
-    const QString text = varnel::app::FromCodePage874(QByteArrayView(&c, 1));
+    const QString text = varnel::app::FromCodePage(codePage, QByteArrayView(&c, 1));
     return text.size() == 1 ? text[0] : QChar(0xFFFF);
 }
+
+QString Hex(unsigned value) { return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')); }
 
 }  // namespace
 
@@ -46,9 +51,54 @@ private slots:
         QCOMPARE(Decode(byte).unicode(), codePoint);
     }
 
+    // Every byte that Microsoft's mapping table has decodes to its character,
+    // and the character encodes back to the byte. A byte that the mapping
+    // table leaves out is, as in Windows' own conversion tables, the C1
+    // control of its number or, in 874, a private-use character, or no
+    // character (Windows 1253's 0xAA, 0xD2, 0xFF, 1255's 0xCA..., 1257's
+    // 0xA1, 0xA5): never a character of another table.
+    void microsoftTables() {
+        for (const auto& [codePage, table] : varnel::test::LoadCodePageTables()) {
+            const varnel::app::QtCodePage commands(codePage);
+            for (int byte = 0; byte < 256; ++byte) {
+                const QString where = QStringLiteral("code page %1, byte 0x%2").arg(codePage).arg(Hex(byte));
+                const QChar decoded = Decode(byte, codePage);
+                const char c = static_cast<char>(byte);
+                if (const auto expected = table[static_cast<std::size_t>(byte)]) {
+                    QVERIFY2(decoded.unicode() == *expected,
+                             qPrintable(where + u" gives U+"_s + Hex(decoded.unicode())));
+                    const auto back = varnel::app::ToCodePage(codePage, QString(decoded));
+                    QVERIFY2(back.bytes == QByteArray(1, c), qPrintable(where));
+                    QVERIFY2(commands.IsText(std::string_view(&c, 1)), qPrintable(where));
+                } else {
+                    const bool windowsLike = decoded.unicode() == byte ||
+                                             decoded.category() == QChar::Other_PrivateUse ||
+                                             decoded == QChar(0xFFFF) || decoded == QChar(0xFFFD);
+                    QVERIFY2(windowsLike, qPrintable(where + u" gives U+"_s + Hex(decoded.unicode())));
+                }
+            }
+        }
+    }
+
+    // The names that are not Windows' tables, for the record of why the
+    // program names "windows-NNNN": IBM's 874 differs from Windows'.
+    void ibmTablesDiffer() {
+        const auto table = varnel::test::LoadCodePageTables().at(874);
+        int differences = 0;
+        for (int byte = 0; byte < 256; ++byte) {
+            const char c = static_cast<char>(byte);
+            QStringDecoder ibm("CP874", QStringConverter::Flag::Stateless);
+            QVERIFY(ibm.isValid());
+            const QString text = ibm.decode(QByteArrayView(&c, 1));
+            const auto expected = table[static_cast<std::size_t>(byte)];
+            if (expected && (text.size() != 1 || text[0].unicode() != *expected)) ++differences;
+        }
+        QVERIFY(differences > 0);
+    }
+
     void everyByteComesBack() {
         for (int byte = 0; byte < 256; ++byte) {
-            const auto encoded = varnel::app::ToCodePage874(QString(Decode(byte)));
+            const auto encoded = varnel::app::ToCodePage(874, QString(Decode(byte)));
             QVERIFY(!encoded.unrepresentableAt);
             QCOMPARE(encoded.bytes, QByteArray(1, static_cast<char>(byte)));
         }
@@ -58,7 +108,7 @@ private slots:
     // character comes back to it is text, control and private-use
     // characters included, as Encrypt takes them.
     void commandsJudgeByTheConverter() {
-        const varnel::app::CodePage874 codePage;
+        const varnel::app::QtCodePage codePage(874);
         for (int byte = 0; byte < 256; ++byte) {
             const char c = static_cast<char>(byte);
             const std::string_view bytes(&c, 1);
@@ -76,7 +126,7 @@ private slots:
         for (char32_t u = 0; u < 0x10000; ++u) {
             if (u >= 0xD800 && u < 0xE000) continue;
             const QChar c(static_cast<char16_t>(u));
-            const auto encoded = varnel::app::ToCodePage874(QStringView(&c, 1));
+            const auto encoded = varnel::app::ToCodePage(874, QStringView(&c, 1));
             if (encoded.unrepresentableAt.has_value() == table.contains(c.unicode()))
                 QFAIL(qPrintable(QStringLiteral("U+%1").arg(static_cast<uint>(u), 4, 16, QLatin1Char('0'))));
         }
@@ -99,7 +149,7 @@ private slots:
     void unrepresentablePosition() {
         QFETCH(QString, text);
         QFETCH(int, position);
-        const auto encoded = varnel::app::ToCodePage874(text);
+        const auto encoded = varnel::app::ToCodePage(874, text);
         QCOMPARE(encoded.unrepresentableAt.value_or(-1), position);
         if (position >= 0) QVERIFY(encoded.bytes.isEmpty());
     }

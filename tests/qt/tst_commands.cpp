@@ -14,7 +14,7 @@
 
 #include "qt/appinfo.h"
 #include "cipher/blowfish.h"
-#include "qt/codepage874.h"
+#include "qt/codepage.h"
 #include "commands/commands.h"
 #include "support/known_answer.h"
 #include "qt/mainform.h"
@@ -59,9 +59,9 @@ private slots:
     void knownAnswer() {
         const auto fixture = varnel::test::LoadWindowKnownAnswer();
         // The window's own code page conversion gives the fixture's bytes.
-        QCOMPARE(varnel::app::ToCodePage874(FromUtf8(fixture.key)).bytes.toStdString(), fixture.keyBytes);
+        QCOMPARE(varnel::app::ToCodePage(874, FromUtf8(fixture.key)).bytes.toStdString(), fixture.keyBytes);
         for (const auto& line : fixture.lines)
-            QCOMPARE(varnel::app::ToCodePage874(FromUtf8(line.text)).bytes.toStdString(), line.bytes);
+            QCOMPARE(varnel::app::ToCodePage(874, FromUtf8(line.text)).bytes.toStdString(), line.bytes);
 
         SetKey(FromUtf8(fixture.key));
         SetText(FromUtf8(fixture.JoinedText()));
@@ -140,21 +140,21 @@ private slots:
         QTest::newRow("key of 57 bytes, Decrypt") << true << QString(57, u'k') << cipher << keyLength << keyNotUsed;
         QTest::newRow("key outside the code page")
             << false << u"clé"_s << u"text\nwith é"_s
-            << u"The key contains a character that the Thai code page (874) cannot represent."_s << keyNotUsed;
+            << u"The key contains a character that code page 874 (Thai) cannot represent."_s << keyNotUsed;
         QTest::newRow("text outside the code page")
             << false << u"key"_s << u"fine\nnaïve\nalso é"_s
-            << u"The text contains a character that the Thai code page (874) cannot represent (U+00EF)."_s
+            << u"The text contains a character that code page 874 (Thai) cannot represent (U+00EF)."_s
             << u"Line 2 could not be converted. The text was not changed."_s;
         QTest::newRow("emoji")
             << true << u"key"_s << u"a\n\nb 😀"_s
-            << u"The text contains a character that the Thai code page (874) cannot represent (U+1F600)."_s
+            << u"The text contains a character that code page 874 (Thai) cannot represent (U+1F600)."_s
             << u"Line 3 could not be converted. The text was not changed."_s;
         QTest::newRow("key ending in half a surrogate pair")
             << false << u"key"_s + QChar(0xD83D) << u"text"_s
-            << u"The key contains a character that the Thai code page (874) cannot represent."_s << keyNotUsed;
+            << u"The key contains a character that code page 874 (Thai) cannot represent."_s << keyNotUsed;
         QTest::newRow("text ending in half a surrogate pair")
             << false << u"key"_s << u"fine\nab"_s + QChar(0xD83D)
-            << u"The text contains a character that the Thai code page (874) cannot represent (U+D83D)."_s
+            << u"The text contains a character that code page 874 (Thai) cannot represent (U+D83D)."_s
             << u"Line 2 could not be converted. The text was not changed."_s;
         QTest::newRow("trailing blank")
             << true << fixtureKey << cipher + u" "_s << u"Blowfish: Error converting from Base64 - invalid character."_s
@@ -278,7 +278,7 @@ private slots:
             expected += line;
         }
         QString expectedText =
-            varnel::app::FromCodePage874(QByteArrayView(expected.data(), qsizetype(expected.size())));
+            varnel::app::FromCodePage(874, QByteArrayView(expected.data(), qsizetype(expected.size())));
         // The text area keeps line breaks as "\n", however they came.
         expectedText.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n');
         QCOMPARE(Text(), expectedText);

@@ -19,7 +19,7 @@
 #include <string_view>
 
 #include "qt/appinfo.h"
-#include "qt/codepage874.h"
+#include "qt/codepage.h"
 #include "qt/mainform.h"
 #include "window_driver.h"
 #include "qt/messageboxes.h"
@@ -101,7 +101,7 @@ private slots:
         if (undoStepBefore) QTextCursor(&document).insertText(u">"_s);
         const QString before = document.toPlainText();
         const PieceHookScope failing(FailAfterFirstPiece);
-        QVERIFY_THROWS_EXCEPTION(std::bad_alloc, varnel::app::ReplaceText(document, View(bytes), 3));
+        QVERIFY_THROWS_EXCEPTION(std::bad_alloc, varnel::app::ReplaceText(document, View(bytes), 874, 3));
         QCOMPARE(document.toPlainText(), before);
         QCOMPARE(document.isUndoAvailable(), undoStepBefore);
         if (undoStepBefore) {

@@ -20,7 +20,7 @@
 
 #include "qt/appinfo.h"
 #include "cipher/blowfish.h"
-#include "qt/codepage874.h"
+#include "qt/codepage.h"
 #include "commands/commands.h"
 #include "qt/mainform.h"
 #include "window_driver.h"
@@ -38,10 +38,10 @@ QString Encrypted(const QString& key, const QString& text) {
     cipher.SetCipherMode(varnel::TCipherMode::CBC);
     const std::string result =
         varnel::app::RunCommand(cipher, varnel::app::CommandKind::Encrypt,
-                                varnel::app::ToCodePage874(key).bytes.toStdString(),
-                                varnel::app::ToCodePage874(text).bytes.toStdString(), varnel::app::CodePage874())
+                                varnel::app::ToCodePage(874, key).bytes.toStdString(),
+                                varnel::app::ToCodePage(874, text).bytes.toStdString(), varnel::app::QtCodePage(874))
             .text;
-    return varnel::app::FromCodePage874(QByteArrayView(result.data(), static_cast<qsizetype>(result.size())));
+    return varnel::app::FromCodePage(874, QByteArrayView(result.data(), static_cast<qsizetype>(result.size())));
 }
 
 }  // namespace

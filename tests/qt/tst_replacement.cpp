@@ -8,7 +8,7 @@
 
 #include <string_view>
 
-#include "qt/codepage874.h"
+#include "qt/codepage.h"
 #include "qt/textreplacement.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -25,7 +25,7 @@ QString InsertedWhole(const QByteArray& bytes) {
     document.setPlainText(kOldText);
     QTextCursor cursor(&document);
     cursor.select(QTextCursor::Document);
-    cursor.insertText(varnel::app::FromCodePage874(bytes));
+    cursor.insertText(varnel::app::FromCodePage(874, bytes));
     return document.toRawText();
 }
 
@@ -38,7 +38,7 @@ private slots:
     void piecesGiveTheWholeText_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("line breaks of every kind") << "a\r\nb\rc\n\r\n\n\r\rd\r\n"_ba;
-        QTest::newRow("Thai") << varnel::app::ToCodePage874(u"ภาษาไทย\r\nสวัสดี\n€…"_s).bytes;
+        QTest::newRow("Thai") << varnel::app::ToCodePage(874, u"ภาษาไทย\r\nสวัสดี\n€…"_s).bytes;
         QTest::newRow("ends in a carriage return") << "abc\r"_ba;
         QTest::newRow("starts with a line feed") << "\nabc"_ba;
         QTest::newRow("only line breaks") << "\r\n\r\n\r\r\n\n"_ba;
@@ -52,7 +52,7 @@ private slots:
         for (std::size_t piece = 1; piece <= 9; ++piece) {
             QTextDocument document;
             document.setPlainText(kOldText);
-            varnel::app::ReplaceText(document, View(bytes), piece);
+            varnel::app::ReplaceText(document, View(bytes), 874, piece);
             QVERIFY2(document.toRawText() == whole, qPrintable(u"pieces of %1 bytes"_s.arg(piece)));
             document.undo();
             QCOMPARE(document.toPlainText(), kOldText);
@@ -62,7 +62,7 @@ private slots:
 
     void emptyByEmptyLeavesNoUndoStep() {
         QTextDocument document;
-        varnel::app::ReplaceText(document, {});
+        varnel::app::ReplaceText(document, {}, 874);
         QVERIFY(!document.isUndoAvailable());
     }
 };

@@ -1,12 +1,15 @@
 #pragma once
-// The code page 874 of the platform the tests run on, as the program there
-// converts it: QtCore's (ICU) on Linux, the Windows API's under Wine. Tests
-// of the commands judge decrypted lines with it, as the program does.
+// The code pages of the platform the tests run on, as the program there
+// converts them: QtCore's (ICU) on Linux, the Windows API's under Wine.
+// Tests of the commands judge decrypted lines with them, as the program does.
 
 #include "commands/codepage.h"
 
 namespace varnel::test {
 
-const app::CodePage& PlatformCodePage874();
+// Made once for each number and kept; throws when the platform lacks it.
+const app::CodePage& PlatformCodePage(unsigned number);
+
+inline const app::CodePage& PlatformCodePage874() { return PlatformCodePage(874); }
 
 }  // namespace varnel::test

@@ -10,15 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "win32/codepage874.h"
+#include "win32/codepage.h"
 
 namespace varnel::win32 {
 namespace {
 
+constexpr unsigned kCodePage = 874;
+
 // The bytes of a text that code page 874 holds in full.
 std::string Encoded(std::u16string_view text) {
     std::string out;
-    const std::optional<std::size_t> at = CodePage874().Encode(text, out);
+    const std::optional<std::size_t> at = WinCodePage(874).Encode(text, out);
     EXPECT_FALSE(at) << "unrepresentable at " << *at;
     return out;
 }
@@ -40,7 +42,7 @@ TEST(CodePage874, MapsEachCharacterToItsByteAndBack) {
         SCOPED_TRACE(testing::Message() << "U+" << std::hex << static_cast<unsigned>(m.character));
         const std::string byte(1, static_cast<char>(m.byte));
         EXPECT_EQ(Encoded(std::u16string(1, static_cast<char16_t>(m.character))), byte);
-        EXPECT_EQ(BytesToEditText874(byte), std::wstring(1, m.character));
+        EXPECT_EQ(BytesToEditText(874, byte), std::wstring(1, m.character));
     }
 }
 
@@ -48,10 +50,10 @@ TEST(CodePage874, MapsEachCharacterToItsByteAndBack) {
 // from the window's own two conversions, asked here of the API directly.
 // MultiByteToWideChar without flags, as BytesToEditText874 calls it; then
 // WideCharToMultiByte with no look-alike and no default character, as
-// Encode calls it. A byte is named by the character Windows calls
-// valid for it, or that comes back to it.
+// Encode calls it. A byte is named by the character that comes back to it;
+// no byte that Windows calls valid fails to come back.
 TEST(CodePage874, TextBytesAreThoseWindowsConvertsBothWaysStrictly) {
-    const CodePage874 codePage;
+    const WinCodePage codePage(874);
     for (unsigned b = 0; b < 256; ++b) {
         SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << b);
         const char byte = static_cast<char>(b);
@@ -67,7 +69,8 @@ TEST(CodePage874, TextBytesAreThoseWindowsConvertsBothWaysStrictly) {
 
         wchar_t valid[2] = {};
         const bool isValid = MultiByteToWideChar(kCodePage, MB_ERR_INVALID_CHARS, &byte, 1, valid, 2) == 1;
-        const char32_t named = isValid ? valid[0] : roundTrip ? character[0] : U'\uFFFD';
+        EXPECT_TRUE(roundTrip || !isValid);
+        const char32_t named = roundTrip ? character[0] : U'\uFFFD';
         EXPECT_EQ(codePage.Characters(std::string(1, byte)), std::u32string(1, named));
     }
 }
@@ -76,7 +79,7 @@ TEST(CodePage874, TextBytesAreThoseWindowsConvertsBothWaysStrictly) {
 // Encode takes is one byte that is text, and names that character. So
 // whatever Encrypt is given decrypts to text.
 TEST(CodePage874, EveryCharacterTheWindowConvertsIsText) {
-    const CodePage874 codePage;
+    const WinCodePage codePage(874);
     std::size_t converted = 0;
     for (unsigned unit = 1; unit < 0x10000; ++unit) {
         if (unit >= 0xD800 && unit <= 0xDFFF) continue;  // half a pair: reported, never converted
@@ -100,7 +103,7 @@ TEST(CodePage874, EveryCharacterTheWindowConvertsIsText) {
 // they convert both ways.
 TEST(CodePage874, ControlAndUnassignedBytesAreText) {
     using namespace std::string_literals;
-    const CodePage874 codePage;
+    const WinCodePage codePage(874);
     const struct {
         char byte;
         char32_t character;
@@ -120,13 +123,13 @@ TEST(CodePage874, ControlAndUnassignedBytesAreText) {
 
 TEST(CodePage874, KeepsLineBreaksAndEmptyText) {
     EXPECT_EQ(Encoded(u"a\r\nb\nc\r\r\n"), "a\r\nb\nc\r\r\n");
-    EXPECT_EQ(BytesToEditText874("a\r\nb\nc\r\r\n"), L"a\r\nb\nc\r\r\n");
+    EXPECT_EQ(BytesToEditText(874, "a\r\nb\nc\r\r\n"), L"a\r\nb\nc\r\r\n");
     EXPECT_EQ(Encoded(u""), "");
-    EXPECT_EQ(BytesToEditText874(""), L"");
+    EXPECT_EQ(BytesToEditText(874, ""), L"");
 }
 
 TEST(CodePage874, EncodeReplacesWhatOutHeld) {
-    const CodePage874 codePage;
+    const WinCodePage codePage(874);
     for (const char* before : {"", "a longer text than the result", "\xA1\xA2"}) {
         SCOPED_TRACE(before);
         std::string out = before;
@@ -167,7 +170,7 @@ const Unrepresentable kUnrepresentable[] = {
 };
 
 TEST(CodePage874, EncodeGivesWhereTheFirstCharacterItLacksStarts) {
-    const CodePage874 codePage;
+    const WinCodePage codePage(874);
     for (const Unrepresentable& u : kUnrepresentable) {
         SCOPED_TRACE(u.what);
         std::string out = "held before";
@@ -180,7 +183,7 @@ TEST(CodePage874, EncodeGivesWhereTheFirstCharacterItLacksStarts) {
 // wherever the cuts fall, a surrogate pair across one included, on one long
 // line or among many lines; and the first of two.
 TEST(CodePage874, EncodeFindsTheCharacterInALongText) {
-    const CodePage874 codePage;
+    const WinCodePage codePage(874);
     const std::u16string line = u"\u0E01\u0E02 line of Thai and Latin\r\n";
     std::u16string manyLines;
     while (manyLines.size() < (std::size_t{1} << 18)) manyLines += line;
@@ -231,7 +234,7 @@ TEST(CodePage874, AnEditControlGetsEachLineCutAtItsFirstNul) {
         {"a\0\0b\rc\0"s, L"a\rc"},
         {"\0"s, L""},
     };
-    for (const auto& c : cases) EXPECT_EQ(BytesToEditText874(c.bytes), c.text);
+    for (const auto& c : cases) EXPECT_EQ(BytesToEditText(874, c.bytes), c.text);
 }
 
 }  // namespace

@@ -19,9 +19,9 @@ TEST(ErrorBoxText, IsTheTextThenAnEmptyLineThenTheInformativeLine) {
     } cases[] = {
         {{"Blowfish: Input not valid - too short.", "Line 2 could not be converted. The text was not changed."},
          L"Blowfish: Input not valid - too short.\n\nLine 2 could not be converted. The text was not changed."},
-        {{"The text contains a character that the Thai code page (874) cannot represent (U+00E9).",
+        {{"The text contains a character that code page 874 (Thai) cannot represent (U+00E9).",
           "Line 3 could not be converted. The text was not changed."},
-         L"The text contains a character that the Thai code page (874) cannot represent (U+00E9).\n\n"
+         L"The text contains a character that code page 874 (Thai) cannot represent (U+00E9).\n\n"
          L"Line 3 could not be converted. The text was not changed."},
         // As the flow gives it: no full stop added or taken away here.
         {{"An unexpected error stopped the command.", "The text was not changed."},

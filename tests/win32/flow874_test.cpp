@@ -11,7 +11,7 @@
 #include "cipher/blowfish.h"
 #include "commands/commandflow.h"
 #include "commands/commands.h"
-#include "win32/codepage874.h"
+#include "win32/codepage.h"
 
 namespace varnel::win32 {
 namespace {
@@ -56,7 +56,7 @@ const Unrepresentable kUnrepresentable[] = {
 };
 
 TEST(FlowOnCodePage874, NamesTheCharacterItLacksAndItsLine) {
-    const CodePage874 codePage;
+    const WinCodePage codePage(874);
     for (const Unrepresentable& u : kUnrepresentable) {
         SCOPED_TRACE(u.what);
         Window window;
@@ -65,7 +65,7 @@ TEST(FlowOnCodePage874, NamesTheCharacterItLacksAndItsLine) {
         TBlowfish cipher;
         app::RunWindowCommand(app::CommandKind::Encrypt, cipher, codePage, window);
         ASSERT_EQ(window.errors.size(), 1u);
-        EXPECT_EQ(window.errors[0].text, std::string(app::texts::kUnencodable) + " (" + u.character + ").");
+        EXPECT_EQ(window.errors[0].text, app::texts::Unencodable(874) + " (" + u.character + ").");
         EXPECT_EQ(window.errors[0].informative,
                   "Line " + std::to_string(u.line) + " could not be converted. The text was not changed.");
         EXPECT_FALSE(window.replaced);
@@ -73,7 +73,7 @@ TEST(FlowOnCodePage874, NamesTheCharacterItLacksAndItsLine) {
 }
 
 TEST(FlowOnCodePage874, NamesTheKeyButNotItsCharacter) {
-    const CodePage874 codePage;
+    const WinCodePage codePage(874);
     for (const Unrepresentable& u : kUnrepresentable) {
         SCOPED_TRACE(u.what);
         Window window;
@@ -82,7 +82,7 @@ TEST(FlowOnCodePage874, NamesTheKeyButNotItsCharacter) {
         TBlowfish cipher;
         app::RunWindowCommand(app::CommandKind::Encrypt, cipher, codePage, window);
         ASSERT_EQ(window.errors.size(), 1u);
-        EXPECT_EQ(window.errors[0].text, std::string(app::texts::kUnencodableKey) + ".");
+        EXPECT_EQ(window.errors[0].text, std::string(app::texts::UnencodableKey(874)) + ".");
         EXPECT_EQ(window.errors[0].informative, "The key could not be used. The text was not changed.");
         EXPECT_FALSE(window.replaced);
     }

@@ -9,7 +9,7 @@
 #include "cipher/blowfish.h"
 #include "commands/commands.h"
 #include "support/known_answer.h"
-#include "win32/codepage874.h"
+#include "win32/codepage.h"
 #include "win32/widen.h"
 
 namespace varnel::win32 {
@@ -37,7 +37,7 @@ std::string CipherText(const test::KnownAnswer& fixture) {
 // A text as the commands get it from the window: its code page 874 bytes.
 std::string Encoded(const std::wstring& text) {
     std::string bytes;
-    const auto at = CodePage874().Encode(AsUtf16(text), bytes);
+    const auto at = WinCodePage(874).Encode(AsUtf16(text), bytes);
     EXPECT_FALSE(at) << "unrepresentable at " << *at;
     return bytes;
 }
@@ -46,7 +46,7 @@ app::CommandOutcome RunOnce(app::CommandKind kind, const std::string& key, const
     TBlowfish cipher;
     cipher.SetCipherMode(TCipherMode::CBC);
     cipher.SetStringMode(TStringMode::smEncode);
-    const CodePage874 codePage;
+    const WinCodePage codePage(874);
     return app::RunCommand(cipher, kind, key, text, codePage);
 }
 
@@ -56,7 +56,7 @@ TEST(WindowsKnownAnswer, KeyAndLinesConvertToTheFixturesBytes) {
     for (const test::KnownAnswerLine& line : fixture.lines) {
         SCOPED_TRACE(line.text);
         EXPECT_EQ(Encoded(Widen(line.text)), line.bytes);
-        EXPECT_EQ(BytesToEditText874(line.bytes), Widen(line.text));
+        EXPECT_EQ(BytesToEditText(874, line.bytes), Widen(line.text));
     }
 }
 
@@ -70,7 +70,7 @@ TEST(WindowsKnownAnswer, EncryptGivesTheFixturesCiphertextAndDecryptTheText) {
 
     const app::CommandOutcome decrypted = RunOnce(app::CommandKind::Decrypt, key, encrypted.text);
     EXPECT_EQ(decrypted.suspectLine, 0u);
-    EXPECT_EQ(BytesToEditText874(decrypted.text), text);
+    EXPECT_EQ(BytesToEditText(874, decrypted.text), text);
 }
 
 }  // namespace

@@ -1,15 +1,20 @@
-// The command tests' code page under Wine: the Windows program's own, on the
-// Windows API's conversion.
+// The command tests' code pages under Wine: the Windows program's own, on
+// the Windows API's conversion.
 
 #include "support/platform_codepage.h"
 
-#include "win32/codepage874.h"
+#include <map>
+#include <memory>
+
+#include "win32/codepage.h"
 
 namespace varnel::test {
 
-const app::CodePage& PlatformCodePage874() {
-    static const win32::CodePage874 codePage;
-    return codePage;
+const app::CodePage& PlatformCodePage(unsigned number) {
+    static std::map<unsigned, std::unique_ptr<win32::WinCodePage>> made;
+    auto& codePage = made[number];
+    if (!codePage) codePage = std::make_unique<win32::WinCodePage>(number);
+    return *codePage;
 }
 
 }  // namespace varnel::test

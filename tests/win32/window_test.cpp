@@ -23,7 +23,7 @@
 #include "cipher/blowfish.h"
 #include "commands/commands.h"
 #include "win32/application.h"
-#include "win32/codepage874.h"
+#include "win32/codepage.h"
 #include "win32/mainform.h"
 #include "win32/resource.h"
 #include "win32/widen.h"
@@ -179,13 +179,13 @@ std::wstring DamagedText() {
 // The commands' own result for the window's key and text, as the text area
 // shows it.
 std::wstring Converted(app::CommandKind kind, const std::wstring& key, const std::wstring& text) {
-    const CodePage874 codePage;
+    const WinCodePage codePage(874);
     std::string keyBytes, textBytes;
     EXPECT_FALSE(codePage.Encode(AsUtf16(key), keyBytes));
     EXPECT_FALSE(codePage.Encode(AsUtf16(text), textBytes));
     TBlowfish cipher;
     cipher.SetCipherMode(TCipherMode::CBC);
-    return BytesToEditText874(app::RunCommand(cipher, kind, keyBytes, textBytes, codePage).text);
+    return BytesToEditText(874, app::RunCommand(cipher, kind, keyBytes, textBytes, codePage).text);
 }
 
 // What was to be seen at one moment of a command.
@@ -209,6 +209,10 @@ protected:
     void SetUp() override {
         application.Initialize();
         form = &application.CreateForm<TForm1>();
+        // The tests' texts are Thai, whatever the system's code page; the
+        // boxes' stock buttons are read by their English labels, so the tests
+        // run in an English locale (tests/win32/CMakeLists.txt).
+        form->SetCodePage("874");
         form->Show(SW_SHOW);
         form->SetProgressDelay(0ms);
         SetWindowSubclass(form->Memo.Handle(), WatchReplacing, 0, reinterpret_cast<DWORD_PTR>(this));

@@ -1,14 +1,21 @@
 #include "cli/codepages.h"
 
+#include <stdexcept>
+#include <string>
+
 #include "cli/failure.h"
-#include "qt/codepage874.h"
+#include "qt/codepage.h"
 
 namespace varnel::cli {
 
 std::unique_ptr<app::CodePage> OpenCodePage(std::string_view option) {
-    if (option == "874") return std::make_unique<app::CodePage874>();
-    throw Failure(ExitStatus::kUsage,
-                  "--code-page " + std::string(option) + ": not a code page that varnel-cli offers (874)");
+    // Linux has no system code page: Thai, as the window starts with.
+    if (option.empty()) option = "874";
+    try {
+        return app::MakeCodePage(option);
+    } catch (const std::invalid_argument& e) {
+        throw Failure(ExitStatus::kUsage, "--code-page " + std::string(option) + ": " + e.what());
+    }
 }
 
 }  // namespace varnel::cli

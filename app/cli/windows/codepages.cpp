@@ -1,14 +1,23 @@
 #include "cli/codepages.h"
 
+#include <stdexcept>
+#include <string>
+
 #include "cli/failure.h"
-#include "win32/codepage874.h"
+#include "win32/codepage.h"
 
 namespace varnel::cli {
 
 std::unique_ptr<app::CodePage> OpenCodePage(std::string_view option) {
-    if (option == "874") return std::make_unique<win32::CodePage874>();
-    throw Failure(ExitStatus::kUsage,
-                  "--code-page " + std::string(option) + ": not a code page that varnel-cli offers (874)");
+    // The system's ANSI code page, as the window starts with.
+    if (option.empty()) option = "system";
+    try {
+        return win32::MakeCodePage(option);
+    } catch (const std::invalid_argument& e) {
+        throw Failure(ExitStatus::kUsage, "--code-page " + std::string(option) + ": " + e.what());
+    } catch (const std::runtime_error& e) {
+        throw Failure(ExitStatus::kUsage, "--code-page " + std::string(option) + ": " + e.what());
+    }
 }
 
 }  // namespace varnel::cli

@@ -1,12 +1,17 @@
 #include "support/platform_codepage.h"
 
-#include "qt/codepage874.h"
+#include <map>
+#include <memory>
+
+#include "qt/codepage.h"
 
 namespace varnel::test {
 
-const app::CodePage& PlatformCodePage874() {
-    static const app::CodePage874 codePage;
-    return codePage;
+const app::CodePage& PlatformCodePage(unsigned number) {
+    static std::map<unsigned, std::unique_ptr<app::QtCodePage>> made;
+    auto& codePage = made[number];
+    if (!codePage) codePage = std::make_unique<app::QtCodePage>(number);
+    return *codePage;
 }
 
 }  // namespace varnel::test

@@ -1,0 +1,195 @@
+#include "win32/codepage.h"
+
+#include <windows.h>
+
+#include <limits>
+#include <stdexcept>
+
+#include "cipher/wipe.h"
+#include "commands/codepages.h"
+#include "win32/widen.h"
+
+namespace varnel::win32 {
+namespace {
+
+int CheckedLength(std::size_t size) {
+    if (size > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        throw std::length_error("The text is too long to convert");
+    return static_cast<int>(size);
+}
+
+std::runtime_error ConversionError(unsigned codePage) {
+    return std::runtime_error("The text could not be converted to " + app::DescribeCodePage(codePage));
+}
+
+// The number of bytes text takes in the code page, and whether the code page
+// has every character of it. WC_NO_BEST_FIT_CHARS matters: without it Windows
+// writes a look-alike ("e" for "é") and does not report it as a substitution.
+// UTF-8 takes neither that flag nor a default character: there Windows
+// reports a lone surrogate as an invalid character instead.
+struct EncodedSize {
+    int bytes = 0;
+    bool complete = true;
+};
+
+EncodedSize Measure(unsigned codePage, std::wstring_view text) {
+    if (text.empty()) return {};
+    const int length = CheckedLength(text.size());
+    if (codePage == CP_UTF8) {
+        const int bytes =
+            WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), length, nullptr, 0, nullptr, nullptr);
+        if (bytes > 0) return {bytes, true};
+        if (GetLastError() == ERROR_NO_UNICODE_TRANSLATION) return {0, false};
+        throw ConversionError(codePage);
+    }
+    BOOL usedDefaultChar = FALSE;
+    const int bytes =
+        WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, text.data(), length, nullptr, 0, nullptr, &usedDefaultChar);
+    if (bytes <= 0) throw ConversionError(codePage);
+    return {bytes, usedDefaultChar == FALSE};
+}
+
+void Write(unsigned codePage, std::wstring_view text, std::string& out) {
+    const DWORD flags = codePage == CP_UTF8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+    const int size = static_cast<int>(out.size());
+    if (WideCharToMultiByte(codePage, flags, text.data(), CheckedLength(text.size()), out.data(), size, nullptr,
+                            nullptr) != size)
+        throw ConversionError(codePage);
+}
+
+bool IsSurrogatePair(std::wstring_view text, std::size_t at) noexcept {
+    return at + 1 < text.size() && IS_HIGH_SURROGATE(text[at]) && IS_LOW_SURROGATE(text[at + 1]);
+}
+
+// Below this many units the search looks at one character after another.
+constexpr std::size_t kScanUnits = 64;
+
+// Where the first character that the code page lacks starts; text holds one.
+// Windows says only whether a whole text converts, so the search halves the
+// part that holds the character, then looks at each character of what is
+// left: a text of megabytes, on one line or many, costs about one more
+// conversion, not a call for every character. A cut never falls inside a
+// surrogate pair, so each half reads as it does in the whole text.
+std::size_t FirstUnrepresentable(unsigned codePage, std::wstring_view text) {
+    // Everything before begin converts; the character lies in [begin, end).
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (end - begin > kScanUnits) {
+        std::size_t middle = begin + (end - begin) / 2;
+        if (IsSurrogatePair(text, middle - 1)) ++middle;
+        if (Measure(codePage, text.substr(begin, middle - begin)).complete)
+            begin = middle;
+        else
+            end = middle;
+    }
+    for (std::size_t at = begin; at < end;) {
+        const std::size_t units = IsSurrogatePair(text, at) ? 2 : 1;
+        if (!Measure(codePage, text.substr(at, units)).complete) return at;
+        at += units;
+    }
+    return begin;  // not reached: a part that does not convert holds such a character
+}
+
+// Drops every character from a NUL to the end of its line.
+std::wstring CutLinesAtNul(std::wstring_view text) {
+    std::wstring cut;
+    cut.reserve(text.size());
+    bool inCutPart = false;
+    for (const wchar_t c : text) {
+        if (c == L'\r' || c == L'\n')
+            inCutPart = false;
+        else if (c == L'\0')
+            inCutPart = true;
+        if (!inCutPart) cut.push_back(c);
+    }
+    return cut;
+}
+
+// The window's decoding: without flags, as an edit control gets its text.
+// out may hold a secret: wiped before it grows.
+void DecodeInto(unsigned codePage, std::string_view bytes, std::wstring& out) {
+    WipeString(out);
+    if (bytes.empty()) return;
+    const int length = CheckedLength(bytes.size());
+    const int chars = MultiByteToWideChar(codePage, 0, bytes.data(), length, nullptr, 0);
+    if (chars <= 0) throw std::runtime_error("The text could not be converted from " + app::DescribeCodePage(codePage));
+    out.resize(static_cast<std::size_t>(chars));
+    MultiByteToWideChar(codePage, 0, bytes.data(), length, out.data(), chars);
+}
+
+bool IsSingleByte(unsigned codePage) {
+    CPINFO info{};
+    if (!GetCPInfo(codePage, &info))
+        throw std::runtime_error("Windows does not have " + app::DescribeCodePage(codePage));
+    return info.MaxCharSize == 1;
+}
+
+}  // namespace
+
+unsigned SystemCodePage() noexcept { return GetACP(); }
+
+WinCodePage::WinCodePage(unsigned codePage) : ConvertingCodePage(codePage, IsSingleByte(codePage)) {
+    // Without it every byte would look like no character, and every
+    // decrypted line like the result of a wrong key.
+    if (!IsValidCodePage(codePage))
+        throw std::runtime_error("Windows does not have " + app::DescribeCodePage(codePage));
+    // A byte is text when the character the window gets for it converts back
+    // to it as Encode converts. Asking MultiByteToWideChar with
+    // MB_ERR_INVALID_CHARS would not do: Wine reports the bytes of 874 that
+    // its table maps to private-use characters (0xDB..0xDE, 0xFC..0xFF:
+    // U+F8C1..U+F8C8) as invalid, yet converts those characters to these
+    // bytes without the default character, so Encrypt takes them. A byte
+    // with no character decodes to the default character, which does not
+    // convert back to it.
+    LearnBytes();
+}
+
+std::optional<std::size_t> WinCodePage::Encode(std::u16string_view text, std::string& out) const {
+    const std::wstring_view wide = AsWide(text);
+    const EncodedSize size = Measure(Number(), wide);
+    // out may hold a secret: wiped before it grows, so that its old storage
+    // goes back freed as zeros, and the bytes are written straight into it.
+    WipeString(out);
+    if (!size.complete) return FirstUnrepresentable(Number(), wide);
+    out.resize(static_cast<std::size_t>(size.bytes));
+    if (size.bytes == 0) return std::nullopt;
+    try {
+        Write(Number(), wide, out);
+    } catch (...) {
+        WipeString(out);
+        throw;
+    }
+    return std::nullopt;
+}
+
+void WinCodePage::Decode(std::string_view bytes, std::u16string& out) const {
+    std::wstring text;
+    const ScopeGuard wipe([&text]() noexcept { WipeString(text); });
+    DecodeInto(Number(), bytes, text);
+    WipeString(out);
+    const std::u16string_view view = AsUtf16(text);
+    out.assign(view.begin(), view.end());
+}
+
+std::wstring BytesToEditText(unsigned codePage, std::string_view bytes) {
+    std::wstring text;
+    const ScopeGuard wipe([&text]() noexcept { WipeString(text); });
+    DecodeInto(codePage, bytes, text);
+    if (text.find(L'\0') == std::wstring::npos) {
+        std::wstring result;
+        result.swap(text);
+        return result;
+    }
+    // A decrypted text: the uncut one is wiped, also when cutting fails.
+    return CutLinesAtNul(text);
+}
+
+std::unique_ptr<WinCodePage> MakeCodePage(std::string_view option) {
+    const std::optional<unsigned> codePage = app::ParseCodePageOption(option, SystemCodePage());
+    if (!codePage)
+        throw std::invalid_argument("Unknown code page \"" + std::string(option) + "\": it is one of " +
+                                    app::CodePageOptionHelp(true) + " or 932, 936, 949, 950");
+    return std::make_unique<WinCodePage>(*codePage);
+}
+
+}  // namespace varnel::win32

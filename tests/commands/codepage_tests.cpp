@@ -1,0 +1,291 @@
+// The code pages through the commands: the table that names them, a known
+// answer for each (key and line in its own letters, their bytes made by
+// Python's codecs, the ciphertext by the reference chain), the error that
+// names a character outside it, key lengths counted in its bytes, and the
+// wrong-key check judging decrypted bytes with it. On the platform's own
+// conversion: Qt's on Linux, the Windows API's under Wine.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cipher/blowfish.h"
+#include "codepage_answers.h"
+#include "commands/codepages.h"
+#include "commands/commandflow.h"
+#include "commands/commands.h"
+#include "platform_codepage.h"
+#include "reference_chain.h"
+
+namespace {
+
+using varnel::app::CodePage;
+using varnel::app::CommandKind;
+using varnel::test::PlatformCodePage;
+
+// UTF-8 to UTF-16, written here so that no converter under test makes a
+// test's input. The test texts are valid UTF-8.
+std::u16string Utf16(std::string_view utf8) {
+    std::u16string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
+        for (int k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        i += static_cast<std::size_t>(length);
+        if (c < 0x10000) {
+            out += static_cast<char16_t>(c);
+        } else {
+            out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        }
+    }
+    return out;
+}
+
+// The code pages that this platform's program can take: the double-byte
+// ones only on Windows, which has them as system code pages.
+bool PlatformHas([[maybe_unused]] unsigned codePage) {
+#ifdef _WIN32
+    return true;
+#else
+    for (const auto& info : varnel::app::kOfferedCodePages)
+        if (info.number == codePage) return true;
+    return false;
+#endif
+}
+
+std::vector<varnel::test::CodePageAnswer> Answers() {
+    std::vector<varnel::test::CodePageAnswer> answers;
+    for (auto& answer : varnel::test::LoadCodePageAnswers())
+        if (PlatformHas(answer.codePage)) answers.push_back(std::move(answer));
+    return answers;
+}
+
+// A window that the test plays: it lends a key and a text and keeps what
+// the flow does with them.
+class PlayedWindow final : public varnel::app::CommandWindow {
+public:
+    std::u16string key, text;
+    std::optional<std::string> replacedBy;
+    std::vector<varnel::app::BoxMessage> errors;
+    bool asked = false;
+
+    void ReadKey(const varnel::app::TextUser& use) override { use(key); }
+    void ReadText(const varnel::app::TextUser& use) override { use(text); }
+    bool Progress(std::size_t, std::size_t) override { return true; }
+    bool Confirm(const varnel::app::BoxMessage&, const std::string&) override {
+        asked = true;
+        return false;
+    }
+    void ReplaceText(std::string_view bytes) override { replacedBy = std::string(bytes); }
+    void ShowError(const varnel::app::BoxMessage& error) override { errors.push_back(error); }
+    void ShowFixedError() noexcept override {}
+};
+
+// Runs one command through the window flow on code page number.
+PlayedWindow RunFlow(CommandKind kind, unsigned codePage, std::u16string key, std::u16string text) {
+    varnel::TBlowfish cipher;
+    PlayedWindow window;
+    window.key = std::move(key);
+    window.text = std::move(text);
+    varnel::app::RunWindowCommand(kind, cipher, PlatformCodePage(codePage), window);
+    EXPECT_FALSE(cipher.KeySet());
+    return window;
+}
+
+// ---- The table ------------------------------------------------------------
+
+TEST(CodePageTable, NamesTheCodePagesAsMessagesAndMenusShowThem) {
+    const struct {
+        unsigned number;
+        const char* message;
+        const char* label;
+    } cases[] = {
+        {874, "code page 874 (Thai)", "Thai (874)"},
+        {1252, "code page 1252 (Western)", "Western (1252)"},
+        {1258, "code page 1258 (Vietnamese)", "Vietnamese (1258)"},
+        {65001, "code page 65001 (UTF-8)", "UTF-8"},
+        {932, "code page 932 (Japanese)", "Japanese (932)"},
+        {1361, "code page 1361", "Code page 1361"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(varnel::app::DescribeCodePage(c.number), c.message);
+        EXPECT_EQ(varnel::app::CodePageLabel(c.number), c.label);
+    }
+}
+
+TEST(CodePageTable, ParsesTheOption) {
+    const struct {
+        const char* text;
+        unsigned system;
+        std::optional<unsigned> codePage;
+    } cases[] = {
+        {"1252", 0, 1252},   {"874", 0, 874},   {"utf-8", 0, 65001},    {"UTF8", 0, 65001},
+        {"65001", 0, 65001}, {"932", 0, 932},   {"system", 1252, 1252}, {"System", 936, 936},
+        {"system", 0, {}},   {"1252 ", 0, {}},  {"+1252", 0, {}},       {"", 0, {}},
+        {"437", 0, {}},      {"cp1252", 0, {}}, {"99999999999", 0, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(varnel::app::ParseCodePageOption(c.text, c.system), c.codePage) << '"' << c.text << '"';
+}
+
+// ---- Known answers --------------------------------------------------------
+
+TEST(CodePageAnswers, ReferenceModelGivesThem) {
+    for (const auto& answer : varnel::test::LoadCodePageAnswers())
+        EXPECT_EQ(varnel::test::ReferenceEncryptLines(answer.keyBytes, {answer.bytes})[0], answer.cipher)
+            << "code page " << answer.codePage;
+}
+
+TEST(CodePageAnswers, TheCodePageGivesTheBytesOfKeyAndText) {
+    for (const auto& answer : Answers()) {
+        const CodePage& codePage = PlatformCodePage(answer.codePage);
+        std::string key, text;
+        EXPECT_FALSE(codePage.Encode(Utf16(answer.key), key));
+        EXPECT_FALSE(codePage.Encode(Utf16(answer.text), text));
+        EXPECT_EQ(key, answer.keyBytes) << "code page " << answer.codePage;
+        EXPECT_EQ(text, answer.bytes) << "code page " << answer.codePage;
+        EXPECT_TRUE(codePage.IsText(answer.bytes)) << "code page " << answer.codePage;
+        EXPECT_EQ(codePage.Number(), answer.codePage);
+    }
+}
+
+TEST(CodePageAnswers, EncryptThroughTheWindowGivesThemAndDecryptGivesTheTextBack) {
+    for (const auto& answer : Answers()) {
+        SCOPED_TRACE("code page " + std::to_string(answer.codePage));
+        const PlayedWindow encrypted =
+            RunFlow(CommandKind::Encrypt, answer.codePage, Utf16(answer.key), Utf16(answer.text + "\r\n"));
+        EXPECT_TRUE(encrypted.errors.empty());
+        EXPECT_EQ(encrypted.replacedBy, answer.cipher + "\r\n");
+
+        std::u16string cipher(answer.cipher.begin(), answer.cipher.end());
+        const PlayedWindow decrypted = RunFlow(CommandKind::Decrypt, answer.codePage, Utf16(answer.key), cipher);
+        EXPECT_FALSE(decrypted.asked);
+        EXPECT_EQ(decrypted.replacedBy, answer.bytes);
+    }
+}
+
+// ---- A character outside the code page ------------------------------------
+
+TEST(CodePageErrors, NameTheCodePageInUseTheCharacterAndTheLine) {
+    const struct {
+        unsigned codePage;
+        std::u16string text;
+        const char* message;
+    } cases[] = {
+        {874, u"ok\ncafé", "code page 874 (Thai) cannot represent (U+00E9)"},
+        {1250, u"ok\nก", "code page 1250 (Central European) cannot represent (U+0E01)"},
+        {1251, u"ok\nkč", "code page 1251 (Cyrillic) cannot represent (U+010D)"},
+        {1252, u"ok\nก", "code page 1252 (Western) cannot represent (U+0E01)"},
+        {1253, u"ok\nд", "code page 1253 (Greek) cannot represent (U+0434)"},
+        {1254, u"ok\nα", "code page 1254 (Turkish) cannot represent (U+03B1)"},
+        {1255, u"ok\nش", "code page 1255 (Hebrew) cannot represent (U+0634)"},
+        {1256, u"ok\nא", "code page 1256 (Arabic) cannot represent (U+05D0)"},
+        {1257, u"ok\nğ", "code page 1257 (Baltic) cannot represent (U+011F)"},
+        {1258, u"ok\nế", "code page 1258 (Vietnamese) cannot represent (U+1EBF)"},
+        {65001, u"ok\nab\xDC00", "code page 65001 (UTF-8) cannot represent (U+DC00)"},
+#ifdef _WIN32
+        {932, u"ok\nก", "code page 932 (Japanese) cannot represent (U+0E01)"},
+        {936, u"ok\nก", "code page 936 (Simplified Chinese) cannot represent (U+0E01)"},
+        {949, u"ok\nก", "code page 949 (Korean) cannot represent (U+0E01)"},
+        {950, u"ok\nก", "code page 950 (Traditional Chinese) cannot represent (U+0E01)"},
+#endif
+    };
+    for (const auto& c : cases) {
+        const PlayedWindow window = RunFlow(CommandKind::Encrypt, c.codePage, u"key", c.text);
+        ASSERT_EQ(window.errors.size(), 1u) << c.codePage;
+        EXPECT_EQ(window.errors[0].text, std::string("The text contains a character that ") + c.message + ".");
+        EXPECT_EQ(window.errors[0].informative, "Line 2 could not be converted. The text was not changed.");
+        EXPECT_FALSE(window.replacedBy);
+
+        const PlayedWindow key = RunFlow(CommandKind::Encrypt, c.codePage, c.text, u"text");
+        ASSERT_EQ(key.errors.size(), 1u) << c.codePage;
+        const std::string codePage = std::string(c.message).substr(0, std::string(c.message).find(" cannot"));
+        EXPECT_EQ(key.errors[0].text, "The key contains a character that " + codePage + " cannot represent.");
+    }
+}
+
+// ---- Key lengths in bytes -------------------------------------------------
+
+TEST(CodePageKeys, CountBytesInTheCodePage) {
+    const struct {
+        unsigned codePage;
+        std::u16string fits;  // 56 bytes
+        std::u16string over;  // 57 bytes
+    } cases[] = {
+        {874, std::u16string(56, u'ก'), std::u16string(57, u'ก')},
+        {1252, std::u16string(56, u'é'), std::u16string(57, u'é')},
+        {65001, std::u16string(28, u'é'), std::u16string(28, u'é') + u"a"},
+        {65001, std::u16string(18, u'ก') + u"ab", std::u16string(19, u'ก')},
+#ifdef _WIN32
+        {932, std::u16string(28, u'あ'), std::u16string(28, u'あ') + u"a"},
+        {949, std::u16string(28, u'한'), std::u16string(28, u'한') + u"a"},
+#endif
+    };
+    const std::string tooLong = "Blowfish: Key must be between 1 and 56 bytes.";
+    for (const auto& c : cases) {
+        EXPECT_TRUE(RunFlow(CommandKind::Encrypt, c.codePage, c.fits, u"text").errors.empty()) << c.codePage;
+        const PlayedWindow over = RunFlow(CommandKind::Encrypt, c.codePage, c.over, u"text");
+        ASSERT_EQ(over.errors.size(), 1u) << c.codePage;
+        EXPECT_EQ(over.errors[0].text, tooLong);
+    }
+}
+
+// ---- The wrong-key check --------------------------------------------------
+
+// Bytes that Encrypt may have been given, or not, in each code page: a
+// decrypted line of them is asked about only when they cannot be.
+TEST(CodePageWrongKeyCheck, JudgesDecryptedBytesWithTheCodePageInUse) {
+    const struct {
+        unsigned codePage;
+        std::string bytes;
+        bool text;
+    } cases[] = {
+        {874, "\xA1\xD2", true},         // กา
+        {65001, "\xA1\xD2", false},      // no UTF-8
+        {65001, "\xC3\xA9", true},       // é
+        {65001, "\xE0\xB8", false},      // a character cut short
+        {65001, "\xC0\xA9", false},      // an overlong form
+        {65001, "\xED\xA0\x80", false},  // a surrogate
+        {65001, "\xF0\x9F\x8C\x8D", true},
+#ifdef _WIN32
+        {932, "\x82\xA0", true},  // あ
+        {932, "a\x82", false},    // a lead byte with no second byte
+#endif
+    };
+    const std::string key = "key";
+    for (const auto& c : cases) {
+        SCOPED_TRACE("code page " + std::to_string(c.codePage));
+        EXPECT_EQ(PlatformCodePage(c.codePage).IsText(c.bytes), c.text);
+        const std::string cipher = varnel::test::ReferenceEncryptLines(key, {c.bytes})[0];
+        const PlayedWindow decrypted =
+            RunFlow(CommandKind::Decrypt, c.codePage, u"key", std::u16string(cipher.begin(), cipher.end()));
+        EXPECT_EQ(decrypted.asked, !c.text);
+    }
+}
+
+TEST(CodePageCharacters, NameEachCharacterOrU_FFFD) {
+    const struct {
+        unsigned codePage;
+        std::string bytes;
+        std::u32string characters;
+    } cases[] = {
+        {874, "a\xA1", U"aก"},
+        {1252, "a\xE9", U"aé"},
+        {65001, "a\xC3\xA9\xF0\x9F\x8C\x8D", U"aé🌍"},
+        {65001,
+         "a\xFF"
+         "b\xE0\xB8",
+         U"a\uFFFDb\uFFFD\uFFFD"},
+#ifdef _WIN32
+        {932, "a\x82\xA0", U"aあ"},
+#endif
+    };
+    for (const auto& c : cases) EXPECT_EQ(PlatformCodePage(c.codePage).Characters(c.bytes), c.characters) << c.codePage;
+}
+
+}  // namespace

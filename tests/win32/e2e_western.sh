@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# End-to-end run of the Windows program under Wine in a Western system
+# locale (en_US: code page 1252), driven as e2e.sh drives it in a Thai one:
+#   - the window follows the system's code page: "café" gives the Western
+#     known answer, and decrypts back;
+#   - Thai text is an error that names code page 1252, the character and
+#     its line, and the text stays;
+#   - Thai (874) chosen from the text area's context menu: the window's
+#     Thai known answer (the same ciphertext as the Linux program's);
+#   - started with --code-page 874, the same without the menu.
+#
+# Usage: e2e_western.sh VARNEL_EXE WINDOW_PROBE_EXE WINDOW_FIXTURE CODEPAGE_ANSWERS
+# Run it with LC_ALL=en_US.UTF-8 (locales.sh makes the locale).
+set -euo pipefail
+
+exe=$1 probe_exe=$2 fixture=$3 answers=$4
+: "${WINEPREFIX:?set WINEPREFIX (see prepare_prefix.sh)}"
+# shellcheck source=e2e_common.sh
+source "$(dirname "$0")/e2e_common.sh"
+
+# A field of a code page's known answer.
+answer() {
+    awk -v section="[$1]" -v field="$2=" '
+        $0 == section { inside = 1; next }
+        /^\[/ { inside = 0 }
+        inside && index($0, field) == 1 { print substr($0, length(field) + 1) }' "$answers"
+}
+western_key=$(answer 1252 key) western_text=$(answer 1252 text) western_cipher=$(answer 1252 cipher)
+thai_key=$(sed -n 's/^key=//p' "$fixture")
+thai_text=$(sed -n 's/^text=//p' "$fixture")
+thai_cipher=$(sed -n 's/^cipher=//p' "$fixture")
+[ -n "$western_cipher" ] && [ -n "$thai_cipher" ] || fail "no known answers in $answers and $fixture"
+
+# From the key box: the key and the text pasted, Encrypt pressed, the focus
+# back in the text area.
+encrypt() {
+    clipboard_in "$1"
+    keys ctrl+a ctrl+v Tab
+    clipboard_in "$2"
+    keys ctrl+a ctrl+v Tab space shift+Tab
+}
+
+set_dpi 96
+step "a Western system: the window follows its code page, 1252"
+start_program
+encrypt "$western_key" "$western_text"
+expect_memo "$western_cipher" "after Encrypt of \"$western_text\" in code page 1252"
+keys Tab Tab space shift+Tab shift+Tab  # Decrypt
+expect_memo "$western_text" "after Decrypt in code page 1252"
+
+step "Thai text: the error names code page 1252, the character and its line"
+clipboard_in $'caf\u00e9\n\u0e20\u0e32\u0e29\u0e32'
+keys ctrl+a ctrl+v Tab space
+expect_box "Encrypt of Thai text in code page 1252" \
+    "text=The text contains a character that code page 1252 (Western) cannot represent (U+0E20).\\n\\nLine 2 could not be converted. The text was not changed."
+close_box Return
+keys shift+Tab
+expect_memo $'caf\u00e9\n\u0e20\u0e32\u0e29\u0e32' "after the code page error"
+
+step "Thai (874) from the text area's context menu: the Thai known answer"
+# The context menu from the keyboard; "g" opens its "Code page" submenu on
+# its first item, the system's; the next one is Thai (874).
+keys shift+F10
+sleep 0.5
+keys g
+sleep 0.5
+keys Down Return
+keys shift+Tab  # the key box
+encrypt "$thai_key" "$thai_text"
+expect_memo "$thai_cipher" "after Encrypt in code page 874 chosen from the menu"
+close_program
+
+step "started with --code-page 874: the Thai known answer without the menu"
+start_program --code-page 874
+encrypt "$thai_key" "$thai_text"
+expect_memo "$thai_cipher" "after Encrypt in code page 874 from the command line"
+close_program
+echo "e2e_western: passed"
