@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "cipher/blowfish.h"
-#include "codepage_answers.h"
+#include "support/codepage_answers.h"
 #include "commands/codepages.h"
 #include "commands/commandflow.h"
 #include "commands/commands.h"
-#include "platform_codepage.h"
-#include "reference_chain.h"
+#include "support/platform_codepage.h"
+#include "support/reference_chain.h"
 
 namespace {
 

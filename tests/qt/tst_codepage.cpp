@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "codepage_answers.h"
+#include "support/codepage_answers.h"
 #include "commands/codepages.h"
 #include "commands/commands.h"
 #include "qt/codepage.h"

@@ -12,7 +12,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "codepage_answers.h"
+#include "support/codepage_answers.h"
 #include "commands/codepages.h"
 #include "qt/commandline.h"
 #include "qt/textarea.h"

@@ -1,11 +1,11 @@
-#include "codepage_answers.h"
+#include "support/codepage_answers.h"
 
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
 
-#include "hex.h"
+#include "support/hex.h"
 
 namespace varnel::test {
 namespace {

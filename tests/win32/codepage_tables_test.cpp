@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "codepage_answers.h"
+#include "support/codepage_answers.h"
 #include "win32/codepage.h"
 
 namespace varnel::win32 {
