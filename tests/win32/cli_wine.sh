@@ -61,5 +61,25 @@ CASES
 [ "$(cat out.txt)" = kept ] || problem "a failed command changed the output file"
 ls ./*.varnel-* >/dev/null 2>&1 && problem "a temporary file was left behind"
 
+# The code page: the system's by default, as the window's. This test runs in
+# a Thai system locale (874); a Western one (1252) takes the Western known
+# answer by default, and the Thai one takes it with --code-page 1252.
+western=$(sed -n '/^\[1252\]/,/^$/p' "$(dirname "$fixture")/codepage_answers.txt")
+sed -n 's/^key=//p' <<<"$western" >western-key
+western_text=$(sed -n 's/^text=//p' <<<"$western")
+western_cipher=$(sed -n 's/^cipher=//p' <<<"$western")
+[ -n "$western_text" ] && [ -n "$western_cipher" ] || problem "no 1252 known answer in codepage_answers.txt"
+for run in "en_US.UTF-8" "th_TH.UTF-8 --code-page 1252"; do
+    read -r locale options <<<"$run"
+    # shellcheck disable=SC2086 # options: zero or two words
+    got=$(printf '%s\n' "$western_text" | LC_ALL=$locale "${cli[@]}" encrypt $options --key-file western-key) ||
+        problem "encrypt in $run failed"
+    [ "$got" = "$western_cipher" ] || problem "encrypt in $run gives '$got', not the 1252 known answer"
+done
+printf 'ok\nก\n' | LC_ALL=en_US.UTF-8 "${cli[@]}" encrypt --key-file western-key >/dev/null 2>stderr &&
+    problem "Thai text encrypted in code page 1252"
+grep -qF "line 2: The text contains a character that code page 1252 (Western) cannot represent (U+0E01)" stderr ||
+    problem "Thai text in code page 1252: '$(cat stderr)'"
+
 ((failures == 0)) || { echo "cli_wine: $failures failure(s)" >&2; exit 1; }
 echo "cli_wine: all cases passed"
