@@ -33,7 +33,7 @@ declare -A group=(
   # tests, Wine to run them, with its fonts and the X extensions it uses, and
   # the X tools of the end-to-end run
   [win32]="cmake make g++-mingw-w64-x86-64-win32 googletest libgcrypt-mingw-w64-dev
-    wine wine64 fonts-wine locales
+    wine wine64 fonts-wine fonts-tlwg-garuda-ttf locales
     libxrender1 libxrandr2 libxi6 libxfixes3 libxcursor1 libxinerama1 libxcomposite1
     xvfb xdotool xclip imagemagick"
   # CPack's Debian generator (dpkg-shlibdeps finds the libraries' packages,

@@ -46,8 +46,7 @@ start_program
 expect_form 96
 
 step "key and text (Thai included) pasted; Tab leads from the key box to the text area"
-# The key box has the focus first. Thai cannot be typed through xdotool
-# under Wine, so the key is pasted, as the text is.
+# The key box has the focus first.
 clipboard_in "$key"
 keys ctrl+v
 keys Tab
@@ -170,6 +169,16 @@ step "a second run, the key shown"
 start_program
 keys ctrl+h
 poll 5 key_shown_is 0 || fail "Ctrl+H did not show the key"
+
+step "Thai typed as a person types it, with marks above and below the letters"
+# In the Thai locale's prefix set-up (prepare_prefix.sh) Wine takes typed
+# Thai, and draws it, vowels below the letters included. A mark typed alone
+# or after a Latin letter would still crash Wine's shaping (README).
+readonly typed_thai="ภาษาไทย กุ้ง ปู่ น้ำ"
+keys Tab  # the text area
+xdotool type --delay 100 "$typed_thai"
+expect_text "$typed_thai" "after typing Thai"
+keys ctrl+a Delete shift+Tab  # back to the key box
 
 step "a pasted key keeps the text before its first line break (CR or LF), a tab included"
 # clipboard | keys that paste | the key then | what
