@@ -11,6 +11,7 @@
 # too, as they do in the Linux program.
 set -euo pipefail
 
+# shellcheck disable=SC2034 # exe: e2e_common.sh uses it
 exe=$1 probe_exe=$2 fixture=$3 screenshot=${4:-}
 : "${WINEPREFIX:?set WINEPREFIX (see prepare_prefix.sh)}"
 # shellcheck source=e2e_common.sh

@@ -14,6 +14,7 @@
 # Run it with LC_ALL=en_US.UTF-8 (locales.sh makes the locale).
 set -euo pipefail
 
+# shellcheck disable=SC2034 # exe and probe_exe: e2e_common.sh uses them
 exe=$1 probe_exe=$2 fixture=$3 answers=$4
 : "${WINEPREFIX:?set WINEPREFIX (see prepare_prefix.sh)}"
 # shellcheck source=e2e_common.sh
