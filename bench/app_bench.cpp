@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -236,6 +237,27 @@ void CommandWithProgress(benchmark::State& state, CommandKind kind) {
     RunCommandOnTheWindow(state, kind, std::chrono::milliseconds(0));
 }
 
+// The wrong-key check alone: every decrypted line of the text judged in a
+// code page, as Decrypt judges it. A single-byte code page looks each byte
+// up in a table; UTF-8 converts the line both ways.
+void WrongKeyCheck(benchmark::State& state, unsigned codePageNumber) {
+    const app::QtCodePage codePage(codePageNumber);
+    const std::string bytes = app::ToCodePage(codePageNumber, Data().plainText).bytes.toStdString();
+    std::vector<std::string_view> lines;
+    for (std::string_view rest = bytes; !rest.empty();) {
+        const std::size_t end = std::min(rest.find('\n'), rest.size());
+        lines.push_back(rest.substr(0, end));
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+    for (auto _ : state) {
+        std::size_t text = 0;
+        for (const std::string_view line : lines) text += codePage.IsText(line) ? 1 : 0;
+        if (text != lines.size()) state.SkipWithError("a line of the text is not text");
+        benchmark::DoNotOptimize(text);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines.size()));
+}
+
 constexpr std::array kKinds = {CommandKind::Encrypt, CommandKind::Decrypt};
 
 const char* KindName(CommandKind kind) { return kind == CommandKind::Encrypt ? "Encrypt" : "Decrypt"; }
@@ -251,6 +273,10 @@ void RegisterAll() {
             benchmark::RegisterBenchmark((std::string(step) + '/' + KindName(kind)).c_str(), function, kind)
                 ->Unit(benchmark::kMillisecond)
                 ->MeasureProcessCPUTime();
+    for (const unsigned codePage : {874u, 65001u})
+        benchmark::RegisterBenchmark(("WrongKeyCheck/" + std::to_string(codePage)).c_str(), WrongKeyCheck, codePage)
+            ->Unit(benchmark::kMillisecond)
+            ->MeasureProcessCPUTime();
 }
 
 // The console output as usual, and each run kept for the summary.

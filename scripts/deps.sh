@@ -32,10 +32,10 @@ declare -A group=(
   # model is the tests' own, on libgcrypt
   [fuzz]="clang libclang-rt-14-dev pkg-config libgcrypt20-dev"
   # mingw-w64 (Win32 threads), CLI11 for varnel-cli.exe, GoogleTest's
-  # sources and libgcrypt for the tests, Wine to run them, with its fonts and
-  # the X extensions it uses, and the X tools of the end-to-end run
+  # sources and libgcrypt for the tests, Wine to run them, with its fonts (Garuda
+  # draws Thai), the X extensions it uses, and the X tools of the end-to-end run
   [win32]="cmake make g++-mingw-w64-x86-64-win32 libcli11-dev googletest libgcrypt-mingw-w64-dev
-    wine wine64 fonts-wine locales
+    wine wine64 fonts-wine fonts-tlwg-garuda-ttf locales
     libxrender1 libxrandr2 libxi6 libxfixes3 libxcursor1 libxinerama1 libxcomposite1
     xvfb xdotool xclip imagemagick"
   # CPack's Debian generator (dpkg-shlibdeps finds the libraries' packages,

@@ -105,7 +105,9 @@ bool TForm1::OnCommand(int id, int notification) {
         FocusedEdit().Redo();
         return true;
     default:
-        return false;
+        // An item of a submenu of the system menu comes as WM_COMMAND, not
+        // as WM_SYSCOMMAND: its menu is not the system menu itself.
+        return OnCodePageCommand(static_cast<unsigned>(id));
     }
 }
 

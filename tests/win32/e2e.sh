@@ -11,6 +11,7 @@
 # too, as they do in the Linux program.
 set -euo pipefail
 
+# shellcheck disable=SC2034 # exe: e2e_common.sh uses it
 exe=$1 probe_exe=$2 fixture=$3 screenshot=${4:-}
 : "${WINEPREFIX:?set WINEPREFIX (see prepare_prefix.sh)}"
 # shellcheck source=e2e_common.sh
@@ -36,8 +37,7 @@ start_program
 expect_form 96
 
 step "key and text (Thai included) pasted; Tab leads from the key box to the text area"
-# The key box has the focus first. Thai cannot be typed through xdotool
-# under Wine, so the key is pasted, as the text is.
+# The key box has the focus first.
 clipboard_in "$key"
 keys ctrl+v
 keys Tab
@@ -160,6 +160,41 @@ step "a second run, the key shown"
 start_program
 keys ctrl+h
 poll 5 key_shown_is 0 || fail "Ctrl+H did not show the key"
+
+# Types a text into the text area one character at a time, each read back
+# before the next. xdotool gives a character that the keyboard map lacks a
+# key of its own only for an instant, and Wine may read that key press
+# before it has seen the new map: then the character is missing or another
+# one; it is taken back and typed again.
+text_is() { [ "$(control_text 103)" = "$1" ]; }
+type_checked() {
+    local text=$1 typed='' character tries
+    for ((i = 0; i < ${#text}; i++)); do
+        character=${text:i:1}
+        for tries in 1 2 3 4 5; do
+            xdotool type --delay 100 "$character"
+            poll 2 text_is "$typed$character" && break
+            ((tries < 5)) || fail "typing \"$character\" after \"$typed\" gave $(control_text 103)"
+            # Back to what was typed before: as many BackSpaces as extra characters.
+            local now
+            now=$(control_text 103)
+            while [ "${#now}" -gt "${#typed}" ]; do
+                keys BackSpace
+                now=${now:0:${#now}-1}
+            done
+            poll 2 text_is "$typed" || fail "could not take back a mistyped character: $(control_text 103)"
+        done
+        typed+=$character
+    done
+}
+
+step "Thai typed as a person types it, with marks above and below the letters"
+# In the Thai locale's prefix set-up (prepare_prefix.sh) Wine takes typed
+# Thai, and draws it, vowels below the letters included. A mark typed alone
+# or after a Latin letter would still crash Wine's shaping (README).
+keys Tab  # the text area
+type_checked "ภาษาไทย กุ้ง ปู่ น้ำ"
+keys ctrl+a Delete shift+Tab  # back to the key box
 
 step "a pasted key keeps the text before its first line break (CR or LF), a tab included"
 # clipboard | keys that paste | the key then | what

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The end-to-end runs' shared part, sourced by e2e.sh and e2e_western.sh: an
 # X server of the run's own, Wine in it, and the helpers that drive the
 # program as a person would and read it back. Needs exe, probe_exe and

@@ -6,13 +6,15 @@
 #   - Thai text is an error that names code page 1252, the character and
 #     its line, and the text stays;
 #   - Thai (874) chosen from the text area's context menu: the window's
-#     Thai known answer (the same ciphertext as the Linux program's);
+#     Thai known answer (the same ciphertext as the Linux program's); then
+#     System (1252) from the window's system menu: the Western one again;
 #   - started with --code-page 874, the same without the menu.
 #
 # Usage: e2e_western.sh VARNEL_EXE WINDOW_PROBE_EXE WINDOW_FIXTURE CODEPAGE_ANSWERS
 # Run it with LC_ALL=en_US.UTF-8 (locales.sh makes the locale).
 set -euo pipefail
 
+# shellcheck disable=SC2034 # exe and probe_exe: e2e_common.sh uses them
 exe=$1 probe_exe=$2 fixture=$3 answers=$4
 : "${WINEPREFIX:?set WINEPREFIX (see prepare_prefix.sh)}"
 # shellcheck source=e2e_common.sh
@@ -68,6 +70,18 @@ keys Down Return
 keys shift+Tab  # the key box
 encrypt "$thai_key" "$thai_text"
 expect_memo "$thai_cipher" "after Encrypt in code page 874 chosen from the menu"
+
+step "System (1252) from the window's system menu: the Western known answer again"
+# Alt+Space opens the system menu; Up wraps to its last item, "Code page",
+# Right opens that on its first item, the system's.
+keys alt+space
+sleep 0.5
+keys Up Right
+sleep 0.5
+keys Return
+keys shift+Tab  # the key box
+encrypt "$western_key" "$western_text"
+expect_memo "$western_cipher" "after Encrypt in the system's code page chosen from the system menu"
 close_program
 
 step "started with --code-page 874: the Thai known answer without the menu"

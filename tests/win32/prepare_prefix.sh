@@ -29,9 +29,14 @@ done
 #   context closes, unless the X input method is off.
 # - Decorated=N: under Xvfb no window manager draws frames; Wine then draws
 #   the Windows frame and caption itself, as the screenshot should show.
-# - "Microsoft Sans Serif", where Windows finds Thai letters that a font
-#   lacks: Wine has no such font, so the Thai font of the set-up (Loma,
-#   fonts-tlwg-loma-otf) stands in, or Thai would show as empty boxes.
+# - Thai letters in Garuda (fonts-tlwg-garuda-ttf), in place of both
+#   fonts that the window asks for: "Microsoft Sans Serif", where Windows
+#   finds Thai letters that a font lacks (Wine has no such font), and "MS
+#   Sans Serif", the text area's font. With Loma, the Thai font of the Qt
+#   window, Wine 8 leaves out the vowels below the letters (U+0E38, U+0E39).
+#   The key box asks for "MS Sans Serif" in the Thai character set, which a
+#   Thai locale's Wine maps to its bitmap font ssee874.fon, with no Thai
+#   letters, whatever the substitutes say: a shown Thai key is boxes there.
 settings=$(mktemp --suffix=.reg)
 trap 'rm -f "$settings"' EXIT
 cat > "$settings" <<'REG'
@@ -42,7 +47,10 @@ REGEDIT4
 "Decorated"="N"
 
 [HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
-"Microsoft Sans Serif"="Loma"
+"Microsoft Sans Serif"="Garuda"
+
+[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes]
+"MS Sans Serif"="Garuda"
 REG
 wine regedit /S "Z:${settings//\//\\}"
 # Let the headless session end: a window opened while it lives would not show.
