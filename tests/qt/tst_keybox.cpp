@@ -32,18 +32,6 @@ namespace {
 // The ways a text gets into the key box besides typing.
 enum class Way { CtrlV, ShiftInsert, MenuPaste, Drop };
 
-// The text encrypted with key by the commands' logic, without a window.
-QString Encrypted(const QString& key, const QString& text) {
-    varnel::TBlowfish cipher;
-    cipher.SetCipherMode(varnel::TCipherMode::CBC);
-    const std::string result =
-        varnel::app::RunCommand(cipher, varnel::app::CommandKind::Encrypt,
-                                varnel::app::ToCodePage(874, key).bytes.toStdString(),
-                                varnel::app::ToCodePage(874, text).bytes.toStdString(), varnel::app::QtCodePage(874))
-            .text;
-    return varnel::app::FromCodePage(874, QByteArrayView(result.data(), static_cast<qsizetype>(result.size())));
-}
-
 }  // namespace
 
 Q_DECLARE_METATYPE(Way)

@@ -55,18 +55,6 @@ QString LongLines() {
     return page + line + u"\n\n"_s + line + u"\r\n"_s + line + u"\n"_s + page;
 }
 
-// The text encrypted by the commands' logic, without a window.
-QString Encrypted(const QString& key, const QString& text) {
-    varnel::TBlowfish cipher;
-    cipher.SetCipherMode(varnel::TCipherMode::CBC);
-    const std::string result =
-        varnel::app::RunCommand(cipher, varnel::app::CommandKind::Encrypt,
-                                varnel::app::ToCodePage(874, key).bytes.toStdString(),
-                                varnel::app::ToCodePage(874, text).bytes.toStdString(), varnel::app::QtCodePage(874))
-            .text;
-    return varnel::app::FromCodePage(874, QByteArrayView(result.data(), static_cast<qsizetype>(result.size())));
-}
-
 // When a test closes the window during a command.
 enum class CloseAt { Converting, Asking, ReplacingBegins, ReplacingDone };
 

@@ -12,14 +12,29 @@
 #include <QtTest>
 
 #include <memory>
+#include <string>
 
+#include "cipher/blowfish.h"
+#include "commands/commands.h"
 #include "fake_boxes.h"
+#include "qt/codepage.h"
 #include "qt/mainform.h"
 
 namespace varnel::test {
 
 class WindowDriver {
 protected:
+    // The text encrypted with key by the commands' logic, without a window, in
+    // the window's first code page (Thai, 874).
+    static QString Encrypted(const QString& key, const QString& text) {
+        TBlowfish cipher;
+        const std::string result =
+            app::RunCommand(cipher, app::CommandKind::Encrypt, app::ToCodePage(874, key).bytes.toStdString(),
+                            app::ToCodePage(874, text).bytes.toStdString(), app::QtCodePage(874))
+                .text;
+        return app::FromCodePage(874, QByteArrayView(result.data(), static_cast<qsizetype>(result.size())));
+    }
+
     std::unique_ptr<TForm1> form;
     FakeMessageBoxes* boxes = nullptr;  // owned by the form
 
