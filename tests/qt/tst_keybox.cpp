@@ -82,9 +82,7 @@ private slots:
     void initTestCase() { varnel::app::DescribeApplication(); }
 
     void init() {
-        QVERIFY(Open());
-        form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QVERIFY(OpenActive());
         Edit()->setFocus();
     }
 

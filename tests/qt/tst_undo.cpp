@@ -41,9 +41,7 @@ private slots:
     void initTestCase() { varnel::app::DescribeApplication(); }
 
     void init() {
-        QVERIFY(Open());
-        form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QVERIFY(OpenActive());
     }
 
     void cleanup() { QVERIFY(Close()); }

@@ -129,9 +129,7 @@ private slots:
     }
 
     void init() {
-        QVERIFY(Open());
-        form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QVERIFY(OpenActive());
         Clipboard()->clear(QClipboard::Selection);
     }
 

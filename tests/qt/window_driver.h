@@ -48,6 +48,13 @@ protected:
         return QTest::qWaitForWindowExposed(form.get());
     }
 
+    // Open(), and the window made the active one, as for keys a person presses.
+    [[nodiscard]] bool OpenActive() {
+        if (!Open()) return false;
+        form->activateWindow();
+        return QTest::qWaitForWindowActive(form.get());
+    }
+
     // Every command burns its key: none may stay loaded when a test ends.
     [[nodiscard]] bool Close() {
         const bool burnt = !form->Cipher().KeySet();
