@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,10 @@ struct PieceCase {
     std::string text;
     std::vector<std::size_t> cuts;
 };
+
+// By its name in test output (GoogleTest would print the struct's bytes,
+// padding included).
+void PrintTo(const PieceCase& c, std::ostream* out) { *out << c.name; }
 
 class Pieces : public testing::TestWithParam<PieceCase> {};
 
