@@ -12,7 +12,7 @@
 #include "cipher/blowfish.h"
 #include "commands/commands.h"
 #include "commands/textbytes.h"
-#include "platform_codepage.h"
+#include "support/platform_codepage.h"
 
 namespace {
 
