@@ -3,6 +3,7 @@
 // window's UTF-16 text: at "\n", "\r\n" or "\r", each break kept with the line
 // before it. Also where a character sits in a text, counted the same way.
 
+#include <algorithm>
 #include <cstddef>
 #include <string_view>
 
@@ -17,9 +18,12 @@ struct Line {
 // Splits off the first line of rest.
 template <typename Char>
 Line<Char> TakeLine(std::basic_string_view<Char>& rest) noexcept {
-    constexpr Char kBreaks[] = {Char('\r'), Char('\n'), Char()};
-    const std::size_t end = rest.find_first_of(kBreaks);
-    if (end == std::basic_string_view<Char>::npos) {
+    // A plain scan: find_first_of asks, character by character, whether the
+    // character is in the set, a call each, which took a third of the time
+    // of decrypting short lines.
+    const auto isBreak = [](Char c) { return c == Char('\r') || c == Char('\n'); };
+    const std::size_t end = static_cast<std::size_t>(std::find_if(rest.begin(), rest.end(), isBreak) - rest.begin());
+    if (end == rest.size()) {
         Line<Char> line{rest, {}};
         rest = {};
         return line;
