@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 #include "cipher/wipe.h"
@@ -54,6 +55,8 @@ InputFile::InputFile(const std::string& path)
       name_(path == "-" ? "(standard input)" : path) {
     if (!file_) throw InputOutputError(name_, "cannot open", errno);
 }
+
+InputFile::InputFile(std::FILE* stream, std::string name) : file_(stream), owned_(false), name_(std::move(name)) {}
 
 InputFile::~InputFile() { Close(); }
 
