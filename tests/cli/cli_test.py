@@ -350,6 +350,41 @@ class Prompt(Cli):
         self.assertIn(b"differ", err)
 
 
+class Progress(Prompt):
+    """The progress line, on standard error when that is a terminal."""
+
+    def terminal_run(self, arguments):
+        pid, terminal = pty.fork()
+        if pid == 0:
+            os.execv(PROGRAM, [PROGRAM, *arguments])
+        shown = self.read_until(terminal, None, timeout=120)
+        _, status = os.waitpid(pid, 0)
+        os.close(terminal)
+        return os.waitstatus_to_exitcode(status), shown
+
+    def test_shown_for_a_large_input_and_cleared_at_the_end(self):
+        self.write("big.txt", b"line of text\n" * 600000)  # 7.8 MB, over the 4 MiB from which it shows
+        self.write("small.txt", b"line of text\n" * 1000)
+        self.ok("encrypt", "big.txt", "-o", "big.cipher")
+        cases = [
+            ("encrypt", "big.txt", b"varnel-cli: encrypting: "),
+            ("decrypt", "big.cipher", b"varnel-cli: decrypting: "),
+            ("encrypt", "small.txt", None),
+        ]
+        for command, source, line in cases:
+            with self.subTest(command=command, source=source):
+                status, shown = self.terminal_run(
+                    [command, "--key-file", self.key_path, self.path(source), "-o", self.path("out")])
+                self.assertEqual(status, DONE, shown)
+                if line is None:
+                    self.assertEqual(shown, b"")
+                    continue
+                self.assertTrue(shown.startswith(b"\r" + line), shown[:80])
+                self.assertIn(line + b"100%", shown)
+                # Blanked out at the end, so that the prompt after it starts clean.
+                self.assertTrue(shown.endswith(b"\r" + b" " * 60 + b"\r"), shown[-80:])
+
+
 def main():
     global PROGRAM, FIXTURE
     PROGRAM = os.path.realpath(sys.argv[1])
