@@ -133,6 +133,29 @@ class InputOutput(Cli):
         self.ok("encrypt", "-o", "out.txt", stdin=b"new\n")
         self.assertEqual(os.stat(self.path("out.txt")).st_mode & 0o777, 0o640)
 
+    def test_output_through_a_symbolic_link_replaces_the_file_and_keeps_the_link(self):
+        os.mkdir(self.path("real"))
+        cases = {
+            # link name -> (what it points to, the file the output lands in)
+            "same_folder": ("plain.txt", "plain.txt"),
+            "other_folder": ("real/notes.txt", "real/notes.txt"),
+            "absolute": (self.path("real/absolute.txt"), "real/absolute.txt"),
+            "chain": ("same_folder", "plain.txt"),
+            "dangling": ("real/new.txt", "real/new.txt"),
+        }
+        for link, (target, landing) in cases.items():
+            with self.subTest(link):
+                if link != "dangling":
+                    self.write(landing, "old text\n")
+                os.symlink(target, self.path(link))
+                expected = self.ok("encrypt", stdin=b"new text\n")
+                self.ok("encrypt", "-o", link, stdin=b"new text\n")
+                self.assertTrue(os.path.islink(self.path(link)))
+                self.assertEqual(os.readlink(self.path(link)), target)
+                self.assertEqual(self.read(landing), expected)
+                for folder in (self.dir.name, self.path("real")):
+                    self.assertFalse([n for n in os.listdir(folder) if ".varnel-" in n])
+
     def test_line_breaks_and_ends_are_kept(self):
         cases = {
             "lf": b"a\nb\n",
