@@ -15,14 +15,20 @@ struct Line {
     std::basic_string_view<Char> lineBreak;  // "" after the last line
 };
 
+// The index of the first "\r" or "\n" in text, or text.size(). A plain
+// scan: find_first_of asks, character by character, whether the character
+// is in the set, a call each, which took a third of the time of decrypting
+// short lines.
+template <typename Char>
+std::size_t FindLineBreak(std::basic_string_view<Char> text) noexcept {
+    const auto isBreak = [](Char c) { return c == Char('\r') || c == Char('\n'); };
+    return static_cast<std::size_t>(std::find_if(text.begin(), text.end(), isBreak) - text.begin());
+}
+
 // Splits off the first line of rest.
 template <typename Char>
 Line<Char> TakeLine(std::basic_string_view<Char>& rest) noexcept {
-    // A plain scan: find_first_of asks, character by character, whether the
-    // character is in the set, a call each, which took a third of the time
-    // of decrypting short lines.
-    const auto isBreak = [](Char c) { return c == Char('\r') || c == Char('\n'); };
-    const std::size_t end = static_cast<std::size_t>(std::find_if(rest.begin(), rest.end(), isBreak) - rest.begin());
+    const std::size_t end = FindLineBreak(rest);
     if (end == rest.size()) {
         Line<Char> line{rest, {}};
         rest = {};
