@@ -146,8 +146,23 @@ def decrypt_command_seeds():
     }
 
 
+def cli_input_seeds():
+    # The first byte is the piece size less one (modulo 64), the rest the input.
+    thai = "\u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35".encode()
+    return {
+        "empty": b"\x07",
+        "crlf-across-pieces": b"\x03" + b"abc\r\nde\r\nf\r\n",
+        "line-longer-than-piece": b"\x01" + b"x" * 40 + b"\nshort\n",
+        "mixed-breaks-no-final": b"\x05" + b"one\rtwo\r\nthree\n\n\rfour",
+        "thai-utf8": b"\x08" + thai + b"\n" + thai + b" Latin\r\n",
+        "not-utf8-second-line": b"\x04" + b"fine\n\xe0\xb8\n\xff\xfe\n",
+        "only-cr": b"\x00" + b"\r",
+    }
+
+
 if __name__ == "__main__":
     write("decode", decode_seeds())
     write("decrypt", decrypt_seeds())
     write("round_trip", round_trip_seeds())
     write("decrypt_command", decrypt_command_seeds())
+    write("cli_input", cli_input_seeds())

@@ -15,7 +15,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-${FUZZ_SECONDS:-60}}
-targets=(decode decrypt round_trip decrypt_command)
+targets=(decode decrypt round_trip decrypt_command cli_input)
 
 bash scripts/deps.sh build fuzz
 cmake --preset fuzz
@@ -27,7 +27,10 @@ for target in "${targets[@]}"; do
   log=build-fuzz/findings/$target.log
   mkdir -p "$corpus" "$findings"
   printf -- '-- fuzz_%s for %s s\n' "$target" "$seconds"
-  if ! build-fuzz/fuzz/fuzz_"$target" "$corpus" "fuzz/corpus/$target" "fuzz/regressions/$target" \
+  # A target that has never failed has no folder of regressions yet.
+  inputs=("fuzz/corpus/$target")
+  [[ -d fuzz/regressions/$target ]] && inputs+=("fuzz/regressions/$target")
+  if ! build-fuzz/fuzz/fuzz_"$target" "$corpus" "${inputs[@]}" \
       -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -artifact_prefix="$findings/" -print_final_stats=1 >"$log" 2>&1; then
     tail -n 60 "$log"

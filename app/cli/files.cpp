@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 #include "cipher/wipe.h"
 #include "cli/failure.h"
@@ -17,22 +19,32 @@ Failure InputOutputError(const std::string& name, const char* what, int error) {
 }
 
 // The result in memory, wiped when it goes; standard output gets it whole.
+// It is kept in blocks that never grow beyond the room reserved for them:
+// one string grown to hold it all would copy the whole result again and
+// again (and wipe each old copy), which took longer than decrypting it.
 class StandardOutput final : public Output {
 public:
-    ~StandardOutput() override { WipeString(bytes_); }
+    ~StandardOutput() override {
+        for (std::string& block : blocks_) WipeString(block);
+    }
     void Write(std::string_view bytes) override {
-        if (bytes_.size() + bytes.size() > bytes_.capacity()) ReserveWiped(bytes_, bytes_.size() + bytes.size());
-        bytes_.append(bytes);
+        if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < bytes.size()) {
+            blocks_.emplace_back();
+            blocks_.back().reserve(std::max(bytes.size(), kBlockBytes));
+        }
+        blocks_.back().append(bytes);
     }
     void Commit() override {
         errno = 0;
-        if (std::fwrite(bytes_.data(), 1, bytes_.size(), stdout) != bytes_.size() || std::fflush(stdout) != 0)
-            throw InputOutputError("(standard output)", "cannot write", errno);
-        WipeString(bytes_);
+        for (const std::string& block : blocks_)
+            if (std::fwrite(block.data(), 1, block.size(), stdout) != block.size())
+                throw InputOutputError("(standard output)", "cannot write", errno);
+        if (std::fflush(stdout) != 0) throw InputOutputError("(standard output)", "cannot write", errno);
     }
 
 private:
-    std::string bytes_;
+    static constexpr std::size_t kBlockBytes = std::size_t{8} << 20;
+    std::vector<std::string> blocks_;
 };
 
 }  // namespace
@@ -43,6 +55,8 @@ InputFile::InputFile(const std::string& path)
       name_(path == "-" ? "(standard input)" : path) {
     if (!file_) throw InputOutputError(name_, "cannot open", errno);
 }
+
+InputFile::InputFile(std::FILE* stream, std::string name) : file_(stream), owned_(false), name_(std::move(name)) {}
 
 InputFile::~InputFile() { Close(); }
 

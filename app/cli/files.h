@@ -17,6 +17,8 @@ namespace varnel::cli {
 class InputFile {
 public:
     explicit InputFile(const std::string& path);
+    // A stream that is already open, read but not closed here.
+    InputFile(std::FILE* stream, std::string name);
     ~InputFile();
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;

@@ -40,27 +40,31 @@ std::size_t FirstLineNotUtf8(std::string_view utf8, std::size_t firstLine) {
     return firstLine;
 }
 
+bool IsAscii(std::string_view bytes) noexcept {
+    unsigned char any = 0;
+    for (const char c : bytes) any |= static_cast<unsigned char>(c);
+    return any < 0x80;
+}
+
 // The buffers that one piece passes through, reused from piece to piece and
 // wiped at the end: they hold the text.
 struct PieceBuffers {
     std::u16string wide;
     std::string bytes;
     std::string result;
-    std::u32string characters;
     std::string utf8;
     ~PieceBuffers() {
         WipeString(wide);
         WipeString(bytes);
         WipeString(result);
-        WipeString(characters);
         WipeString(utf8);
     }
 };
 
 class TextCommand {
 public:
-    TextCommand(const Options& options, const app::CodePage& codePage, InputFile& input)
-        : options_(options), codePage_(codePage), input_(input) {}
+    TextCommand(const Options& options, const app::CodePage& codePage, CodePageDecoder& decoder, InputFile& input)
+        : options_(options), codePage_(codePage), decoder_(decoder), input_(input) {}
 
     // Converts the whole input in one chain; nothing goes to output unless
     // every line converts.
@@ -87,7 +91,9 @@ private:
     // The piece as the cipher takes it: its bytes with --raw, else its
     // UTF-8 converted to the code page as the window converts its text.
     std::string_view CipherBytes(std::string_view piece, std::size_t firstLine) {
-        if (options_.raw) return piece;
+        // ASCII is the same bytes in UTF-8 and in every code page offered:
+        // ciphertext, and much plain text, needs no conversion.
+        if (options_.raw || IsAscii(piece)) return piece;
         if (!Utf8ToUtf16(piece, buffers_.wide))
             throw Failure(ExitStatus::kLine, input_.name() + ": line " +
                                                  std::to_string(FirstLineNotUtf8(piece, firstLine)) +
@@ -104,10 +110,9 @@ private:
     // line breaks) is ASCII, the same bytes in UTF-8 and in the code page.
     std::string_view Delivered(bool encrypt) {
         if (encrypt || options_.raw) return buffers_.result;
-        WipeString(buffers_.characters);
-        buffers_.characters = codePage_.Characters(buffers_.result);
+        decoder_.Decode(buffers_.result, buffers_.wide);
         buffers_.utf8.clear();
-        AppendUtf8(buffers_.characters, buffers_.utf8);
+        AppendUtf8(buffers_.wide, buffers_.utf8);
         return buffers_.utf8;
     }
 
@@ -119,6 +124,7 @@ private:
 
     const Options& options_;
     const app::CodePage& codePage_;
+    CodePageDecoder& decoder_;
     InputFile& input_;
     PieceBuffers buffers_;
 };
@@ -127,6 +133,7 @@ private:
 
 void RunTextCommand(const Options& options) {
     const auto codePage = OpenCodePage(options.codePage);
+    const auto decoder = OpenCodePageDecoder(*codePage);
     // The files first, so that a wrong name is reported before the key is asked for.
     InputFile input(options.input);
     const auto output = Output::Open(options.output);
@@ -141,7 +148,7 @@ void RunTextCommand(const Options& options) {
         throw Failure(ExitStatus::kKey, std::string("the key: ") + e.what());
     }
     WipeString(key);
-    TextCommand(options, *codePage, input).Run(*chain, *output);
+    TextCommand(options, *codePage, *decoder, input).Run(*chain, *output);
 }
 
 }  // namespace varnel::cli

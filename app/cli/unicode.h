@@ -12,9 +12,8 @@ namespace varnel::cli {
 // unwiped.
 bool Utf8ToUtf16(std::string_view utf8, std::u16string& out);
 
-// Appends the UTF-8 of code points to out, which grows only through
-// ReserveWiped. A code point that is no character (a lone surrogate) becomes
-// U+FFFD.
-void AppendUtf8(std::u32string_view codePoints, std::string& out);
+// Appends the UTF-8 of text to out, which grows only through ReserveWiped. A
+// lone surrogate becomes U+FFFD.
+void AppendUtf8(std::u16string_view text, std::string& out);
 
 }  // namespace varnel::cli

@@ -13,7 +13,7 @@ using TextLine = Line<char>;
 // Whether a decrypted line can be what Encrypt was given: text in the code
 // page, and no line break inside, as lines are split at every break.
 bool CouldBePlaintext(std::string_view bytes, const CodePage& codePage) noexcept {
-    return bytes.find_first_of("\r\n") == std::string_view::npos && codePage.IsText(bytes);
+    return FindLineBreak(bytes) == bytes.size() && codePage.IsText(bytes);
 }
 
 // The error for a line of ciphertext that holds a character outside the

@@ -3,6 +3,7 @@
 // window's UTF-16 text: at "\n", "\r\n" or "\r", each break kept with the line
 // before it. Also where a character sits in a text, counted the same way.
 
+#include <algorithm>
 #include <cstddef>
 #include <string_view>
 
@@ -14,12 +15,21 @@ struct Line {
     std::basic_string_view<Char> lineBreak;  // "" after the last line
 };
 
+// The index of the first "\r" or "\n" in text, or text.size(). A plain
+// scan: find_first_of asks, character by character, whether the character
+// is in the set, a call each, which took a third of the time of decrypting
+// short lines.
+template <typename Char>
+std::size_t FindLineBreak(std::basic_string_view<Char> text) noexcept {
+    const auto isBreak = [](Char c) { return c == Char('\r') || c == Char('\n'); };
+    return static_cast<std::size_t>(std::find_if(text.begin(), text.end(), isBreak) - text.begin());
+}
+
 // Splits off the first line of rest.
 template <typename Char>
 Line<Char> TakeLine(std::basic_string_view<Char>& rest) noexcept {
-    constexpr Char kBreaks[] = {Char('\r'), Char('\n'), Char()};
-    const std::size_t end = rest.find_first_of(kBreaks);
-    if (end == std::basic_string_view<Char>::npos) {
+    const std::size_t end = FindLineBreak(rest);
+    if (end == rest.size()) {
         Line<Char> line{rest, {}};
         rest = {};
         return line;

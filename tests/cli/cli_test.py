@@ -155,6 +155,29 @@ class InputOutput(Cli):
         self.ok("encrypt", "-o", "out.txt", stdin=b"new\n")
         self.assertEqual(os.stat(self.path("out.txt")).st_mode & 0o777, 0o640)
 
+    def test_output_through_a_symbolic_link_replaces_the_file_and_keeps_the_link(self):
+        os.mkdir(self.path("real"))
+        cases = {
+            # link name -> (what it points to, the file the output lands in)
+            "same_folder": ("plain.txt", "plain.txt"),
+            "other_folder": ("real/notes.txt", "real/notes.txt"),
+            "absolute": (self.path("real/absolute.txt"), "real/absolute.txt"),
+            "chain": ("same_folder", "plain.txt"),
+            "dangling": ("real/new.txt", "real/new.txt"),
+        }
+        for link, (target, landing) in cases.items():
+            with self.subTest(link):
+                if link != "dangling":
+                    self.write(landing, "old text\n")
+                os.symlink(target, self.path(link))
+                expected = self.ok("encrypt", stdin=b"new text\n")
+                self.ok("encrypt", "-o", link, stdin=b"new text\n")
+                self.assertTrue(os.path.islink(self.path(link)))
+                self.assertEqual(os.readlink(self.path(link)), target)
+                self.assertEqual(self.read(landing), expected)
+                for folder in (self.dir.name, self.path("real")):
+                    self.assertFalse([n for n in os.listdir(folder) if ".varnel-" in n])
+
     def test_line_breaks_and_ends_are_kept(self):
         cases = {
             "lf": b"a\nb\n",
@@ -382,6 +405,41 @@ class Prompt(Cli):
         status, _, out, err = self.prompt_run(["encrypt", text], [b"Plum key 42", b"Plum key 43"], text)
         self.assertEqual((status, out), (KEY, b""))
         self.assertIn(b"differ", err)
+
+
+class Progress(Prompt):
+    """The progress line, on standard error when that is a terminal."""
+
+    def terminal_run(self, arguments):
+        pid, terminal = pty.fork()
+        if pid == 0:
+            os.execv(PROGRAM, [PROGRAM, *arguments])
+        shown = self.read_until(terminal, None, timeout=120)
+        _, status = os.waitpid(pid, 0)
+        os.close(terminal)
+        return os.waitstatus_to_exitcode(status), shown
+
+    def test_shown_for_a_large_input_and_cleared_at_the_end(self):
+        self.write("big.txt", b"line of text\n" * 600000)  # 7.8 MB, over the 4 MiB from which it shows
+        self.write("small.txt", b"line of text\n" * 1000)
+        self.ok("encrypt", "big.txt", "-o", "big.cipher")
+        cases = [
+            ("encrypt", "big.txt", b"varnel-cli: encrypting: "),
+            ("decrypt", "big.cipher", b"varnel-cli: decrypting: "),
+            ("encrypt", "small.txt", None),
+        ]
+        for command, source, line in cases:
+            with self.subTest(command=command, source=source):
+                status, shown = self.terminal_run(
+                    [command, "--key-file", self.key_path, self.path(source), "-o", self.path("out")])
+                self.assertEqual(status, DONE, shown)
+                if line is None:
+                    self.assertEqual(shown, b"")
+                    continue
+                self.assertTrue(shown.startswith(b"\r" + line), shown[:80])
+                self.assertIn(line + b"100%", shown)
+                # Blanked out at the end, so that the prompt after it starts clean.
+                self.assertTrue(shown.endswith(b"\r" + b" " * 60 + b"\r"), shown[-80:])
 
 
 def main():

@@ -3,9 +3,9 @@
 # reproducible:
 #   1. its name has the project's version, and SHA256SUMS beside it holds
 #      its sum;
-#   2. it holds varnel.exe (varnel-cli.exe too when the build made one),
-#      README.txt and LICENSE.txt, no more; the texts have Windows' line ends,
-#      LICENSE.txt is LICENSE;
+#   2. it holds varnel.exe, varnel-cli.exe, README.txt and LICENSE.txt, no
+#      more; the texts have Windows' line ends, LICENSE.txt is LICENSE, and
+#      README.txt names the version and tells of varnel-cli.exe;
 #   3. every entry has the time of SOURCE_DATE_EPOCH and a fixed mode, and
 #      the programs are those of the build, with no link time in their PE
 #      headers, self-contained, with the project's version in their version
@@ -61,11 +61,11 @@ fi
 
 # built FOLDER PROGRAM: where the build in FOLDER made PROGRAM, if it did.
 built() { find "$1" -path "$1/cpack" -prune -o -name "$2" -type f -print | head -n 1; }
-programs=()
-for program in varnel.exe varnel-cli.exe; do
-    [ -z "$(built "$first_build" "$program")" ] || programs+=("$program")
+# The window and the command line: the zip hands on both.
+programs=(varnel.exe varnel-cli.exe)
+for program in "${programs[@]}"; do
+    [ -n "$(built "$first_build" "$program")" ] || fail "no $program in $first_build"
 done
-[ "${programs[0]:-}" = varnel.exe ] || fail "no varnel.exe in $first_build"
 expected=$(printf '%s\n' "${programs[@]}" README.txt LICENSE.txt | sort)
 
 # Names, times and modes as the zip's directory holds them.
@@ -117,9 +117,17 @@ assert data[pe:pe + 4] == b"PE\0\0"
 print(struct.unpack_from("<I", data, pe + 8)[0])' "$work/unpacked/$program")
     [ "$link_time" = 0 ] || problem "$program carries a link time ($link_time) in its PE header"
 done
-say "varnel.exe: self-contained, with its resources and version $version"
-bash tests/win32/check_executable.sh "$objdump" "$windres" "$work/unpacked/varnel.exe" "$version" >/dev/null ||
-    problem "varnel.exe in the zip fails tests/win32/check_executable.sh"
+for program in "${programs[@]}"; do
+    kind=window
+    [ "$program" = varnel.exe ] || kind=console
+    if bash tests/win32/check_executable.sh "$objdump" "$windres" "$work/unpacked/$program" "$version" "$kind" \
+        >"$work/check.log" 2>&1; then
+        say "$program: self-contained, with its resources and version $version"
+    else
+        problem "$program in the zip fails tests/win32/check_executable.sh: $(grep -v '^resource:' "$work/check.log" | tr '\n' ' ')"
+    fi
+done
+grep -q "varnel-cli.exe" "$work/unpacked/README.txt" || problem "README.txt does not tell of varnel-cli.exe"
 
 # ---- 4. built again --------------------------------------------------------
 

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Checks the Windows program as it is handed on: one self-contained .exe that
+# Checks a Windows program as it is handed on: one self-contained .exe that
 # imports no DLL beyond Windows' own (the C and C++ runtimes linked in), and
 # carries its resources: the icon group MAINICON, the version record (the
-# project's version, "Varnel", Thai with code page 874), a DPI-aware manifest
-# and the progress window with its bar and Cancel.
-# Usage: check_executable.sh OBJDUMP WINDRES PROGRAM.exe VERSION
+# project's version, product "Varnel", Thai with code page 874) and a
+# manifest that asks for no elevation. The window, varnel.exe, is a GUI
+# program whose manifest makes it DPI-aware with the version 6 common
+# controls, and has the progress window with its bar and Cancel; the command
+# line, varnel-cli.exe, is a console program.
+# Usage: check_executable.sh OBJDUMP WINDRES PROGRAM.exe VERSION [window|console]
 set -euo pipefail
-objdump=$1 windres=$2 program=$3 version=$4
+objdump=$1 windres=$2 program=$3 version=$4 kind=${5:-window}
 # windres writes the numeric versions as "1, 0, 0, 0".
 numeric_version=${version//./, }
 status=0
@@ -28,6 +31,46 @@ for dll in $imports; do
     fi
 done
 
+case $kind in
+window)
+    subsystem="Windows GUI"
+    kind_resources=$(
+        cat <<EXPECTED
+VALUE "FileDescription", "Varnel"
+VALUE "InternalName", "Varnel"
+VALUE "OriginalFilename", "varnel.exe"
+<dpiAware xmlns=""http://schemas.microsoft.com/SMI/2005/WindowsSettings"">true</dpiAware>
+name=""Microsoft.Windows.Common-Controls"" version=""6.0.0.0""
+300 DIALOGEX
+"MSCTLS_PROGRESS32"
+PUSHBUTTON "Cancel", 2,
+EXPECTED
+    )
+    ;;
+console)
+    subsystem="Windows CUI"
+    kind_resources=$(
+        cat <<EXPECTED
+VALUE "FileDescription", "Varnel command line"
+VALUE "InternalName", "varnel-cli"
+VALUE "OriginalFilename", "varnel-cli.exe"
+EXPECTED
+    )
+    ;;
+*)
+    echo "unknown kind of program: $kind (window or console)" >&2
+    exit 2
+    ;;
+esac
+
+# Read whole first: grep -q would stop reading and fail the pipe.
+headers=$("$objdump" -p "$program")
+if grep -q "^Subsystem.*($subsystem)" <<<"$headers"; then
+    echo "subsystem: $subsystem"
+else
+    problem "not a $subsystem program: $(grep '^Subsystem' <<<"$headers" || true)"
+fi
+
 # The resources, as windres writes them back as a script.
 resources=$("$windres" -i "$program" -O rc)
 while IFS= read -r line; do
@@ -41,18 +84,13 @@ done <<EXPECTED
 FILEVERSION $numeric_version
 PRODUCTVERSION $numeric_version
 BLOCK "041E036A"
-VALUE "FileDescription", "Varnel"
-VALUE "InternalName", "Varnel"
 VALUE "ProductName", "Varnel"
 VALUE "FileVersion", "$version"
 VALUE "ProductVersion", "$version"
 VALUE "CompanyName", "Varnel developers"
 VALUE "Translation", 0x41e, 874
 1 24 /* RT_MANIFEST */
-<dpiAware xmlns=""http://schemas.microsoft.com/SMI/2005/WindowsSettings"">true</dpiAware>
-name=""Microsoft.Windows.Common-Controls"" version=""6.0.0.0""
-300 DIALOGEX
-"MSCTLS_PROGRESS32"
-PUSHBUTTON "Cancel", 2,
+<requestedExecutionLevel level=""asInvoker"" uiAccess=""false""/>
+$kind_resources
 EXPECTED
 exit $status

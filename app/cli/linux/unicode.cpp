@@ -1,11 +1,9 @@
 #include "cli/unicode.h"
 
-#include <QString>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
 #include "cipher/wipe.h"
-#include "qt/qtwipe.h"
 
 namespace varnel::cli {
 namespace {
@@ -31,15 +29,14 @@ bool Utf8ToUtf16(std::string_view utf8, std::u16string& out) {
     return false;
 }
 
-void AppendUtf8(std::u32string_view codePoints, std::string& out) {
-    QString text = QString::fromUcs4(codePoints.data(), static_cast<qsizetype>(codePoints.size()));
-    const ScopeGuard wipeText([&text]() noexcept { app::WipeText(text); });
+void AppendUtf8(std::u16string_view text, std::string& out) {
+    const QStringView view(text.data(), static_cast<qsizetype>(text.size()));
     QStringEncoder encoder(QStringConverter::Utf8, kStrict);
-    const auto space = static_cast<std::size_t>(encoder.requiredSpace(text.size()));
+    const auto space = static_cast<std::size_t>(encoder.requiredSpace(view.size()));
     const std::size_t at = out.size();
     ResizeWiped(out, at + space);
     char* const start = out.data() + at;
-    out.resize(static_cast<std::size_t>(encoder.appendToBuffer(start, text) - out.data()));
+    out.resize(static_cast<std::size_t>(encoder.appendToBuffer(start, view) - out.data()));
 }
 
 }  // namespace varnel::cli

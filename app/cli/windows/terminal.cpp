@@ -59,7 +59,8 @@ std::string ReadHiddenLine(const char* prompt) {
     while (length > 0 && (typed[length - 1] == L'\n' || typed[length - 1] == L'\r')) --length;
     const int size =
         WideCharToMultiByte(CP_UTF8, 0, typed.data(), static_cast<int>(length), nullptr, 0, nullptr, nullptr);
-    line.resize(static_cast<std::size_t>(size));
+    // Grown through ReserveWiped, as every buffer that holds the key grows.
+    ResizeWiped(line, static_cast<std::size_t>(size));
     WideCharToMultiByte(CP_UTF8, 0, typed.data(), static_cast<int>(length), line.data(), size, nullptr, nullptr);
     wipeLine.Dismiss();
     return line;

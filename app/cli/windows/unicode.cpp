@@ -37,21 +37,10 @@ bool Utf8ToUtf16(std::string_view utf8, std::u16string& out) {
     return true;
 }
 
-void AppendUtf8(std::u32string_view codePoints, std::string& out) {
-    std::u16string wide;
-    const ScopeGuard wipeWide([&wide]() noexcept { WipeString(wide); });
-    wide.reserve(codePoints.size() * 2);
-    for (const char32_t c : codePoints) {
-        if (c >= 0x10000 && c <= 0x10FFFF) {
-            wide.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-            wide.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-        } else {
-            wide.push_back(c <= 0xFFFF ? static_cast<char16_t>(c) : u'\uFFFD');
-        }
-    }
-    if (wide.empty()) return;
-    const auto* const units = reinterpret_cast<const wchar_t*>(wide.data());
-    const int length = CheckedLength(wide.size());
+void AppendUtf8(std::u16string_view text, std::string& out) {
+    if (text.empty()) return;
+    const auto* const units = reinterpret_cast<const wchar_t*>(text.data());
+    const int length = CheckedLength(text.size());
     // Without WC_ERR_INVALID_CHARS a lone surrogate becomes U+FFFD.
     const int size = WideCharToMultiByte(CP_UTF8, 0, units, length, nullptr, 0, nullptr, nullptr);
     const std::size_t at = out.size();
