@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <limits>
 #include <stdexcept>
 
 #include "cipher/wipe.h"
@@ -11,12 +10,6 @@
 
 namespace varnel::win32 {
 namespace {
-
-int CheckedLength(std::size_t size) {
-    if (size > static_cast<std::size_t>(std::numeric_limits<int>::max()))
-        throw std::length_error("The text is too long to convert");
-    return static_cast<int>(size);
-}
 
 std::runtime_error ConversionError(unsigned codePage) {
     return std::runtime_error("The text could not be converted to " + app::DescribeCodePage(codePage));
@@ -34,7 +27,7 @@ struct EncodedSize {
 
 EncodedSize Measure(unsigned codePage, std::wstring_view text) {
     if (text.empty()) return {};
-    const int length = CheckedLength(text.size());
+    const int length = ConverterLength(text.size());
     if (codePage == CP_UTF8) {
         const int bytes =
             WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), length, nullptr, 0, nullptr, nullptr);
@@ -52,7 +45,7 @@ EncodedSize Measure(unsigned codePage, std::wstring_view text) {
 void Write(unsigned codePage, std::wstring_view text, std::string& out) {
     const DWORD flags = codePage == CP_UTF8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
     const int size = static_cast<int>(out.size());
-    if (WideCharToMultiByte(codePage, flags, text.data(), CheckedLength(text.size()), out.data(), size, nullptr,
+    if (WideCharToMultiByte(codePage, flags, text.data(), ConverterLength(text.size()), out.data(), size, nullptr,
                             nullptr) != size)
         throw ConversionError(codePage);
 }
@@ -110,7 +103,7 @@ std::wstring CutLinesAtNul(std::wstring_view text) {
 void DecodeInto(unsigned codePage, std::string_view bytes, std::wstring& out) {
     WipeString(out);
     if (bytes.empty()) return;
-    const int length = CheckedLength(bytes.size());
+    const int length = ConverterLength(bytes.size());
     const int chars = MultiByteToWideChar(codePage, 0, bytes.data(), length, nullptr, 0);
     if (chars <= 0) throw std::runtime_error("The text could not be converted from " + app::DescribeCodePage(codePage));
     out.resize(static_cast<std::size_t>(chars));

@@ -2,12 +2,17 @@
 // The program's own texts (UTF-8, mostly ASCII) for the W APIs, and the
 // window's UTF-16 text seen as the commands see it.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace varnel::win32 {
 
 std::wstring Widen(std::string_view utf8);
+
+// A length as the Windows converters take it (an int); throws
+// std::length_error for a text longer than they can take.
+int ConverterLength(std::size_t size);
 
 // A wchar_t of Windows is a UTF-16 unit, as a char16_t is: the same text,
 // without a copy (a copy of a key or text would be one more to wipe).

@@ -2,23 +2,17 @@
 
 #include <windows.h>
 
-#include <limits>
 #include <stdexcept>
 #include <string>
 
 #include "cipher/wipe.h"
+#include "win32/widen.h"
 #include "cli/failure.h"
 #include "commands/codepages.h"
 #include "win32/codepage.h"
 
 namespace varnel::cli {
 namespace {
-
-int CheckedLength(std::size_t size) {
-    if (size > static_cast<std::size_t>(std::numeric_limits<int>::max()))
-        throw std::length_error("a piece of text too long for Windows' converter");
-    return static_cast<int>(size);
-}
 
 // The Windows API's table for the code page, the one that WinCodePage asks.
 class WindowsCodePageDecoder final : public CodePageDecoder {
@@ -30,7 +24,7 @@ public:
             wide.clear();
             return;
         }
-        const int length = CheckedLength(bytes.size());
+        const int length = win32::ConverterLength(bytes.size());
         const int units = MultiByteToWideChar(codePage_, 0, bytes.data(), length, nullptr, 0);
         if (units <= 0) throw std::runtime_error("Windows cannot convert from " + app::DescribeCodePage(codePage_));
         if (static_cast<std::size_t>(units) > wide.capacity()) WipeString(wide);

@@ -2,21 +2,12 @@
 
 #include <windows.h>
 
-#include <limits>
 #include <stdexcept>
 
 #include "cipher/wipe.h"
+#include "win32/widen.h"
 
 namespace varnel::cli {
-namespace {
-
-int CheckedLength(std::size_t size) {
-    if (size > static_cast<std::size_t>(std::numeric_limits<int>::max()))
-        throw std::length_error("a piece of text too long for Windows' converter");
-    return static_cast<int>(size);
-}
-
-}  // namespace
 
 bool Utf8ToUtf16(std::string_view utf8, std::u16string& out) {
     // Within its capacity out is overwritten in place; beyond it, wiped
@@ -27,8 +18,9 @@ bool Utf8ToUtf16(std::string_view utf8, std::u16string& out) {
         return true;
     }
     out.resize(utf8.size());  // UTF-16 never takes more units than UTF-8 bytes
-    const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), CheckedLength(utf8.size()),
-                                          reinterpret_cast<wchar_t*>(out.data()), CheckedLength(out.size()));
+    const int units =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), win32::ConverterLength(utf8.size()),
+                            reinterpret_cast<wchar_t*>(out.data()), win32::ConverterLength(out.size()));
     if (units <= 0) {
         WipeString(out);
         return false;
@@ -40,7 +32,7 @@ bool Utf8ToUtf16(std::string_view utf8, std::u16string& out) {
 void AppendUtf8(std::u16string_view text, std::string& out) {
     if (text.empty()) return;
     const auto* const units = reinterpret_cast<const wchar_t*>(text.data());
-    const int length = CheckedLength(text.size());
+    const int length = win32::ConverterLength(text.size());
     // Without WC_ERR_INVALID_CHARS a lone surrogate becomes U+FFFD.
     const int size = WideCharToMultiByte(CP_UTF8, 0, units, length, nullptr, 0, nullptr, nullptr);
     const std::size_t at = out.size();
