@@ -1,5 +1,8 @@
 // The Windows program's conversion between the text of its controls
-// (UTF-16) and bytes in code page 874, as Windows (here Wine) does it.
+// (UTF-16) and bytes in code page 874, as Windows (here Wine) does it, and
+// the command flow on it: a character that code page 874 lacks is named, by
+// its code, with its line, as the error box says it, wherever the conversion
+// finds it; a key's is not named, the key being secret.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "cipher/blowfish.h"
+#include "commands/commandflow.h"
+#include "commands/commands.h"
 #include "win32/codepage.h"
 
 namespace varnel::win32 {
@@ -145,29 +151,80 @@ TEST(CodePage874, EncodeReplacesWhatOutHeld) {
 
 struct Unrepresentable {
     std::u16string text;
-    std::size_t at;  // the index of the character's first UTF-16 unit
+    std::size_t at;         // the index of the character's first UTF-16 unit
+    std::size_t line;       // 1-based, split at "\n", "\r\n" and "\r"
+    const char* character;  // as the error box names it
     const char* what;
 };
 
 // Windows would write a look-alike for several of these ("e" for "é", "A"
-// for a full-width "A") and not report it unless asked not to. The
-// commands name the character and its line from the index (tested with the
-// flow, on this code page too).
+// for a full-width "A") and not report it unless asked not to. Encode gives
+// the index; the command flow names the character and its line from it.
 const Unrepresentable kUnrepresentable[] = {
-    {u"caf\u00E9", 3, "Latin letter with an accent"},
-    {u"ok\r\nok\r\n\uFF21", 8, "full-width letter, CRLF breaks"},
-    {u"a\nb\rc\r\nd\u4E2D", 8, "CJK character, mixed breaks"},
-    {u"\r\n\r\nx\U0001F600", 5, "surrogate pair after empty lines"},
-    {u"\xD800", 0, "lone surrogate"},
-    {u"secret\xD83D", 6, "high surrogate at the end"},
-    {u"ok\r\nfine\xD83D", 8, "high surrogate at the end of the last line"},
-    {u"a\xD83D\nb", 1, "high surrogate before a line break"},
-    {u"\U0001F600", 0, "a whole pair"},
-    {u"x\xDE00", 1, "low surrogate at the end"},
-    {u"\u0E01\u0E02\n\u0E03\u0100", 4, "after Thai that converts"},
-    {u"\r\r\u00E9\u00E8", 2, "lone CRs, the first of two"},
-    {u"\xDE00\xD83D", 0, "a low surrogate before a high one: two halves, not a pair"},
+    {u"caf\u00E9", 3, 1, "U+00E9", "Latin letter with an accent"},
+    {u"ok\r\nok\r\n\uFF21", 8, 3, "U+FF21", "full-width letter, CRLF breaks"},
+    {u"a\nb\rc\r\nd\u4E2D", 8, 4, "U+4E2D", "CJK character, mixed breaks"},
+    {u"\r\n\r\nx\U0001F600", 5, 3, "U+1F600", "surrogate pair after empty lines"},
+    {u"\xD800", 0, 1, "U+D800", "lone surrogate"},
+    {u"secret\xD83D", 6, 1, "U+D83D", "high surrogate at the end"},
+    {u"ok\r\nfine\xD83D", 8, 2, "U+D83D", "high surrogate at the end of the last line"},
+    {u"a\xD83D\nb", 1, 1, "U+D83D", "high surrogate before a line break"},
+    {u"\U0001F600", 0, 1, "U+1F600", "a whole pair"},
+    {u"x\xDE00", 1, 1, "U+DE00", "low surrogate at the end"},
+    {u"\u0E01\u0E02\n\u0E03\u0100", 4, 2, "U+0100", "after Thai that converts"},
+    {u"\r\r\u00E9\u00E8", 2, 3, "U+00E9", "lone CRs, the first of two"},
+    {u"\xDE00\xD83D", 0, 1, "U+DE00", "a low surrogate before a high one: two halves, not a pair"},
 };
+
+// Lends a key and a text, and keeps what the error boxes say.
+class Window final : public app::CommandWindow {
+public:
+    std::u16string key;
+    std::u16string text;
+    std::vector<app::BoxMessage> errors;
+    bool replaced = false;
+
+    void ReadKey(const app::TextUser& use) override { use(key); }
+    void ReadText(const app::TextUser& use) override { use(text); }
+    bool Progress(std::size_t, std::size_t) override { return true; }
+    bool Confirm(const app::BoxMessage&, const std::string&) override { return false; }
+    void ReplaceText(std::string_view) override { replaced = true; }
+    void ShowError(const app::BoxMessage& error) override { errors.push_back(error); }
+    void ShowFixedError() noexcept override { ADD_FAILURE() << "fixed error box"; }
+};
+
+TEST(FlowOnCodePage874, NamesTheCharacterItLacksAndItsLine) {
+    const WinCodePage codePage(874);
+    for (const Unrepresentable& u : kUnrepresentable) {
+        SCOPED_TRACE(u.what);
+        Window window;
+        window.key = u"key";
+        window.text = u.text;
+        TBlowfish cipher;
+        app::RunWindowCommand(app::CommandKind::Encrypt, cipher, codePage, window);
+        ASSERT_EQ(window.errors.size(), 1u);
+        EXPECT_EQ(window.errors[0].text, app::texts::Unencodable(874) + " (" + u.character + ").");
+        EXPECT_EQ(window.errors[0].informative,
+                  "Line " + std::to_string(u.line) + " could not be converted. The text was not changed.");
+        EXPECT_FALSE(window.replaced);
+    }
+}
+
+TEST(FlowOnCodePage874, NamesTheKeyButNotItsCharacter) {
+    const WinCodePage codePage(874);
+    for (const Unrepresentable& u : kUnrepresentable) {
+        SCOPED_TRACE(u.what);
+        Window window;
+        window.key = u.text;
+        window.text = u"text";
+        TBlowfish cipher;
+        app::RunWindowCommand(app::CommandKind::Encrypt, cipher, codePage, window);
+        ASSERT_EQ(window.errors.size(), 1u);
+        EXPECT_EQ(window.errors[0].text, std::string(app::texts::UnencodableKey(874)) + ".");
+        EXPECT_EQ(window.errors[0].informative, "The key could not be used. The text was not changed.");
+        EXPECT_FALSE(window.replaced);
+    }
+}
 
 TEST(CodePage874, EncodeGivesWhereTheFirstCharacterItLacksStarts) {
     const WinCodePage codePage(874);
