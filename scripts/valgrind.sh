@@ -35,6 +35,9 @@ if [ -x "$build/tests/commands/command_tests" ]; then
 fi
 for replay in "$build"/fuzz/replay_*; do
   target=${replay##*/replay_}
-  run "$replay" "fuzz/corpus/$target" "fuzz/regressions/$target"
+  # A target that has never failed has no folder of regressions yet.
+  inputs=("fuzz/corpus/$target")
+  [ -d "fuzz/regressions/$target" ] && inputs+=("fuzz/regressions/$target")
+  run "$replay" "${inputs[@]}"
 done
 echo "valgrind: no memory errors, no leaks"
