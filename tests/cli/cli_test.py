@@ -327,6 +327,20 @@ class Key(Cli):
             os.close(read_end)
         self.assertEqual((result.returncode, result.stdout), (DONE, cipher), result.stderr)
 
+    def test_a_key_descriptor_is_read_to_its_line_break_and_left_open(self):
+        # The key and the text on one pipe: nothing past the key's line is
+        # taken from the descriptor, and it stays open for the text.
+        text = b"first line\nsecond line\n"
+        cipher = self.ok("encrypt", stdin=text)
+        for ending in (b"\n", b"\r\n"):
+            with self.subTest(ending=ending):
+                result = self.run_cli("encrypt", "--key-fd", "0", key=False, stdin=b"Plum key 42" + ending + text)
+                self.assertEqual((result.returncode, result.stdout), (DONE, cipher), result.stderr)
+        self.write("notes", text)
+        shell = subprocess.run(["bash", "-c", '(echo "Plum key 42"; cat notes) | "$0" encrypt --key-fd 0', PROGRAM],
+                               cwd=self.dir.name, capture_output=True, timeout=60)
+        self.assertEqual((shell.returncode, shell.stdout), (DONE, cipher), shell.stderr)
+
     def test_an_argument_that_gives_the_key_is_refused_without_echo(self):
         for arguments in (["--key", "hunter2"], ["--key=hunter2"], ["-khunter2"], ["--password=hunter2"]):
             with self.subTest(arguments=arguments):
