@@ -7,16 +7,17 @@
 
 #include "cipher/wipe.h"
 #include "cli/failure.h"
+#include "cli/linux/endingsignals.h"
 
 namespace varnel::cli {
 namespace {
 
-// The terminal's settings while echo is off, for a signal that ends the
-// program during the prompt: it must not leave the terminal without echo.
+// The terminal's settings from before the prompt, for a SIGTSTP that stops
+// the program during the prompt: it must not leave the terminal without echo.
 int gTerminal = -1;
 termios gSaved{};
 
-extern "C" void RestoreAndDie(int signal) {
+extern "C" void RestoreAndStop(int signal) {
     tcsetattr(gTerminal, TCSAFLUSH, &gSaved);
     std::signal(signal, SIG_DFL);
     std::raise(signal);
@@ -32,7 +33,8 @@ public:
         }
         gTerminal = fd_;
         gSaved = saved_;
-        for (const int signal : kSignals) std::signal(signal, RestoreAndDie);
+        RestoreOnSignal(fd_, saved_);
+        std::signal(SIGTSTP, RestoreAndStop);
         termios hidden = saved_;
         hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         hidden.c_lflag |= ECHONL;
@@ -40,7 +42,8 @@ public:
     }
     ~HiddenTerminal() {
         tcsetattr(fd_, TCSAFLUSH, &saved_);
-        for (const int signal : kSignals) std::signal(signal, SIG_DFL);
+        std::signal(SIGTSTP, SIG_DFL);
+        ForgetRestoreOnSignal();
         Close();
     }
     HiddenTerminal(const HiddenTerminal&) = delete;
@@ -49,7 +52,6 @@ public:
     int fd() const noexcept { return fd_; }
 
 private:
-    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
     void Close() noexcept {
         if (fd_ >= 0) close(fd_);
     }
