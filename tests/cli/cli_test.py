@@ -589,6 +589,52 @@ class Prompt(Cli):
         self.assertIn(b"differ", err)
 
 
+    def test_ctrl_z_at_the_prompt_restores_the_terminal_and_asks_again(self):
+        import signal
+        import termios
+        cipher = self.write("cipher", self.ok("encrypt", stdin=b"typed key\n"))
+        pid, terminal = pty.fork()
+        if pid == 0:
+            # A shell's job control in small: the program runs in a process
+            # group of its own in the foreground (a stop is not discarded as
+            # in an orphaned group); when it stops, whether the terminal
+            # echoes is noted, and the program is continued, as by fg.
+            status = 99
+            try:
+                signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+                child = os.fork()
+                if child == 0:
+                    os.setpgid(0, 0)
+                    os.tcsetpgrp(0, os.getpgrp())
+                    signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+                    os.execv(PROGRAM, [PROGRAM, "decrypt", cipher, "-o", self.path("out")])
+                _, status = os.waitpid(child, os.WUNTRACED)
+                if os.WIFSTOPPED(status):
+                    echoes = termios.tcgetattr(0)[3] & termios.ECHO
+                    with open(self.path("echo while stopped"), "w") as f:
+                        f.write("on" if echoes else "off")
+                    time.sleep(0.2)
+                    os.tcsetpgrp(0, child)
+                    os.killpg(child, signal.SIGCONT)
+                    _, status = os.waitpid(child, 0)
+                status = os.waitstatus_to_exitcode(status)
+            finally:
+                os._exit(status & 0xFF)
+        shown = self.read_until(terminal, b"Key: ")
+        # Part of the key, then Ctrl+Z; the rest after the program goes on.
+        os.write(terminal, b"Plum k\x1a")
+        shown += self.read_until(terminal, b"Key: ")
+        os.write(terminal, b"Plum key 42\n")
+        shown += self.read_until(terminal, None)
+        _, status = os.waitpid(pid, 0)
+        os.close(terminal)
+        self.assertEqual(os.waitstatus_to_exitcode(status), DONE, shown)
+        self.assertEqual(self.read("echo while stopped"), b"on")
+        self.assertNotIn(b"Plum", shown)
+        self.assertNotIn(b"key 42", shown)
+        self.assertIn(b"type the key again from the start", shown)
+        self.assertEqual(self.read("out"), b"typed key\n")
+
     def test_ctrl_c_at_the_prompt_leaves_no_output_file(self):
         import signal
         text = self.write("text", "x\n")
