@@ -57,6 +57,9 @@ InputFile::InputFile(const std::string& path)
       owned_(path != "-"),
       name_(path == "-" ? "(standard input)" : path) {
     if (!file_) throw InputOutputError(name_, "cannot open", errno);
+    // Read straight into the line reader's buffer, which is wiped: a stdio
+    // buffer would keep a copy of the text that is freed unwiped.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
 }
 
 InputFile::InputFile(std::FILE* stream, std::string name) : file_(stream), owned_(false), name_(std::move(name)) {}
