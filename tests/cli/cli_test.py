@@ -8,6 +8,7 @@ sources, every exit status, the code pages, --raw and --force, line breaks.
 import os
 import pty
 import select
+import stat
 import subprocess
 import sys
 import tempfile
@@ -214,7 +215,6 @@ class InputOutput(Cli):
         # FIFO with a reader, a socket that cannot be opened: each stays what
         # it is. A FIFO is written only once every line has converted.
         import socket
-        import stat
         cipher = self.ok("encrypt", stdin=b"text\n")
         self.write("bad.cipher", cipher + b"not ciphertext!\n")
         targets = ["fifo", "socket"]
@@ -369,6 +369,24 @@ class Interrupted(Cli):
                 self.assertEqual(sorted(os.listdir(self.dir.name)), ["key"] if existing is None else ["key", "out.txt"])
                 if existing is not None:
                     self.assertEqual(self.read("out.txt"), existing)
+
+    def test_an_output_that_became_a_fifo_meanwhile_is_not_replaced(self):
+        self.write("out.txt", "old\n")
+        process = subprocess.Popen([PROGRAM, "encrypt", "--key-file", self.key_path, "-o", "out.txt"],
+                                   stdin=subprocess.PIPE, stderr=subprocess.PIPE, cwd=self.dir.name)
+        process.stdin.write(b"first line\n")
+        process.stdin.flush()
+        # The program has opened its output and waits for more input.
+        deadline = time.monotonic() + 30
+        while self.output_descriptor_size(process.pid) is None and time.monotonic() < deadline:
+            time.sleep(0.01)
+        os.unlink(self.path("out.txt"))
+        os.mkfifo(self.path("out.txt"))
+        _, stderr = process.communicate(b"last line\n", timeout=30)
+        self.assertEqual(process.returncode, IO, stderr)
+        self.assertIn(b"out.txt: cannot replace", stderr)
+        self.assertTrue(stat.S_ISFIFO(os.lstat(self.path("out.txt")).st_mode))
+        self.assertEqual(sorted(os.listdir(self.dir.name)), ["key", "out.txt"])
 
     def test_the_named_temporary_file_is_removed_on_failure_and_renamed_on_success(self):
         if not self.TEMPORARY_FILES["named"]["LD_PRELOAD"]:

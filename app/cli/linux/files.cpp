@@ -148,6 +148,9 @@ private:
         struct stat status {};
         mode_t mode = 0;
         if (stat(target_.c_str(), &status) == 0) {
+            // Made a device or FIFO while the command ran: never replaced.
+            if (!S_ISREG(status.st_mode))
+                throw Failure(ExitStatus::kInputOutput, path_ + ": cannot replace: no longer a regular file");
             if (fchown(fd_, status.st_uid, status.st_gid) != 0 && errno != EPERM)
                 throw OutputError(path_, "cannot write", errno);
             mode = status.st_mode & 07777;
