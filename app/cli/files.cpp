@@ -18,12 +18,13 @@ Failure InputOutputError(const std::string& name, const char* what, int error) {
     return Failure(ExitStatus::kInputOutput, name + ": " + what + ": " + std::strerror(error));
 }
 
-// The result in memory, wiped when it goes; standard output gets it whole.
+// The result in memory, wiped when it goes; the stream gets it whole.
 // It is kept in blocks that never grow beyond the room reserved for them:
 // one string grown to hold it all would copy the whole result again and
 // again (and wipe each old copy), which took longer than decrypting it.
 class StandardOutput final : public Output {
 public:
+    StandardOutput(std::FILE* stream, std::string name) : stream_(stream), name_(std::move(name)) {}
     ~StandardOutput() override {
         for (std::string& block : blocks_) WipeString(block);
     }
@@ -37,12 +38,14 @@ public:
     void Commit() override {
         errno = 0;
         for (const std::string& block : blocks_)
-            if (std::fwrite(block.data(), 1, block.size(), stdout) != block.size())
-                throw InputOutputError("(standard output)", "cannot write", errno);
-        if (std::fflush(stdout) != 0) throw InputOutputError("(standard output)", "cannot write", errno);
+            if (std::fwrite(block.data(), 1, block.size(), stream_) != block.size())
+                throw InputOutputError(name_, "cannot write", errno);
+        if (std::fflush(stream_) != 0) throw InputOutputError(name_, "cannot write", errno);
     }
 
 private:
+    std::FILE* stream_;
+    std::string name_;
     static constexpr std::size_t kBlockBytes = std::size_t{8} << 20;
     std::vector<std::string> blocks_;
 };
@@ -54,6 +57,9 @@ InputFile::InputFile(const std::string& path)
       owned_(path != "-"),
       name_(path == "-" ? "(standard input)" : path) {
     if (!file_) throw InputOutputError(name_, "cannot open", errno);
+    // Read straight into the line reader's buffer, which is wiped: a stdio
+    // buffer would keep a copy of the text that is freed unwiped.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
 }
 
 InputFile::InputFile(std::FILE* stream, std::string name) : file_(stream), owned_(false), name_(std::move(name)) {}
@@ -75,6 +81,12 @@ std::optional<std::size_t> InputFile::Size() const {
     struct stat status {};
     if (fstat(fileno(file_), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
     return static_cast<std::size_t>(status.st_size);
+}
+
+std::optional<unsigned> InputFile::Permissions() const {
+    struct stat status {};
+    if (fstat(fileno(file_), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    return static_cast<unsigned>(status.st_mode & 0777);
 }
 
 LineReader::LineReader(InputFile& input, std::size_t pieceBytes) : input_(input) { buffer_.resize(pieceBytes); }
@@ -113,9 +125,13 @@ std::string_view LineReader::Next() {
     }
 }
 
-std::unique_ptr<Output> Output::Open(const std::string& path) {
-    if (path == "-") return std::make_unique<StandardOutput>();
-    return OpenFileOutput(path);
+std::unique_ptr<Output> Output::Open(const std::string& path, std::optional<unsigned> newFileAtMost) {
+    if (path == "-") return HeldOutput(stdout, "(standard output)");
+    return OpenFileOutput(path, newFileAtMost);
+}
+
+std::unique_ptr<Output> HeldOutput(std::FILE* stream, std::string name) {
+    return std::make_unique<StandardOutput>(stream, std::move(name));
 }
 
 }  // namespace varnel::cli

@@ -27,6 +27,8 @@ public:
     std::size_t Read(char* to, std::size_t size);
     // The size of a regular file, for progress; nothing for a pipe.
     std::optional<std::size_t> Size() const;
+    // The permission bits of a regular file; nothing for a pipe or device.
+    std::optional<unsigned> Permissions() const;
     // Closes a file once it is read, so that the output may replace it
     // (Windows refuses to replace a file that is open).
     void Close() noexcept;
@@ -66,16 +68,22 @@ private:
 };
 
 // Where the result goes: with a path, a temporary file beside it, renamed
-// onto it by Commit; with "-", memory that Commit writes to standard output.
-// Without Commit nothing reaches the output: the temporary file is removed,
-// the memory wiped.
+// onto it by Commit; with "-", memory that Commit writes to standard output,
+// as it writes a device, FIFO or socket that a path names. Without Commit
+// nothing reaches the output: the temporary file is removed, the memory
+// wiped.
 class Output {
 public:
     virtual ~Output() = default;
     virtual void Write(std::string_view bytes) = 0;
     virtual void Commit() = 0;
-    // Throws Failure(kInputOutput) naming the file.
-    static std::unique_ptr<Output> Open(const std::string& path);
+    // newFileAtMost: the permission bits that a file made new may have at
+    // most, beside the umask. Throws Failure(kInputOutput) naming the file.
+    static std::unique_ptr<Output> Open(const std::string& path, std::optional<unsigned> newFileAtMost);
 };
+
+// The output held in memory until Commit writes it whole to stream, an open
+// stream that is not a file to replace; name is how errors name it.
+std::unique_ptr<Output> HeldOutput(std::FILE* stream, std::string name);
 
 }  // namespace varnel::cli

@@ -3,6 +3,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include "cipher/wipe.h"
 #include "cli/failure.h"
@@ -23,6 +27,7 @@ Failure KeyError(const std::string& source, const std::string& message) {
     return Failure(ExitStatus::kKey, source + ": " + message);
 }
 
+#ifdef _WIN32
 // The first line of file, without its line break ("\n", "\r\n" or "\r").
 std::string FirstLine(std::FILE* file, const std::string& source) {
     std::string line;
@@ -49,13 +54,55 @@ std::string KeyFromFile(const std::string& path, const std::string& source) {
     const FileCloser closer{file};
     return FirstLine(file, source);
 }
+#else
+// Where the key's line ends. The bytes after it on a descriptor are not
+// ours: they may be the text itself (--key-fd 0), so the line is read one
+// byte at a time with read(2), never through a buffer that would take more
+// (and keep a copy of the key in memory that is freed unwiped).
+enum class LineEnd {
+    kLineFeed,        // at "\n"; a "\r" before it is dropped
+    kAnyLineBreak,    // at "\n" or "\r": a file that is closed after it
+};
 
-#ifndef _WIN32
+std::string FirstLine(int descriptor, const std::string& source, LineEnd end) {
+    std::string line;
+    ScopeGuard wipeOnError([&line]() noexcept { WipeString(line); });
+    line.reserve(kLongestKeyLine);
+    char c = 0;
+    const ScopeGuard wipeByte([&c]() noexcept { WipeObject(c); });
+    for (;;) {
+        const ssize_t got = read(descriptor, &c, 1);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw KeyError(source, std::string("cannot read: ") + std::strerror(errno));
+        if (got == 0 || c == '\n' || (c == '\r' && end == LineEnd::kAnyLineBreak)) break;
+        if (line.size() == kLongestKeyLine) throw KeyError(source, "the first line is too long to be a key");
+        line.push_back(c);
+    }
+    if (end == LineEnd::kLineFeed && !line.empty() && line.back() == '\r') {
+        line.back() = '\0';
+        line.pop_back();
+    }
+    wipeOnError.Dismiss();
+    return line;
+}
+
+// Closes a descriptor that was opened for the key, whatever happens.
+struct DescriptorCloser {
+    int descriptor;
+    ~DescriptorCloser() { close(descriptor); }
+};
+
+std::string KeyFromFile(const std::string& path, const std::string& source) {
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0) throw KeyError(source, std::string("cannot open: ") + std::strerror(errno));
+    const DescriptorCloser closer{descriptor};
+    return FirstLine(descriptor, source, LineEnd::kAnyLineBreak);
+}
+
+// The descriptor is the caller's: it is read up to the key's line break and
+// left open, at the byte after it.
 std::string KeyFromDescriptor(int descriptor, const std::string& source) {
-    std::FILE* const file = fdopen(descriptor, "rb");
-    if (!file) throw KeyError(source, std::string("cannot read: ") + std::strerror(errno));
-    const FileCloser closer{file};
-    return FirstLine(file, source);
+    return FirstLine(descriptor, source, LineEnd::kLineFeed);
 }
 #endif
 

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "cli/files.h"
@@ -17,6 +18,7 @@ std::FILE* OpenForReading(const std::string& path);
 // "\n" into "\r\n" and stop at Ctrl-Z).
 void UseBinaryStandardStreams();
 // The output to a file: a temporary file beside path, renamed onto it.
-std::unique_ptr<Output> OpenFileOutput(const std::string& path);
+// newFileAtMost: as Output::Open takes it.
+std::unique_ptr<Output> OpenFileOutput(const std::string& path, std::optional<unsigned> newFileAtMost);
 
 }  // namespace varnel::cli

@@ -22,6 +22,9 @@ public:
     ProgressLine& operator=(const ProgressLine&) = delete;
 
     void Show(std::size_t done);
+    // Blanks the line out, before anything else reaches the terminal; a
+    // later Show draws it again.
+    void Clear();
 
 private:
     const char* doing_;
@@ -29,5 +32,9 @@ private:
     bool shown_ = false;
     int percent_ = -1;
 };
+
+// Whether a progress line is on the terminal now: what a signal that ends
+// the program must clear first. Safe to call in a signal handler.
+bool ProgressLineShown() noexcept;
 
 }  // namespace varnel::cli

@@ -84,6 +84,8 @@ public:
             progress.Show(reader.done());
         }
         input_.Close();
+        // The output may go to the same terminal: it starts on a clean line.
+        progress.Clear();
         output.Commit();
     }
 
@@ -136,7 +138,9 @@ void RunTextCommand(const Options& options) {
     const auto decoder = OpenCodePageDecoder(*codePage);
     // The files first, so that a wrong name is reported before the key is asked for.
     InputFile input(options.input);
-    const auto output = Output::Open(options.output);
+    // Decrypted text is no more readable in a new file than its ciphertext was.
+    const auto output =
+        Output::Open(options.output, options.kind == CommandKind::Decrypt ? input.Permissions() : std::nullopt);
 
     TBlowfish cipher;
     std::string key = ReadKey(options, *codePage);

@@ -8,6 +8,7 @@ sources, every exit status, the code pages, --raw and --force, line breaks.
 import os
 import pty
 import select
+import stat
 import subprocess
 import sys
 import tempfile
@@ -155,6 +156,99 @@ class InputOutput(Cli):
         self.ok("encrypt", "-o", "out.txt", stdin=b"new\n")
         self.assertEqual(os.stat(self.path("out.txt")).st_mode & 0o777, 0o640)
 
+    @unittest.skipUnless(os.geteuid() == 0, "only root can give a file to another owner")
+    def test_an_existing_output_keeps_its_owner_and_group(self):
+        self.write("out.txt", "old\n")
+        os.chown(self.path("out.txt"), 65534, 65534)
+        os.chmod(self.path("out.txt"), 0o640)
+        self.ok("encrypt", "-o", "out.txt", stdin=b"new\n")
+        status = os.stat(self.path("out.txt"))
+        self.assertEqual((status.st_uid, status.st_gid, status.st_mode & 0o7777), (65534, 65534, 0o640))
+
+    def test_a_new_file_from_decrypt_is_no_more_readable_than_its_input(self):
+        cipher = self.ok("encrypt", stdin=b"secret\n")
+        cases = [
+            # command, input's mode (None: a pipe), umask, the new file's mode
+            ("decrypt", 0o600, 0o022, 0o600),
+            ("decrypt", 0o640, 0o022, 0o640),
+            ("decrypt", 0o644, 0o022, 0o644),
+            ("decrypt", 0o666, 0o027, 0o640),
+            ("decrypt", 0o400, 0o022, 0o400),
+            ("decrypt", None, 0o022, 0o644),
+            ("encrypt", 0o600, 0o022, 0o644),
+        ]
+        for command, mode, mask, expected in cases:
+            with self.subTest(command=command, mode=mode, mask=mask):
+                data = cipher if command == "decrypt" else b"secret\n"
+                source = ["-"] if mode is None else [self.write("in", data)]
+                if mode is not None:
+                    os.chmod(self.path("in"), mode)
+                if os.path.exists(self.path("new")):
+                    os.unlink(self.path("new"))
+                self.ok(command, *source, "-o", "new", stdin=data, preexec_fn=lambda: os.umask(mask))
+                self.assertEqual(os.stat(self.path("new")).st_mode & 0o7777, expected)
+
+    def start_fifo_reader(self, name):
+        """A thread that reads the FIFO name to its end; stop_fifo_reader gives what it read."""
+        import threading
+        received = []
+
+        def read_fifo():
+            with open(self.path(name), "rb") as f:
+                received.append(f.read())
+        reader = threading.Thread(target=read_fifo, daemon=True)
+        reader.start()
+        return reader, received
+
+    def stop_fifo_reader(self, name, reader_and_received):
+        reader, received = reader_and_received
+        reader.join(0.5)
+        if reader.is_alive():
+            # Nothing opened it for writing: open it here, so the reader ends.
+            os.close(os.open(self.path(name), os.O_WRONLY | os.O_NONBLOCK))
+            reader.join(30)
+            return None
+        return received[0]
+
+    def test_a_device_fifo_or_socket_is_written_in_place_never_replaced(self):
+        # A character device made here (the same device as /dev/null), a
+        # FIFO with a reader, a socket that cannot be opened: each stays what
+        # it is. A FIFO is written only once every line has converted.
+        import socket
+        cipher = self.ok("encrypt", stdin=b"text\n")
+        self.write("bad.cipher", cipher + b"not ciphertext!\n")
+        targets = ["fifo", "socket"]
+        if os.geteuid() == 0:
+            os.mknod(self.path("null"), 0o666 | stat.S_IFCHR, os.makedev(1, 3))
+            targets.append("null")
+        os.mkfifo(self.path("fifo"))
+        listener = socket.socket(socket.AF_UNIX)
+        self.addCleanup(listener.close)
+        listener.bind(self.path("socket"))
+        cases = [
+            # target, command, input, expected status, what the FIFO's reader gets
+            ("null", "encrypt", "-", DONE, None),
+            ("fifo", "encrypt", "-", DONE, cipher),
+            ("fifo", "decrypt", "bad.cipher", LINE, b""),
+            ("socket", "encrypt", "-", IO, None),
+        ]
+        for target, command, source, status, expected in cases:
+            if target not in targets:
+                continue
+            with self.subTest(target=target, command=command):
+                kind = stat.S_IFMT(os.lstat(self.path(target)).st_mode)
+                reader = self.start_fifo_reader(target) if target == "fifo" else None
+                result = self.run_cli(command, source, "-o", target, stdin=b"text\n")
+                if reader:
+                    self.assertEqual(self.stop_fifo_reader(target, reader), expected)
+                self.assertEqual(result.returncode, status, result.stderr)
+                self.assertEqual(stat.S_IFMT(os.lstat(self.path(target)).st_mode), kind)
+                self.assertFalse([n for n in os.listdir(self.dir.name) if ".varnel-" in n])
+
+    def test_dev_stdout_as_output_is_standard_output(self):
+        cipher = self.ok("encrypt", stdin=b"text\n")
+        self.assertEqual(self.ok("encrypt", "-o", "/dev/stdout", stdin=b"text\n"), cipher)
+
     def test_output_through_a_symbolic_link_replaces_the_file_and_keeps_the_link(self):
         os.mkdir(self.path("real"))
         cases = {
@@ -213,6 +307,98 @@ class InputOutput(Cli):
         self.write("big.txt", b"line of text\n" * 600000)
         result = self.run_cli("encrypt", "big.txt", "-o", "out")
         self.assertEqual((result.returncode, result.stderr), (DONE, b""))
+
+
+class Interrupted(Cli):
+    """A signal in the middle of a run: nothing named is left, whatever was
+    written so far, and the program ends by the signal (128+N to a shell)."""
+
+    # The unnamed temporary file, and the named one where O_TMPFILE is
+    # refused (a preloaded library plays such a file system).
+    TEMPORARY_FILES = {"unnamed": {}, "named": {"LD_PRELOAD": os.environ.get("VARNEL_REFUSE_TMPFILE", ""),
+                                                "ASAN_OPTIONS": "verify_asan_link_order=0"}}
+
+    def output_descriptor_size(self, pid):
+        """The size of what the program has written to a file in the test's folder, or None."""
+        folder = "/proc/%d/fd" % pid
+        for fd in os.listdir(folder):
+            try:
+                target = os.readlink(os.path.join(folder, fd))
+                if target.startswith(self.dir.name) and not target.endswith(("/key", "/in.txt")):
+                    return os.stat(os.path.join(folder, fd)).st_size
+            except OSError:
+                pass
+        return None
+
+    def test_a_signal_mid_run_leaves_nothing_named(self):
+        import signal
+        piece = b"line of plain text\n" * 100000  # 1.9 MB, over a piece
+        cases = [(sig, files, existing)
+                 for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGPIPE)
+                 for files in self.TEMPORARY_FILES
+                 for existing in (None, b"what was there\n")]
+        for sig, files, existing in cases:
+            if files == "named" and not self.TEMPORARY_FILES["named"]["LD_PRELOAD"]:
+                continue
+            with self.subTest(signal=sig.name, files=files, existing=existing):
+                for name in os.listdir(self.dir.name):
+                    if name != "key":
+                        os.unlink(self.path(name))
+                if existing is not None:
+                    self.write("out.txt", existing)
+                process = subprocess.Popen([PROGRAM, "encrypt", "--key-file", self.key_path, "-o", "out.txt"],
+                                           stdin=subprocess.PIPE, stderr=subprocess.PIPE, cwd=self.dir.name,
+                                           env={**os.environ, **self.TEMPORARY_FILES[files]})
+                try:
+                    # More than a piece in, and the pipe kept open: the
+                    # program has written part of its output and waits.
+                    process.stdin.write(piece * 3)
+                    process.stdin.flush()
+                    deadline = time.monotonic() + 30
+                    while not self.output_descriptor_size(process.pid) and time.monotonic() < deadline:
+                        time.sleep(0.01)
+                    self.assertTrue(self.output_descriptor_size(process.pid), "nothing was written")
+                    process.send_signal(sig)
+                    process.wait(30)
+                finally:
+                    process.kill()
+                    process.stdin.close()
+                    stderr = process.stderr.read()
+                    process.stderr.close()
+                self.assertEqual(process.returncode, -sig, stderr)
+                self.assertEqual(sorted(os.listdir(self.dir.name)), ["key"] if existing is None else ["key", "out.txt"])
+                if existing is not None:
+                    self.assertEqual(self.read("out.txt"), existing)
+
+    def test_an_output_that_became_a_fifo_meanwhile_is_not_replaced(self):
+        self.write("out.txt", "old\n")
+        process = subprocess.Popen([PROGRAM, "encrypt", "--key-file", self.key_path, "-o", "out.txt"],
+                                   stdin=subprocess.PIPE, stderr=subprocess.PIPE, cwd=self.dir.name)
+        process.stdin.write(b"first line\n")
+        process.stdin.flush()
+        # The program has opened its output and waits for more input.
+        deadline = time.monotonic() + 30
+        while self.output_descriptor_size(process.pid) is None and time.monotonic() < deadline:
+            time.sleep(0.01)
+        os.unlink(self.path("out.txt"))
+        os.mkfifo(self.path("out.txt"))
+        _, stderr = process.communicate(b"last line\n", timeout=30)
+        self.assertEqual(process.returncode, IO, stderr)
+        self.assertIn(b"out.txt: cannot replace", stderr)
+        self.assertTrue(stat.S_ISFIFO(os.lstat(self.path("out.txt")).st_mode))
+        self.assertEqual(sorted(os.listdir(self.dir.name)), ["key", "out.txt"])
+
+    def test_the_named_temporary_file_is_removed_on_failure_and_renamed_on_success(self):
+        if not self.TEMPORARY_FILES["named"]["LD_PRELOAD"]:
+            self.skipTest("VARNEL_REFUSE_TMPFILE is not set")
+        cipher = self.ok("encrypt", stdin=b"text\n")
+        self.write("bad.cipher", cipher + b"not ciphertext!\n")
+        environment = {**os.environ, **self.TEMPORARY_FILES["named"]}
+        self.assertEqual(self.run_cli("decrypt", "bad.cipher", "-o", "out.txt", env=environment).returncode, LINE)
+        self.assertEqual(sorted(os.listdir(self.dir.name)), ["bad.cipher", "key"])
+        self.ok("encrypt", "-o", "out.txt", stdin=b"text\n", env=environment)
+        self.assertEqual(self.read("out.txt"), cipher)
+        self.assertEqual(sorted(os.listdir(self.dir.name)), ["bad.cipher", "key", "out.txt"])
 
 
 class ExitStatuses(Cli):
@@ -327,6 +513,20 @@ class Key(Cli):
             os.close(read_end)
         self.assertEqual((result.returncode, result.stdout), (DONE, cipher), result.stderr)
 
+    def test_a_key_descriptor_is_read_to_its_line_break_and_left_open(self):
+        # The key and the text on one pipe: nothing past the key's line is
+        # taken from the descriptor, and it stays open for the text.
+        text = b"first line\nsecond line\n"
+        cipher = self.ok("encrypt", stdin=text)
+        for ending in (b"\n", b"\r\n"):
+            with self.subTest(ending=ending):
+                result = self.run_cli("encrypt", "--key-fd", "0", key=False, stdin=b"Plum key 42" + ending + text)
+                self.assertEqual((result.returncode, result.stdout), (DONE, cipher), result.stderr)
+        self.write("notes", text)
+        shell = subprocess.run(["bash", "-c", '(echo "Plum key 42"; cat notes) | "$0" encrypt --key-fd 0', PROGRAM],
+                               cwd=self.dir.name, capture_output=True, timeout=60)
+        self.assertEqual((shell.returncode, shell.stdout), (DONE, cipher), shell.stderr)
+
     def test_an_argument_that_gives_the_key_is_refused_without_echo(self):
         for arguments in (["--key", "hunter2"], ["--key=hunter2"], ["-khunter2"], ["--password=hunter2"]):
             with self.subTest(arguments=arguments):
@@ -407,6 +607,74 @@ class Prompt(Cli):
         self.assertIn(b"differ", err)
 
 
+    def test_ctrl_z_at_the_prompt_restores_the_terminal_and_asks_again(self):
+        import signal
+        import termios
+        cipher = self.write("cipher", self.ok("encrypt", stdin=b"typed key\n"))
+        pid, terminal = pty.fork()
+        if pid == 0:
+            # A shell's job control in small: the program runs in a process
+            # group of its own in the foreground (a stop is not discarded as
+            # in an orphaned group); when it stops, whether the terminal
+            # echoes is noted, and the program is continued, as by fg.
+            status = 99
+            try:
+                signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+                child = os.fork()
+                if child == 0:
+                    os.setpgid(0, 0)
+                    os.tcsetpgrp(0, os.getpgrp())
+                    signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+                    os.execv(PROGRAM, [PROGRAM, "decrypt", cipher, "-o", self.path("out")])
+                _, status = os.waitpid(child, os.WUNTRACED)
+                if os.WIFSTOPPED(status):
+                    echoes = termios.tcgetattr(0)[3] & termios.ECHO
+                    with open(self.path("echo while stopped"), "w") as f:
+                        f.write("on" if echoes else "off")
+                    time.sleep(0.2)
+                    os.tcsetpgrp(0, child)
+                    os.killpg(child, signal.SIGCONT)
+                    _, status = os.waitpid(child, 0)
+                status = os.waitstatus_to_exitcode(status)
+            finally:
+                os._exit(status & 0xFF)
+        shown = self.read_until(terminal, b"Key: ")
+        # Part of the key, then Ctrl+Z; the rest after the program goes on.
+        os.write(terminal, b"Plum k\x1a")
+        shown += self.read_until(terminal, b"Key: ")
+        os.write(terminal, b"Plum key 42\n")
+        shown += self.read_until(terminal, None)
+        _, status = os.waitpid(pid, 0)
+        os.close(terminal)
+        self.assertEqual(os.waitstatus_to_exitcode(status), DONE, shown)
+        self.assertEqual(self.read("echo while stopped"), b"on")
+        self.assertNotIn(b"Plum", shown)
+        self.assertNotIn(b"key 42", shown)
+        self.assertIn(b"type the key again from the start", shown)
+        self.assertEqual(self.read("out"), b"typed key\n")
+
+    def test_ctrl_c_at_the_prompt_leaves_no_output_file(self):
+        import signal
+        text = self.write("text", "x\n")
+        for existing in (None, b"what was there\n"):
+            with self.subTest(existing=existing):
+                if existing is not None:
+                    self.write("out.txt", existing)
+                pid, terminal = pty.fork()
+                if pid == 0:
+                    os.execv(PROGRAM, [PROGRAM, "decrypt", text, "-o", self.path("out.txt")])
+                self.assertIn(b"Key: ", self.read_until(terminal, b": "))
+                os.write(terminal, b"Plum\x03")
+                self.read_until(terminal, None)
+                _, status = os.waitpid(pid, 0)
+                os.close(terminal)
+                self.assertEqual(os.waitstatus_to_exitcode(status), -signal.SIGINT)
+                expected = ["key", "text"] + ([] if existing is None else ["out.txt"])
+                self.assertEqual(sorted(os.listdir(self.dir.name)), sorted(expected))
+                if existing is not None:
+                    self.assertEqual(self.read("out.txt"), existing)
+
+
 class Progress(Prompt):
     """The progress line, on standard error when that is a terminal."""
 
@@ -440,6 +708,41 @@ class Progress(Prompt):
                 self.assertIn(line + b"100%", shown)
                 # Blanked out at the end, so that the prompt after it starts clean.
                 self.assertTrue(shown.endswith(b"\r" + b" " * 60 + b"\r"), shown[-80:])
+
+
+    def test_cleared_before_the_output_reaches_the_terminal(self):
+        # Standard output is the same terminal: the progress line is blanked
+        # before the first line of the result, and nothing blanks the last.
+        self.write("big.txt", b"line of text\n" * 400000 + b"last line without a break")
+        self.ok("encrypt", "big.txt", "-o", "big.cipher")
+        status, shown = self.terminal_run(["decrypt", "--key-file", self.key_path, self.path("big.cipher")])
+        self.assertEqual(status, DONE, shown[-200:])
+        blank = b"\r" + b" " * 60 + b"\r"
+        self.assertIn(b"decrypting: 100%", shown)
+        self.assertLess(shown.index(blank), shown.index(b"line of text"))
+        self.assertTrue(shown.endswith(b"\r\nlast line without a break"), shown[-200:])
+
+    def test_cleared_when_a_signal_ends_the_program(self):
+        import signal
+        self.write("big.txt", b"line of text\n" * 6000000)  # 78 MB: the signal comes while it runs
+        pid, terminal = pty.fork()
+        if pid == 0:
+            os.execv(PROGRAM, [PROGRAM, "encrypt", "--key-file", self.key_path, self.path("big.txt"),
+                               "-o", self.path("out")])
+        shown = b""
+        while b"encrypting: " not in shown:
+            shown += os.read(terminal, 1024)
+        # Stopped at once, so that it is still running when the signal comes.
+        os.kill(pid, signal.SIGSTOP)
+        os.kill(pid, signal.SIGTERM)
+        os.kill(pid, signal.SIGCONT)
+        shown += self.read_until(terminal, None)
+        _, status = os.waitpid(pid, 0)
+        os.close(terminal)
+        self.assertEqual(os.waitstatus_to_exitcode(status), -signal.SIGTERM, shown[-200:])
+        self.assertIn(b"encrypting: ", shown)
+        self.assertTrue(shown.endswith(b"\r" + b" " * 60 + b"\r"), shown[-80:])
+        self.assertEqual(sorted(os.listdir(self.dir.name)), ["big.txt", "key"])
 
 
 def main():

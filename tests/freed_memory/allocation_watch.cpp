@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <new>
 #include <stdexcept>
 
@@ -93,13 +94,17 @@ void* AllocateOrNull(std::size_t size, std::size_t alignment) noexcept {
 
 // Every form of delete comes here; the header says what the block was, so
 // a size or alignment passed by the caller is not needed.
+bool releasing = false;
+
 void Release(void* block) noexcept {
     if (block == nullptr) return;
     char* bytes = static_cast<char*>(block);
     Header header;
     std::memcpy(&header, bytes - sizeof header, sizeof header);
     Inspect(block, header.size);
+    releasing = true;
     std::free(bytes - header.offset);
+    releasing = false;
 }
 
 std::size_t Alignment(std::align_val_t alignment) noexcept { return static_cast<std::size_t>(alignment); }
@@ -172,3 +177,25 @@ void operator delete(void* block, std::size_t, std::align_val_t) noexcept { Rele
 void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { Release(block); }
 void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept { Release(block); }
 void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept { Release(block); }
+
+// ---- The C library's free ------------------------------------------------------
+
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+// What is freed with free, such as a stdio buffer, is searched too: glibc
+// lets a program replace free, and calls the replacement itself. (Under
+// AddressSanitizer, which brings an allocator of its own, it is left out.)
+// Every block is then cleared, so that a later owner of the memory that
+// malloc hands out again, which operator new does not clear (the C library,
+// Qt), is not blamed for what an earlier one left there.
+extern "C" void __libc_free(void* block);
+
+extern "C" void free(void* block) noexcept {
+    if (block == nullptr) {
+        return;
+    }
+    const std::size_t size = malloc_usable_size(block);
+    if (!varnel::tests::releasing) varnel::tests::Inspect(block, size);
+    std::memset(block, 0, size);
+    __libc_free(block);
+}
+#endif

@@ -7,7 +7,9 @@
 //
 // The replacement keeps each block's requested size in a small header in
 // front of it, so that exactly the bytes the program owned are searched,
-// whichever form of delete returns them.
+// whichever form of delete returns them. With glibc (not under
+// AddressSanitizer) free is replaced too: what the C library and Qt free,
+// such as a stdio buffer, is searched as well.
 
 #include <cstddef>
 #include <initializer_list>

@@ -3,7 +3,9 @@
 // marker, and every block freed while they are worked on is searched for it
 // (allocation_watch.h). The line lengths straddle the strings' growth steps
 // and the allocator's size classes, rising, falling and by turns, so that
-// the strings the engine reuses grow from many sizes to many others.
+// the strings the engine reuses grow from many sizes to many others. The same
+// for varnel-cli: its key from a file, a descriptor and the terminal, and a
+// whole command from its input file to its output.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,27 @@
 #include "commands/commands.h"
 #include "support/engine_modes.h"
 #include "support/platform_codepage.h"
+
+#ifdef VARNEL_FREED_MEMORY_CLI
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "cipher/wipe.h"
+#include "cli/codepages.h"
+#include "cli/failure.h"
+#include "cli/keysource.h"
+#include "cli/options.h"
+#include "cli/textcommand.h"
+#endif
 
 namespace varnel {
 
@@ -679,6 +702,222 @@ TEST(CommandFlow, FreesNoKeyAndNoPlaintext) {
     EXPECT_EQ(cipherText, Encrypted(text));
     EXPECT_EQ(window.result, text);
 }
+
+#ifdef VARNEL_FREED_MEMORY_CLI
+// ---- varnel-cli ----------------------------------------------------------------
+
+// A folder of files for one test, removed with what it holds.
+class Folder {
+public:
+    Folder() {
+        std::string name = std::filesystem::temp_directory_path() / "varnel-freed-XXXXXX";
+        if (!mkdtemp(name.data())) throw std::runtime_error("cannot make a temporary folder");
+        path_ = name;
+    }
+    ~Folder() { std::filesystem::remove_all(path_); }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+
+    std::string Path(const char* name) const { return path_ / name; }
+    std::string Write(const char* name, std::string_view bytes) const {
+        std::ofstream(Path(name), std::ios::binary) << bytes;
+        return Path(name);
+    }
+    std::string Read(const char* name) const {
+        std::ifstream file(Path(name), std::ios::binary);
+        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The key's line, and after it more of the file or stream, which is also
+// not to be left behind (a buffer reading ahead would hold it).
+std::string KeyLineAndMore() { return std::string(kMarkedKey) + "\n" + MarkedLine(300) + "\n"; }
+
+const std::initializer_list<std::string_view> kKeyNeedles = {kMarkedKey.substr(0, 8), kMarker};
+
+cli::Options KeyOptions() {
+    cli::Options options;
+    options.kind = CommandKind::Decrypt;
+    options.codePage = "874";
+    return options;
+}
+
+TEST(CliKey, FromAFileFreesNoKey) {
+    const Folder folder;
+    cli::Options options = KeyOptions();
+    options.keyFile = folder.Write("key", KeyLineAndMore());
+    const auto codePage = cli::OpenCodePage(options.codePage);
+    std::string key;
+
+    FreedMemoryWatch watch(kKeyNeedles);
+    key = cli::ReadKey(options, *codePage);
+    EXPECT_EQ(key, kMarkedKey);
+    WipeString(key);
+    watch.Stop();
+
+    EXPECT_TRUE(watch.Findings().empty()) << Describe(watch.Findings());
+}
+
+TEST(CliKey, FromADescriptorFreesNoKeyAndLeavesTheRest) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const std::string written = KeyLineAndMore();
+    ASSERT_EQ(write(ends[1], written.data(), written.size()), static_cast<ssize_t>(written.size()));
+    close(ends[1]);
+    cli::Options options = KeyOptions();
+    options.keyFd = ends[0];
+    const auto codePage = cli::OpenCodePage(options.codePage);
+    std::string key;
+
+    FreedMemoryWatch watch(kKeyNeedles);
+    key = cli::ReadKey(options, *codePage);
+    EXPECT_EQ(key, kMarkedKey);
+    WipeString(key);
+    watch.Stop();
+
+    EXPECT_TRUE(watch.Findings().empty()) << Describe(watch.Findings());
+    std::string rest(written.size(), '\0');
+    const ssize_t got = read(ends[0], rest.data(), rest.size());
+    close(ends[0]);
+    EXPECT_EQ(rest.substr(0, static_cast<std::size_t>(std::max<ssize_t>(got, 0))), MarkedLine(300) + "\n");
+}
+
+// Typed on a terminal: a child process in a session of its own, whose
+// controlling terminal is a pseudo-terminal that this test types on. The
+// child's exit status says what it found.
+TEST(CliKey, TypedOnTheTerminalFreesNoKey) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string terminalName = ptsname(master);
+    const auto codePage = cli::OpenCodePage("874");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Opened by a session leader without one, it becomes the controlling terminal.
+        setsid();
+        const int terminal = open(terminalName.c_str(), O_RDWR);
+        if (terminal < 0) _exit(10);
+        int status = 0;
+        {
+            std::string key;
+            FreedMemoryWatch watch(kKeyNeedles);
+            try {
+                key = cli::ReadKey(KeyOptions(), *codePage);
+            } catch (...) {
+                status = 11;
+            }
+            if (status == 0 && key != kMarkedKey) status = 12;
+            WipeString(key);
+            watch.Stop();
+            if (status == 0 && !watch.Findings().empty()) status = 13;
+        }
+        _exit(status);
+    }
+    // Types the key once the prompt shows.
+    std::string shown;
+    char chunk[256];
+    while (shown.find("Key: ") == std::string::npos) {
+        const ssize_t got = read(master, chunk, sizeof chunk);
+        if (got <= 0) break;
+        shown.append(chunk, static_cast<std::size_t>(got));
+    }
+    const std::string typed = std::string(kMarkedKey) + "\n";
+    EXPECT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    close(master);
+    ASSERT_TRUE(WIFEXITED(status));
+    // 11: ReadKey failed; 12: another key; 13: a freed block held it.
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The whole command: the key file, the input read a piece at a time, the
+// output written to a file (replaced) or standard output (held in memory).
+struct CliRun {
+    const char* name;
+    CommandKind kind;
+    const char* output;  // "-": standard output
+    bool failsInLastLine;
+};
+
+const CliRun kCliRuns[] = {
+    {"EncryptToAFile", CommandKind::Encrypt, "out", false},
+    {"DecryptToAFile", CommandKind::Decrypt, "out", false},
+    {"DecryptToStandardOutput", CommandKind::Decrypt, "-", false},
+    {"DecryptFailingInTheLastLine", CommandKind::Decrypt, "out", true},
+};
+
+void PrintTo(const CliRun& c, std::ostream* out) { *out << c.name; }
+
+class CliCommand : public ::testing::TestWithParam<CliRun> {};
+
+INSTANTIATE_TEST_SUITE_P(Cli, CliCommand, ::testing::ValuesIn(kCliRuns),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Standard output sent to a file for as long as it lives.
+class StandardOutputTo {
+public:
+    explicit StandardOutputTo(const std::string& path)
+        : saved_(dup(STDOUT_FILENO)) {
+        std::fflush(stdout);
+        const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(file, STDOUT_FILENO);
+        close(file);
+    }
+    ~StandardOutputTo() {
+        std::fflush(stdout);
+        dup2(saved_, STDOUT_FILENO);
+        close(saved_);
+    }
+    StandardOutputTo(const StandardOutputTo&) = delete;
+    StandardOutputTo& operator=(const StandardOutputTo&) = delete;
+
+private:
+    int saved_;
+};
+
+TEST_P(CliCommand, FreesNoKeyAndNoPlaintext) {
+    const CliRun& run = GetParam();
+    // Over two of the program's pieces, with lines of many lengths.
+    std::string text;
+    while (text.size() < 2 * cli::kPieceBytes + 1000) text += MarkedText(kGrowths[2], "\n");
+    const std::string cipherText = Encrypted(text);
+    const Folder folder;
+    const std::string input = run.kind == CommandKind::Encrypt ? text
+                              : run.failsInLastLine            ? cipherText + "\nAAAAAAAAAAA!\n"
+                                                               : cipherText;
+    cli::Options options;
+    options.kind = run.kind;
+    options.codePage = "874";
+    options.input = folder.Write("in", input);
+    options.output = run.output == std::string_view("-") ? "-" : folder.Path(run.output);
+    options.keyFile = folder.Write("key", KeyLineAndMore());
+    bool failed = false;
+
+    {
+        const StandardOutputTo redirected(folder.Path("stdout"));
+        FreedMemoryWatch watch(kKeyNeedles);
+        try {
+            cli::RunTextCommand(options);
+        } catch (const cli::Failure&) {
+            failed = true;
+        }
+        watch.Stop();
+        EXPECT_TRUE(watch.Findings().empty()) << Describe(watch.Findings());
+    }
+
+    EXPECT_EQ(failed, run.failsInLastLine);
+    if (failed) return;
+    const std::string result = folder.Read(run.output == std::string_view("-") ? "stdout" : run.output);
+    // Not EXPECT_EQ: a failure would print megabytes.
+    EXPECT_TRUE(result == (run.kind == CommandKind::Encrypt ? cipherText : text)) << result.size() << " bytes";
+}
+#endif
 
 }  // namespace
 }  // namespace varnel::tests

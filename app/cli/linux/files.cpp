@@ -1,13 +1,16 @@
 #include "cli/platformfiles.h"
 
 #include <cerrno>
-#include <cstring>
 #include <climits>
+#include <cstring>
+#include <optional>
+#include <string_view>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "cli/failure.h"
+#include "cli/linux/endingsignals.h"
 
 namespace varnel::cli {
 namespace {
@@ -16,14 +19,27 @@ Failure OutputError(const std::string& path, const char* what, int error) {
     return Failure(ExitStatus::kInputOutput, path + ": " + what + ": " + std::strerror(error));
 }
 
-// The mode the output gets: an existing file's own, or what a new file gets
-// under the umask.
-mode_t OutputMode(const std::string& path) {
-    struct stat status {};
-    if (stat(path.c_str(), &status) == 0) return status.st_mode & 07777;
+// The permission bits of a new file: what the umask leaves, and no more
+// than atMost.
+mode_t NewFileMode(std::optional<unsigned> atMost) {
     const mode_t mask = umask(0);
     umask(mask);
-    return 0666 & ~mask;
+    return 0666 & ~mask & (atMost ? static_cast<mode_t>(*atMost) : 07777);
+}
+
+void WriteAll(int fd, std::string_view bytes, const std::string& path) {
+    while (!bytes.empty()) {
+        const ssize_t written = write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) throw OutputError(path, "cannot write", errno);
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // The file that path names, through any symbolic links: replacing a link by
@@ -48,51 +64,152 @@ std::string FollowLinks(std::string path) {
     throw OutputError(path, "cannot follow the links", ELOOP);
 }
 
-// A temporary file beside the output, in the same folder so that rename
-// replaces the output in one step; the output is untouched until Commit.
-// A symbolic link is followed: the file it leads to is replaced.
-class FileOutput final : public Output {
+// The output to a regular file, or to a name where there is none yet: the
+// result goes to a file in the same folder, so that rename puts it in place
+// in one step; the output is untouched until Commit. A symbolic link is
+// followed: the file it leads to is replaced.
+//
+// The file has no name until Commit (O_TMPFILE): whatever ends the program
+// before then, a signal, SIGKILL or a power cut, leaves nothing named
+// behind. Where the file system refuses unnamed files, a named one is made
+// and removed on error and by the ending signals.
+class ReplacingOutput final : public Output {
 public:
-    explicit FileOutput(const std::string& path)
-        : path_(path), target_(FollowLinks(path)), temporary_(target_ + ".varnel-XXXXXX") {
-        const int fd = mkstemp(temporary_.data());
-        if (fd < 0) throw OutputError(path_, "cannot create a temporary file beside it", errno);
-        file_ = fdopen(fd, "wb");
-        if (!file_) {
-            const int error = errno;
-            close(fd);
+    ReplacingOutput(const std::string& path, std::optional<unsigned> newFileAtMost)
+        : path_(path), target_(FollowLinks(path)), newFileAtMost_(newFileAtMost) {
+        fd_ = open(FolderOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd_ < 0) OpenNamed();
+    }
+    ~ReplacingOutput() override {
+        if (fd_ >= 0) close(fd_);
+        if (!temporary_.empty()) {
             unlink(temporary_.c_str());
-            throw OutputError(path_, "cannot write", error);
+            ForgetRemoveOnSignal();
         }
     }
-    ~FileOutput() override {
-        if (file_) std::fclose(file_);
-        if (!committed_) unlink(temporary_.c_str());
-    }
+    ReplacingOutput(const ReplacingOutput&) = delete;
+    ReplacingOutput& operator=(const ReplacingOutput&) = delete;
 
-    void Write(std::string_view bytes) override {
-        if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
-            throw OutputError(path_, "cannot write", errno);
-    }
+    void Write(std::string_view bytes) override { WriteAll(fd_, bytes, path_); }
 
     void Commit() override {
-        std::FILE* const file = file_;
-        file_ = nullptr;
-        const bool written =
-            std::fflush(file) == 0 && fchmod(fileno(file), OutputMode(target_)) == 0 && fsync(fileno(file)) == 0;
-        const int error = errno;
-        if (std::fclose(file) != 0 || !written) throw OutputError(path_, "cannot write", written ? errno : error);
+        TakeOverOwnerAndMode();
+        if (fsync(fd_) != 0) throw OutputError(path_, "cannot write", errno);
+        // Naming the file and moving it onto the output are not cut in two
+        // by a signal, which would leave the name behind.
+        const EndingSignalsBlocked blocked;
+        if (temporary_.empty()) LinkUnnamed();
         if (rename(temporary_.c_str(), target_.c_str()) != 0) throw OutputError(path_, "cannot replace", errno);
-        committed_ = true;
+        temporary_.clear();
+        ForgetRemoveOnSignal();
+        const int fd = fd_;
+        fd_ = -1;
+        if (close(fd) != 0) throw OutputError(path_, "cannot write", errno);
     }
 
 private:
+    std::string TemporaryName(unsigned attempt) const {
+        return target_ + ".varnel-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+    }
+
+    void OpenNamed() {
+        const EndingSignalsBlocked blocked;
+        std::string name = target_ + ".varnel-XXXXXX";
+        fd_ = mkostemp(name.data(), O_CLOEXEC);
+        if (fd_ < 0) throw OutputError(path_, "cannot create a temporary file beside it", errno);
+        temporary_ = std::move(name);
+        RemoveOnSignal(temporary_.c_str());
+    }
+
+    // Gives the unnamed file a name beside the output, for rename.
+    void LinkUnnamed() {
+        const std::string byProc = "/proc/self/fd/" + std::to_string(fd_);
+        for (unsigned attempt = 0; attempt < 100; ++attempt) {
+            std::string name = TemporaryName(attempt);
+            // AT_EMPTY_PATH needs a privilege that /proc/self/fd does not.
+            int linked = linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
+            if (linked != 0 && errno != EEXIST)
+                linked = linkat(AT_FDCWD, byProc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+            if (linked == 0) {
+                temporary_ = std::move(name);
+                RemoveOnSignal(temporary_.c_str());
+                return;
+            }
+            if (errno != EEXIST) throw OutputError(path_, "cannot create a temporary file beside it", errno);
+        }
+        throw OutputError(path_, "cannot create a temporary file beside it", EEXIST);
+    }
+
+    // An existing file's owner, group and mode stay; chown needs privileges
+    // that a user changing their own file lacks (EPERM), and that is no
+    // failure: the file is then theirs. The owner first: chown clears the
+    // set-user-ID bits that the mode may then set.
+    void TakeOverOwnerAndMode() {
+        struct stat status {};
+        mode_t mode = 0;
+        if (stat(target_.c_str(), &status) == 0) {
+            // Made a device or FIFO while the command ran: never replaced.
+            if (!S_ISREG(status.st_mode))
+                throw Failure(ExitStatus::kInputOutput, path_ + ": cannot replace: no longer a regular file");
+            if (fchown(fd_, status.st_uid, status.st_gid) != 0 && errno != EPERM)
+                throw OutputError(path_, "cannot write", errno);
+            mode = status.st_mode & 07777;
+        } else {
+            mode = NewFileMode(newFileAtMost_);
+        }
+        if (fchmod(fd_, mode) != 0) throw OutputError(path_, "cannot write", errno);
+    }
+
     std::string path_;  // as the user named it, for messages
     std::string target_;
-    std::string temporary_;
-    std::FILE* file_ = nullptr;
-    bool committed_ = false;
+    std::optional<unsigned> newFileAtMost_;
+    std::string temporary_;  // the file's name while it has one
+    int fd_ = -1;
 };
+
+// A device, FIFO or socket is never replaced (a device node turned into a
+// regular file, a FIFO's reader left waiting): it is opened as it is and
+// written once every line has converted, as standard output is.
+class InPlaceOutput final : public Output {
+public:
+    explicit InPlaceOutput(const std::string& path) : path_(path) {
+        const int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) throw OutputError(path_, "cannot open", errno);
+        stream_ = fdopen(fd, "wb");
+        if (!stream_) {
+            const int error = errno;
+            close(fd);
+            throw OutputError(path_, "cannot open", error);
+        }
+        // No stdio buffer: it would hold a copy of the text, freed unwiped.
+        setvbuf(stream_, nullptr, _IONBF, 0);
+        held_ = HeldOutput(stream_, path_);
+    }
+    ~InPlaceOutput() override {
+        held_.reset();
+        if (stream_) std::fclose(stream_);
+    }
+    InPlaceOutput(const InPlaceOutput&) = delete;
+    InPlaceOutput& operator=(const InPlaceOutput&) = delete;
+
+    void Write(std::string_view bytes) override { held_->Write(bytes); }
+    void Commit() override {
+        held_->Commit();
+        std::FILE* const stream = stream_;
+        stream_ = nullptr;
+        if (std::fclose(stream) != 0) throw OutputError(path_, "cannot write", errno);
+    }
+
+private:
+    std::string path_;
+    std::FILE* stream_ = nullptr;
+    std::unique_ptr<Output> held_;
+};
+
+bool IsExistingNonRegular(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
+}
 
 }  // namespace
 
@@ -100,6 +217,9 @@ std::FILE* OpenForReading(const std::string& path) { return std::fopen(path.c_st
 
 void UseBinaryStandardStreams() {}
 
-std::unique_ptr<Output> OpenFileOutput(const std::string& path) { return std::make_unique<FileOutput>(path); }
+std::unique_ptr<Output> OpenFileOutput(const std::string& path, std::optional<unsigned> newFileAtMost) {
+    if (IsExistingNonRegular(path)) return std::make_unique<InPlaceOutput>(path);
+    return std::make_unique<ReplacingOutput>(path, newFileAtMost);
+}
 
 }  // namespace varnel::cli

@@ -3,6 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/linux/endingsignals.h"
 #include "cli/run.h"
 
-int main(int argc, char** argv) { return varnel::cli::Main(std::vector<std::string>(argv + 1, argv + argc)); }
+int main(int argc, char** argv) {
+    varnel::cli::HandleEndingSignals();
+    return varnel::cli::Main(std::vector<std::string>(argv + 1, argv + argc));
+}

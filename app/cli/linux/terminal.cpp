@@ -1,25 +1,68 @@
 #include "cli/terminal.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "cipher/wipe.h"
 #include "cli/failure.h"
+#include "cli/linux/endingsignals.h"
 
 namespace varnel::cli {
 namespace {
 
-// The terminal's settings while echo is off, for a signal that ends the
-// program during the prompt: it must not leave the terminal without echo.
+// For Ctrl+Z (SIGTSTP) during the prompt: the terminal gets its echo back
+// while the program is stopped, for the shell; once it goes on (fg), echo
+// is off again and what was typed before is dropped, so the key is asked
+// for again from the start. Never echo a typed key.
 int gTerminal = -1;
 termios gSaved{};
+termios gHidden{};
+volatile std::sig_atomic_t gAskAgain = 0;
 
-extern "C" void RestoreAndDie(int signal) {
+void HandleStopAtPrompt();
+
+// Only async-signal-safe calls here.
+extern "C" void StopAtPrompt(int) {
+    const int savedErrno = errno;
     tcsetattr(gTerminal, TCSAFLUSH, &gSaved);
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
+    struct sigaction stop {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGTSTP, &stop, nullptr);
+    // Raised while it is blocked in its handler: the program stops when it
+    // is let through, and goes on from here.
+    raise(SIGTSTP);
+    sigset_t just;
+    sigemptyset(&just);
+    sigaddset(&just, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &just, nullptr);
+    HandleStopAtPrompt();
+    tcsetattr(gTerminal, TCSAFLUSH, &gHidden);
+    gAskAgain = 1;
+    errno = savedErrno;
+}
+
+// Without SA_RESTART: the read of the terminal is cut short (EINTR) and the
+// prompt starts again.
+void HandleStopAtPrompt() {
+    struct sigaction action {};
+    action.sa_handler = StopAtPrompt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTSTP, &action, nullptr);
+}
+
+void WriteAll(int fd, const char* text) {
+    for (std::size_t left = std::strlen(text); left > 0;) {
+        const ssize_t written = write(fd, text, left);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        text += written;
+        left -= static_cast<std::size_t>(written);
+    }
 }
 
 // /dev/tty with echo off for as long as it lives.
@@ -30,17 +73,21 @@ public:
             Close();
             throw Failure(ExitStatus::kKey, "the key: no terminal to type it on: give it with --key-file or --key-fd");
         }
-        gTerminal = fd_;
-        gSaved = saved_;
-        for (const int signal : kSignals) std::signal(signal, RestoreAndDie);
         termios hidden = saved_;
         hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         hidden.c_lflag |= ECHONL;
+        gTerminal = fd_;
+        gSaved = saved_;
+        gHidden = hidden;
+        gAskAgain = 0;
+        RestoreOnSignal(fd_, saved_);
+        HandleStopAtPrompt();
         tcsetattr(fd_, TCSAFLUSH, &hidden);
     }
     ~HiddenTerminal() {
+        std::signal(SIGTSTP, SIG_DFL);
         tcsetattr(fd_, TCSAFLUSH, &saved_);
-        for (const int signal : kSignals) std::signal(signal, SIG_DFL);
+        ForgetRestoreOnSignal();
         Close();
     }
     HiddenTerminal(const HiddenTerminal&) = delete;
@@ -49,7 +96,6 @@ public:
     int fd() const noexcept { return fd_; }
 
 private:
-    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
     void Close() noexcept {
         if (fd_ >= 0) close(fd_);
     }
@@ -61,21 +107,28 @@ private:
 
 std::string ReadHiddenLine(const char* prompt) {
     const HiddenTerminal terminal;
-    for (const char* p = prompt; *p != '\0'; ++p)
-        if (write(terminal.fd(), p, 1) != 1) break;
+    WriteAll(terminal.fd(), prompt);
     std::string line;
-    ScopeGuard wipeOnError([&line]() noexcept { WipeString(line); });
+    ScopeGuard wipeLine([&line]() noexcept { WipeString(line); });
     line.reserve(256);
     char c = 0;
+    const ScopeGuard wipeByte([&c]() noexcept { WipeObject(c); });
     for (;;) {
+        if (gAskAgain) {
+            gAskAgain = 0;
+            WipeString(line);
+            line.clear();
+            WriteAll(terminal.fd(), "\nvarnel-cli: stopped at the prompt: type the key again from the start\n");
+            WriteAll(terminal.fd(), prompt);
+        }
         const ssize_t got = read(terminal.fd(), &c, 1);
+        if (got < 0 && errno == EINTR) continue;
         if (got < 0) throw Failure(ExitStatus::kKey, "the key: cannot read the terminal");
         if (got == 0 || c == '\n' || c == '\r') break;
         if (line.size() == line.capacity()) ReserveWiped(line, line.size() + 1);
         line.push_back(c);
     }
-    c = 0;
-    wipeOnError.Dismiss();
+    wipeLine.Dismiss();
     return line;
 }
 

@@ -87,6 +87,10 @@ void UseBinaryStandardStreams() {
     _setmode(_fileno(stdout), _O_BINARY);
 }
 
-std::unique_ptr<Output> OpenFileOutput(const std::string& path) { return std::make_unique<FileOutput>(path); }
+// Windows files have no permission bits to narrow: a new file takes its
+// folder's access rights.
+std::unique_ptr<Output> OpenFileOutput(const std::string& path, std::optional<unsigned> /*newFileAtMost*/) {
+    return std::make_unique<FileOutput>(path);
+}
 
 }  // namespace varnel::cli
