@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
-"""varnel-cli.exe under Wine with a console, Ctrl+C typed mid-run.
+"""varnel-cli.exe under Wine with a console, Ctrl+C typed mid-run and at the key prompt.
 
 Wine gives a program whose standard handles are a terminal a console; a
 Ctrl+C typed there reaches the program as CTRL_C_EVENT, as on Windows. The
 decrypt reads its text from a FIFO held open after all of it, so that it is
 caught waiting for more with megabytes of plaintext written to its temporary
-file. After Ctrl+C: nothing is left beside the output, the output is
-unchanged, and the exit status is STATUS_CONTROL_C_EXIT (0xC000013A, of which
-Wine gives the low byte, 58).
+file; or it waits at the key prompt, its temporary file made. After Ctrl+C:
+nothing is left beside the output, the output is unchanged, and the exit
+status is STATUS_CONTROL_C_EXIT (0xC000013A, of which Wine gives the low
+byte, 58).
 
     python3 tests/win32/cli_console_wine.py VARNEL_CLI_EXE
 """
@@ -36,6 +37,73 @@ def drain(master, seconds):
                 return
 
 
+def wait_for_temporary(master, at_least):
+    """Waits until the temporary file beside out.txt holds more than at_least bytes."""
+    for _ in range(600):
+        if any(os.path.getsize(name) > at_least for name in glob.glob("out.txt.varnel-*")):
+            return True
+        drain(master, 0.05)
+    return False
+
+
+def ctrl_c(pid, master, case):
+    """Types Ctrl+C; then the program must have ended as Windows ends it, leaving nothing behind."""
+    failures = []
+    os.write(master, b"\x03")
+    ended, status = 0, 0
+    deadline = time.monotonic() + 30
+    while not ended and time.monotonic() < deadline:
+        drain(master, 0.1)
+        ended, status = os.waitpid(pid, os.WNOHANG)
+    if not ended:
+        failures.append(f"{case}: still running 30 s after Ctrl+C")
+        os.kill(pid, 9)
+        ended, status = os.waitpid(pid, 0)
+    exit_status = os.waitstatus_to_exitcode(status)
+    if exit_status != STATUS_CONTROL_C_EXIT_LOW_BYTE:
+        failures.append(f"{case}: exit status {exit_status}, not {STATUS_CONTROL_C_EXIT_LOW_BYTE}")
+    left = sorted(os.listdir("."))
+    print(f"after Ctrl+C {case}, the folder holds:", " ".join(left))
+    failures += [f"Ctrl+C {case} left {name}" for name in left if name.startswith("out.txt.varnel-")]
+    with open("out.txt") as out:
+        if out.read() != "kept\n":
+            failures.append(f"Ctrl+C {case} changed the output file")
+    return failures
+
+
+def start(exe, arguments):
+    for left in glob.glob("out.txt.varnel-*"):  # by an earlier case that failed
+        os.unlink(left)
+    pid, master = pty.fork()
+    if pid == 0:
+        os.execvp("timeout", ["timeout", "120", "wine", exe] + arguments)
+    return pid, master
+
+
+def ctrl_c_mid_run(exe):
+    """The decrypt reads a FIFO held open, and is caught waiting with megabytes of plaintext written."""
+    pid, master = start(exe, ["decrypt", "--key-file", "key", "feed", "-o", "out.txt"])
+    feed = os.open("feed", os.O_WRONLY)
+    try:
+        with open("many.cipher", "rb") as cipher:
+            rest = memoryview(cipher.read())
+        while rest:
+            drain(master, 0)
+            rest = rest[os.write(feed, rest[:65536]):]
+        failures = [] if wait_for_temporary(master, 1 << 20) else ["mid-run: no plaintext was written before Ctrl+C"]
+        return failures + ctrl_c(pid, master, "mid-run")
+    finally:
+        os.close(feed)
+
+
+def ctrl_c_at_key_prompt(exe):
+    """The output's temporary file is made before the key is asked for: empty, but not to be left."""
+    pid, master = start(exe, ["decrypt", "many.cipher", "-o", "out.txt"])
+    failures = [] if wait_for_temporary(master, -1) else ["at the key prompt: no temporary file was made"]
+    drain(master, 1)
+    return failures + ctrl_c(pid, master, "at the key prompt")
+
+
 def main():
     exe = os.path.realpath(sys.argv[1])
     failures = []
@@ -50,43 +118,8 @@ def main():
         subprocess.run(["timeout", "120", "wine", exe, "encrypt", "--key-file", "key", "many.txt", "-o", "many.cipher"],
                        check=True)
         os.mkfifo("feed")
-        pid, master = pty.fork()
-        if pid == 0:
-            os.execvp("timeout", ["timeout", "120", "wine", exe, "decrypt", "--key-file", "key", "feed", "-o", "out.txt"])
-        feed = os.open("feed", os.O_WRONLY)
-        try:
-            with open("many.cipher", "rb") as cipher:
-                rest = memoryview(cipher.read())
-            while rest:
-                drain(master, 0)
-                rest = rest[os.write(feed, rest[:65536]):]
-            for _ in range(600):
-                if any(os.path.getsize(name) > 1 << 20 for name in glob.glob("out.txt.varnel-*")):
-                    break
-                drain(master, 0.05)
-            else:
-                failures.append("no temporary file with plaintext was written before Ctrl+C")
-            os.write(master, b"\x03")
-            ended, status = 0, 0
-            deadline = time.monotonic() + 30
-            while not ended and time.monotonic() < deadline:
-                drain(master, 0.1)
-                ended, status = os.waitpid(pid, os.WNOHANG)
-            if not ended:
-                failures.append("still running 30 s after Ctrl+C")
-                os.kill(pid, 9)
-                ended, status = os.waitpid(pid, 0)
-        finally:
-            os.close(feed)
-        exit_status = os.waitstatus_to_exitcode(status)
-        if exit_status != STATUS_CONTROL_C_EXIT_LOW_BYTE:
-            failures.append(f"exit status {exit_status}, not {STATUS_CONTROL_C_EXIT_LOW_BYTE}")
-        left = sorted(os.listdir("."))
-        print("after Ctrl+C mid-run, the folder holds:", " ".join(left))
-        failures += [f"Ctrl+C mid-run left {name}" for name in left if name.startswith("out.txt.varnel-")]
-        with open("out.txt") as out:
-            if out.read() != "kept\n":
-                failures.append("Ctrl+C mid-run changed the output file")
+        failures += ctrl_c_mid_run(exe)
+        failures += ctrl_c_at_key_prompt(exe)
         os.chdir("/")
     for failure in failures:
         print("cli_console_wine: FAILED:", failure, file=sys.stderr)
