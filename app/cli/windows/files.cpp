@@ -125,11 +125,11 @@ public:
 
     void Commit() override {
         if (!FlushFileBuffers(file_)) throw OutputError(path_, "cannot write", SystemMessage(GetLastError()));
-        const std::vector<std::uint64_t> rename = RenameOntoOutput();
+        std::vector<std::uint64_t> rename = RenameOntoOutput();
         {
             const CommitUnderWay underWay;
             if (!MarkForDeletion(false)) throw OutputError(path_, "cannot replace", SystemMessage(GetLastError()));
-            if (!SetFileInformationByHandle(file_, FileRenameInfo, const_cast<std::uint64_t*>(rename.data()),
+            if (!SetFileInformationByHandle(file_, FileRenameInfo, rename.data(),
                                             static_cast<DWORD>(rename.size() * sizeof(std::uint64_t)))) {
                 const DWORD error = GetLastError();
                 MarkForDeletion(true);  // if refused, the destructor deletes it by name
