@@ -33,9 +33,10 @@ declare -A group=(
   [fuzz]="clang libclang-rt-14-dev pkg-config libgcrypt20-dev"
   # mingw-w64 (Win32 threads), CLI11 for varnel-cli.exe, GoogleTest's
   # sources and libgcrypt for the tests, Wine to run them, with its fonts (Garuda
-  # draws Thai), the X extensions it uses, and the X tools of the end-to-end run
+  # draws Thai), the X extensions it uses, the X tools of the end-to-end run, and
+  # for varnel-cli.exe's tests pkill (procps) and Python, which gives it a console
   [win32]="cmake make g++-mingw-w64-x86-64-win32 libcli11-dev googletest libgcrypt-mingw-w64-dev
-    wine wine64 fonts-wine fonts-tlwg-garuda-ttf locales
+    wine wine64 fonts-wine fonts-tlwg-garuda-ttf locales procps python3
     libxrender1 libxrandr2 libxi6 libxfixes3 libxcursor1 libxinerama1 libxcomposite1
     xvfb xdotool xclip imagemagick"
   # CPack's Debian generator (dpkg-shlibdeps finds the libraries' packages,

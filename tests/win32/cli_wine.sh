@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # varnel-cli.exe under Wine: the window's known answer through files and a
 # pipe, then a table of cases: each exit status, -o naming the input, a
-# failing line that leaves the output unchanged, CRLF kept, --raw. (The key
-# prompt reads the console, which Wine without one cannot give: the key
-# comes from --key-file here; the prompt is tested on Linux.)
+# failing line that leaves the output unchanged, CRLF kept, --raw; the
+# program ended mid-run by Ctrl+C, SIGTERM or SIGKILL leaves no temporary
+# file of plaintext. (The key prompt reads the console, which Wine without
+# one cannot give: the key comes from --key-file here; the prompt is tested
+# on Linux.)
 #
 #   bash tests/win32/cli_wine.sh VARNEL_CLI_EXE FIXTURE
 set -euo pipefail
@@ -59,7 +61,49 @@ done <<'CASES'
 1|encrypt --key-file key missing.txt|missing.txt: cannot open
 CASES
 [ "$(cat out.txt)" = kept ] || problem "a failed command changed the output file"
-ls ./*.varnel-* >/dev/null 2>&1 && problem "a temporary file was left behind"
+# A folder as the output: refused (today when the temporary file would take
+# its place), nothing left beside it.
+mkdir folder.out
+"${cli[@]}" encrypt --key-file key -o folder.out <crlf.txt 2>stderr && problem "-o naming a folder succeeded"
+ls ./*.varnel-* >/dev/null 2>&1 && problem "a temporary file was left behind: $(ls ./*.varnel-*)"
+rmdir folder.out
+
+# Ended mid-run: by Ctrl+C (SIGINT, which Wine hands to the program as the
+# console's CTRL_C_EVENT), by SIGTERM and SIGKILL (ended from outside, as
+# TerminateProcess ends it). Nothing is left beside the output, which is
+# unchanged. The text comes through a FIFO held open after all of it, so
+# the program is caught waiting for more with megabytes of plaintext
+# written. (bash starts a background job with SIGINT ignored: env gives it
+# back.)
+awk 'BEGIN { for (i = 0; i < 60000; i++) print "Line", i, "of plaintext that must not stay on the disk" }' >many.txt
+"${cli[@]}" encrypt --key-file key many.txt -o many.cipher || problem "encrypt of many.txt failed"
+# signal | exit status under Wine (Ctrl+C: STATUS_CONTROL_C_EXIT, 0xC000013A, whose low byte Wine gives)
+while IFS='|' read -r signal status; do
+    rm -f feed out.txt.varnel-* && mkfifo feed
+    env --default-signal=INT timeout 120 wine "$exe" decrypt --key-file key -o out.txt <feed 2>/dev/null &
+    pid=$!
+    exec 3>feed
+    cat many.cipher >&3
+    for _ in $(seq 600); do
+        [ -n "$(find . -maxdepth 1 -name 'out.txt.varnel-*' -size +1M)" ] && break
+        sleep 0.05
+    done
+    [ -n "$(find . -maxdepth 1 -name 'out.txt.varnel-*' -size +1M)" ] ||
+        problem "SIG$signal: no temporary file with plaintext was written before the signal"
+    pkill -"$signal" -P "$pid" || problem "SIG$signal: the program had ended already" # the program, not timeout
+    actual=0
+    { wait "$pid" || actual=$?; } 2>/dev/null # bash's "Killed"
+    exec 3>&-
+    [ "$actual" = "$status" ] || problem "SIG$signal: exit status $actual, not $status"
+    left=$(printf '%s ' *)
+    echo "after SIG$signal mid-run, the folder holds: $left"
+    grep -q 'out.txt.varnel-' <<<"$left" && problem "SIG$signal mid-run left a temporary file: $(ls -l out.txt.varnel-*)"
+    [ "$(cat out.txt)" = kept ] || problem "SIG$signal mid-run changed the output file"
+done <<'CASES'
+INT|58
+TERM|143
+KILL|137
+CASES
 
 # The code page: the system's by default, as the window's. This test runs in
 # a Thai system locale (874); a Western one (1252) takes the Western known

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/run.h"
+#include "cli/windows/endingevents.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ std::string Utf8(const wchar_t* argument) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    varnel::cli::HandleEndingEvents();
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) arguments.push_back(Utf8(argv[i]));
     return varnel::cli::Main(arguments);
