@@ -6,6 +6,7 @@
 
 #include "cipher/blowfish.h"
 #include "cli/codepages.h"
+#include "cli/directcodepage.h"
 #include "cli/failure.h"
 #include "cli/files.h"
 #include "cli/keysource.h"
@@ -63,8 +64,9 @@ struct PieceBuffers {
 
 class TextCommand {
 public:
-    TextCommand(const Options& options, const app::CodePage& codePage, CodePageDecoder& decoder, InputFile& input)
-        : options_(options), codePage_(codePage), decoder_(decoder), input_(input) {}
+    TextCommand(const Options& options, const app::CodePage& codePage, CodePageDecoder& decoder,
+                const DirectCodePage* direct, InputFile& input)
+        : options_(options), codePage_(codePage), decoder_(decoder), direct_(direct), input_(input) {}
 
     // Converts the whole input in one chain; nothing goes to output unless
     // every line converts.
@@ -75,7 +77,10 @@ public:
         for (std::string_view piece = reader.Next(); !piece.empty(); piece = reader.Next()) {
             buffers_.result.clear();
             try {
-                chain.Convert(CipherBytes(piece, chain.lines() + 1), buffers_.result);
+                if (encrypt)
+                    chain.Convert(CipherBytes(piece, chain.lines() + 1), buffers_.result);
+                else
+                    chain.DecryptPiece(CipherBytes(piece, chain.lines() + 1), buffers_.result);
             } catch (const CommandError& e) {
                 throw LineFailure(input_.name(), e);
             }
@@ -94,6 +99,8 @@ private:
         // ASCII is the same bytes in UTF-8 and in every code page offered:
         // ciphertext, and much plain text, needs no conversion.
         if (options_.raw || IsAscii(piece)) return piece;
+        if (direct_ && direct_->Encode(piece, buffers_.bytes)) return buffers_.bytes;
+        // The platform's way, which also finds what failed the direct one.
         if (!Utf8ToUtf16(piece, buffers_.wide))
             throw Failure(ExitStatus::kLine, input_.name() + ": line " +
                                                  std::to_string(FirstLineNotUtf8(piece, firstLine)) +
@@ -110,6 +117,12 @@ private:
     // line breaks) is ASCII, the same bytes in UTF-8 and in the code page.
     std::string_view Delivered(bool encrypt) {
         if (encrypt || options_.raw) return buffers_.result;
+        if (direct_) {
+            if (IsAscii(buffers_.result)) return buffers_.result;
+            buffers_.utf8.clear();
+            direct_->Decode(buffers_.result, buffers_.utf8);
+            return buffers_.utf8;
+        }
         decoder_.Decode(buffers_.result, buffers_.wide);
         buffers_.utf8.clear();
         AppendUtf8(buffers_.wide, buffers_.utf8);
@@ -125,6 +138,7 @@ private:
     const Options& options_;
     const app::CodePage& codePage_;
     CodePageDecoder& decoder_;
+    const DirectCodePage* direct_;  // none for UTF-8 and the double-byte code pages
     InputFile& input_;
     PieceBuffers buffers_;
 };
@@ -134,6 +148,7 @@ private:
 void RunTextCommand(const Options& options) {
     const auto codePage = OpenCodePage(options.codePage);
     const auto decoder = OpenCodePageDecoder(*codePage);
+    const auto direct = options.raw ? nullptr : DirectCodePage::Make(*codePage, *decoder);
     // The files first, so that a wrong name is reported before the key is asked for.
     InputFile input(options.input);
     const auto output = Output::Open(options.output);
@@ -148,7 +163,7 @@ void RunTextCommand(const Options& options) {
         throw Failure(ExitStatus::kKey, std::string("the key: ") + e.what());
     }
     WipeString(key);
-    TextCommand(options, *codePage, *decoder, input).Run(*chain, *output);
+    TextCommand(options, *codePage, *decoder, direct.get(), input).Run(*chain, *output);
 }
 
 }  // namespace varnel::cli

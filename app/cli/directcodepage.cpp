@@ -1,0 +1,154 @@
+#include "cli/directcodepage.h"
+
+#include <cstring>
+
+#include "cipher/wipe.h"
+#include "cli/unicode.h"
+#include "commands/codepages.h"
+
+namespace varnel::cli {
+namespace {
+
+bool IsSingleByte(unsigned codePage) noexcept { return codePage == 874 || (codePage >= 1250 && codePage <= 1258); }
+
+bool IsSurrogate(char16_t unit) noexcept { return unit >= 0xD800 && unit <= 0xDFFF; }
+
+bool IsContinuation(unsigned char byte) noexcept { return (byte & 0xC0) == 0x80; }
+
+// The text of bytes as the decoder and AppendUtf8 give it.
+std::string PlatformUtf8(CodePageDecoder& decoder, std::string_view bytes) {
+    std::u16string wide;
+    decoder.Decode(bytes, wide);
+    std::string utf8;
+    AppendUtf8(wide, utf8);
+    return utf8;
+}
+
+}  // namespace
+
+std::unique_ptr<DirectCodePage> DirectCodePage::Make(const app::CodePage& codePage, CodePageDecoder& decoder) {
+    if (!IsSingleByte(codePage.Number())) return nullptr;
+    auto direct = std::make_unique<DirectCodePage>();
+    if (!direct->Build(codePage, decoder)) return nullptr;
+    return direct;
+}
+
+// Each byte's character from the decoder, and back through the code page:
+// a character goes into the table of bytes only when the code page turns it
+// into that byte again. U+FEFF stays out, as UTF-8 converters treat it at the
+// start of a text in their own ways; a piece that holds it goes the platform's
+// way.
+bool DirectCodePage::Build(const app::CodePage& codePage, CodePageDecoder& decoder) {
+    bytes_.fill(kNoByte);
+    std::string encoded;
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        const std::string one(1, static_cast<char>(byte));
+        std::u16string wide;
+        decoder.Decode(one, wide);
+        std::string utf8;
+        AppendUtf8(wide, utf8);
+        if (utf8.empty() || utf8.size() > 3) return false;
+        std::memcpy(utf8_[byte].data(), utf8.data(), utf8.size());
+        utf8_[byte][3] = static_cast<char>(utf8.size());
+        if (wide.size() != 1 || IsSurrogate(wide[0]) || wide[0] == u'\uFEFF') continue;
+        if (!codePage.Encode(wide, encoded) && encoded == one) bytes_[wide[0]] = static_cast<std::uint16_t>(byte);
+    }
+    // ASCII is the same bytes in UTF-8 and the code page: the command takes
+    // an ASCII piece as it is.
+    for (unsigned c = 0; c < 0x80; ++c)
+        if (bytes_[c] != c || utf8_[c][3] != 1 || utf8_[c][0] != static_cast<char>(c)) return false;
+    return DecodesByteByByte(decoder) && EncodesCharacterByCharacter(codePage);
+}
+
+// Every pair of bytes in one text, decoded at once, gives what the table
+// gives byte by byte: the decoder composes no character of two bytes.
+bool DirectCodePage::DecodesByteByByte(CodePageDecoder& decoder) const {
+    std::string pairs;
+    pairs.reserve(2 * 256 * 256);
+    for (unsigned first = 0; first < 256; ++first)
+        for (unsigned second = 0; second < 256; ++second) {
+            pairs += static_cast<char>(first);
+            pairs += static_cast<char>(second);
+        }
+    std::string direct;
+    Decode(pairs, direct);
+    return PlatformUtf8(decoder, pairs) == direct;
+}
+
+// Every pair of the table's characters in one text, encoded at once, gives
+// what the table gives character by character.
+bool DirectCodePage::EncodesCharacterByCharacter(const app::CodePage& codePage) const {
+    std::u16string characters;
+    std::string expected;
+    for (std::size_t c = 0; c < bytes_.size(); ++c)
+        if (bytes_[c] != kNoByte) characters += static_cast<char16_t>(c);
+    std::u16string pairs;
+    pairs.reserve(2 * characters.size() * characters.size());
+    for (const char16_t first : characters)
+        for (const char16_t second : characters) {
+            pairs += first;
+            pairs += second;
+            expected += static_cast<char>(bytes_[first]);
+            expected += static_cast<char>(bytes_[second]);
+        }
+    std::string encoded;
+    return !codePage.Encode(pairs, encoded) && encoded == expected;
+}
+
+bool DirectCodePage::Encode(std::string_view utf8, std::string& bytes) const {
+    // A character of n bytes of UTF-8 becomes one byte: never more bytes out than in.
+    ResizeWiped(bytes, utf8.size());
+    const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
+    const unsigned char* const end = in + utf8.size();
+    char* out = bytes.data();
+    while (in < end) {
+        const unsigned char lead = *in;
+        if (lead < 0x80) {
+            *out++ = static_cast<char>(lead);
+            ++in;
+            continue;
+        }
+        char32_t c = 0;
+        std::ptrdiff_t length = 0;
+        // Two or three bytes: every character of a single-byte code page is
+        // in the Basic Multilingual Plane. An overlong form, a surrogate and
+        // anything else that is not UTF-8 finds no byte.
+        if (lead >= 0xC2 && lead <= 0xDF && end - in >= 2 && IsContinuation(in[1])) {
+            c = char32_t(lead & 0x1F) << 6 | (in[1] & 0x3F);
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF && end - in >= 3 && IsContinuation(in[1]) &&
+                   IsContinuation(in[2])) {
+            c = char32_t(lead & 0x0F) << 12 | char32_t(in[1] & 0x3F) << 6 | (in[2] & 0x3F);
+            if (c < 0x800) break;
+            length = 3;
+        } else {
+            break;
+        }
+        const std::uint16_t byte = bytes_[c];
+        if (byte == kNoByte) break;
+        *out++ = static_cast<char>(byte);
+        in += length;
+    }
+    if (in != end) {
+        WipeString(bytes);
+        return false;
+    }
+    bytes.resize(static_cast<std::size_t>(out - bytes.data()));
+    return true;
+}
+
+void DirectCodePage::Decode(std::string_view bytes, std::string& utf8) const {
+    const std::size_t at = utf8.size();
+    // Up to three bytes a character, and room for the fourth that each copy
+    // writes beyond its character.
+    ResizeWiped(utf8, at + 3 * bytes.size() + 1);
+    char* out = utf8.data() + at;
+    for (const char byte : bytes) {
+        const std::array<char, 4>& character = utf8_[static_cast<unsigned char>(byte)];
+        std::memcpy(out, character.data(), 4);
+        out += character[3];
+    }
+    utf8.resize(static_cast<std::size_t>(out - utf8.data()));
+}
+
+}  // namespace varnel::cli
