@@ -123,20 +123,19 @@ const std::vector<DirectCase>& DirectCases() {
 
 void CheckDirectConversion(std::string_view input) {
     for (const DirectCase& c : DirectCases()) {
-        std::string direct = "old", platform;
-        if (c.direct->Encode(input, direct)) {
+        std::string direct(input.size(), '\0'), platform;
+        if (const auto length = c.direct->Encode(input, direct.data())) {
+            direct.resize(*length);
             std::u16string wide;
             VARNEL_FUZZ_CHECK(cli::Utf8ToUtf16(input, wide));
             VARNEL_FUZZ_CHECK(!c.codePage->Encode(wide, platform));
             VARNEL_FUZZ_CHECK(direct == platform);
-        } else {
-            VARNEL_FUZZ_CHECK(direct.empty());
         }
-        std::string decoded = "kept:";
-        c.direct->Decode(input, decoded);
+        std::string decoded(cli::DirectCodePage::DecodedRoom(input.size()), '\0');
+        decoded.resize(c.direct->Decode(input, decoded.data()));
         std::u16string wide;
         c.decoder->Decode(input, wide);
-        std::string expected = "kept:";
+        std::string expected;
         cli::AppendUtf8(wide, expected);
         VARNEL_FUZZ_CHECK(decoded == expected);
     }

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "cipher/wipe.h"
 #include "cli/unicode.h"
 #include "commands/codepages.h"
 
@@ -70,8 +69,8 @@ bool DirectCodePage::DecodesByteByByte(CodePageDecoder& decoder) const {
             pairs += static_cast<char>(first);
             pairs += static_cast<char>(second);
         }
-    std::string direct;
-    Decode(pairs, direct);
+    std::string direct(DecodedRoom(pairs.size()), '\0');
+    direct.resize(Decode(pairs, direct.data()));
     return PlatformUtf8(decoder, pairs) == direct;
 }
 
@@ -95,16 +94,26 @@ bool DirectCodePage::EncodesCharacterByCharacter(const app::CodePage& codePage) 
     return !codePage.Encode(pairs, encoded) && encoded == expected;
 }
 
-bool DirectCodePage::Encode(std::string_view utf8, std::string& bytes) const {
-    // A character of n bytes of UTF-8 becomes one byte: never more bytes out than in.
-    ResizeWiped(bytes, utf8.size());
+std::optional<std::size_t> DirectCodePage::Encode(std::string_view utf8, char* const out) const noexcept {
     const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
     const unsigned char* const end = in + utf8.size();
-    char* out = bytes.data();
+    char* to = out;
     while (in < end) {
+        // Eight bytes of ASCII at a time: the Latin words and the blanks
+        // between the words of any script.
+        if (end - in >= 8) {
+            std::uint64_t eight;
+            std::memcpy(&eight, in, 8);
+            if ((eight & 0x8080808080808080u) == 0) {
+                std::memcpy(to, in, 8);
+                in += 8;
+                to += 8;
+                continue;
+            }
+        }
         const unsigned char lead = *in;
         if (lead < 0x80) {
-            *out++ = static_cast<char>(lead);
+            *to++ = static_cast<char>(lead);
             ++in;
             continue;
         }
@@ -119,36 +128,29 @@ bool DirectCodePage::Encode(std::string_view utf8, std::string& bytes) const {
         } else if (lead >= 0xE0 && lead <= 0xEF && end - in >= 3 && IsContinuation(in[1]) &&
                    IsContinuation(in[2])) {
             c = char32_t(lead & 0x0F) << 12 | char32_t(in[1] & 0x3F) << 6 | (in[2] & 0x3F);
-            if (c < 0x800) break;
+            if (c < 0x800) return std::nullopt;
             length = 3;
         } else {
-            break;
+            return std::nullopt;
         }
         const std::uint16_t byte = bytes_[c];
-        if (byte == kNoByte) break;
-        *out++ = static_cast<char>(byte);
+        if (byte == kNoByte) return std::nullopt;
+        *to++ = static_cast<char>(byte);
         in += length;
     }
-    if (in != end) {
-        WipeString(bytes);
-        return false;
-    }
-    bytes.resize(static_cast<std::size_t>(out - bytes.data()));
-    return true;
+    return static_cast<std::size_t>(to - out);
 }
 
-void DirectCodePage::Decode(std::string_view bytes, std::string& utf8) const {
-    const std::size_t at = utf8.size();
-    // Up to three bytes a character, and room for the fourth that each copy
-    // writes beyond its character.
-    ResizeWiped(utf8, at + 3 * bytes.size() + 1);
-    char* out = utf8.data() + at;
+std::size_t DirectCodePage::Decode(std::string_view bytes, char* const out) const noexcept {
+    // Each copy writes four bytes, the character's and one beyond it that the
+    // next overwrites: DecodedRoom leaves room for the last one's.
+    char* to = out;
     for (const char byte : bytes) {
         const std::array<char, 4>& character = utf8_[static_cast<unsigned char>(byte)];
-        std::memcpy(out, character.data(), 4);
-        out += character[3];
+        std::memcpy(to, character.data(), 4);
+        to += character[3];
     }
-    utf8.resize(static_cast<std::size_t>(out - utf8.data()));
+    return static_cast<std::size_t>(to - out);
 }
 
 }  // namespace varnel::cli

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,17 +25,19 @@ public:
     // for a code page that has none.
     static std::unique_ptr<DirectCodePage> Make(const app::CodePage& codePage, CodePageDecoder& decoder);
 
-    // Replaces bytes by utf8 in the code page; false when utf8 holds what
-    // the tables do not convert (a character outside the code page, or what
-    // is not UTF-8): the caller then converts it the platform's way, which
-    // names what failed. bytes may hold a secret: within its capacity it is
-    // overwritten in place, beyond it wiped before it is let go.
-    bool Encode(std::string_view utf8, std::string& bytes) const;
+    // Writes utf8 in the code page to out, which has room for utf8.size()
+    // bytes (no character takes more bytes there), and gives the number
+    // written; nothing when utf8 holds what the tables do not convert (a
+    // character outside the code page, or what is not UTF-8): the caller then
+    // converts it the platform's way, which names what failed.
+    std::optional<std::size_t> Encode(std::string_view utf8, char* out) const noexcept;
 
-    // Appends the UTF-8 of bytes to utf8, which grows only through
-    // ReserveWiped: what the decoder and AppendUtf8 give, a byte that is no
-    // character of the code page included.
-    void Decode(std::string_view bytes, std::string& utf8) const;
+    // Writes the UTF-8 of bytes to out, which has room for
+    // DecodedRoom(bytes.size()), and gives the number written: what the
+    // decoder and AppendUtf8 give, a byte that is no character of the code
+    // page included.
+    std::size_t Decode(std::string_view bytes, char* out) const noexcept;
+    static constexpr std::size_t DecodedRoom(std::size_t bytes) noexcept { return 3 * bytes + 1; }
 
 private:
     bool Build(const app::CodePage& codePage, CodePageDecoder& decoder);

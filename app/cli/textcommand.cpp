@@ -47,6 +47,13 @@ bool IsAscii(std::string_view bytes) noexcept {
     return any < 0x80;
 }
 
+// Gives buffer at least size bytes. Its size only grows: the bytes that a
+// piece writes are as many as the piece needs, and shrinking a string would
+// make the next piece fill it with zeros again.
+void GrowWiped(std::string& buffer, std::size_t size) {
+    if (buffer.size() < size) ResizeWiped(buffer, size);
+}
+
 // The buffers that one piece passes through, reused from piece to piece and
 // wiped at the end: they hold the text.
 struct PieceBuffers {
@@ -99,7 +106,11 @@ private:
         // ASCII is the same bytes in UTF-8 and in every code page offered:
         // ciphertext, and much plain text, needs no conversion.
         if (options_.raw || IsAscii(piece)) return piece;
-        if (direct_ && direct_->Encode(piece, buffers_.bytes)) return buffers_.bytes;
+        if (direct_) {
+            GrowWiped(buffers_.bytes, piece.size());
+            if (const auto length = direct_->Encode(piece, buffers_.bytes.data()))
+                return std::string_view(buffers_.bytes).substr(0, *length);
+        }
         // The platform's way, which also finds what failed the direct one.
         if (!Utf8ToUtf16(piece, buffers_.wide))
             throw Failure(ExitStatus::kLine, input_.name() + ": line " +
@@ -119,9 +130,8 @@ private:
         if (encrypt || options_.raw) return buffers_.result;
         if (direct_) {
             if (IsAscii(buffers_.result)) return buffers_.result;
-            buffers_.utf8.clear();
-            direct_->Decode(buffers_.result, buffers_.utf8);
-            return buffers_.utf8;
+            GrowWiped(buffers_.utf8, DirectCodePage::DecodedRoom(buffers_.result.size()));
+            return std::string_view(buffers_.utf8).substr(0, direct_->Decode(buffers_.result, buffers_.utf8.data()));
         }
         decoder_.Decode(buffers_.result, buffers_.wide);
         buffers_.utf8.clear();
