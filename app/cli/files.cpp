@@ -10,6 +10,7 @@
 #include "cipher/wipe.h"
 #include "cli/failure.h"
 #include "cli/platformfiles.h"
+#include "cli/standardoutput.h"
 
 namespace varnel::cli {
 namespace {
@@ -17,35 +18,6 @@ namespace {
 Failure InputOutputError(const std::string& name, const char* what, int error) {
     return Failure(ExitStatus::kInputOutput, name + ": " + what + ": " + std::strerror(error));
 }
-
-// The result in memory, wiped when it goes; standard output gets it whole.
-// It is kept in blocks that never grow beyond the room reserved for them:
-// one string grown to hold it all would copy the whole result again and
-// again (and wipe each old copy), which took longer than decrypting it.
-class StandardOutput final : public Output {
-public:
-    ~StandardOutput() override {
-        for (std::string& block : blocks_) WipeString(block);
-    }
-    void Write(std::string_view bytes) override {
-        if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < bytes.size()) {
-            blocks_.emplace_back();
-            blocks_.back().reserve(std::max(bytes.size(), kBlockBytes));
-        }
-        blocks_.back().append(bytes);
-    }
-    void Commit() override {
-        errno = 0;
-        for (const std::string& block : blocks_)
-            if (std::fwrite(block.data(), 1, block.size(), stdout) != block.size())
-                throw InputOutputError("(standard output)", "cannot write", errno);
-        if (std::fflush(stdout) != 0) throw InputOutputError("(standard output)", "cannot write", errno);
-    }
-
-private:
-    static constexpr std::size_t kBlockBytes = std::size_t{8} << 20;
-    std::vector<std::string> blocks_;
-};
 
 }  // namespace
 
@@ -114,7 +86,7 @@ std::string_view LineReader::Next() {
 }
 
 std::unique_ptr<Output> Output::Open(const std::string& path) {
-    if (path == "-") return std::make_unique<StandardOutput>();
+    if (path == "-") return OpenStandardOutput();
     return OpenFileOutput(path);
 }
 

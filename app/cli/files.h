@@ -66,9 +66,10 @@ private:
 };
 
 // Where the result goes: with a path, a temporary file beside it, renamed
-// onto it by Commit; with "-", memory that Commit writes to standard output.
-// Without Commit nothing reaches the output: the temporary file is removed,
-// the memory wiped.
+// onto it by Commit; with "-", memory and beyond it an unnamed temporary file
+// (standardoutput.h), which Commit writes to standard output. Without Commit
+// nothing reaches the output: the temporary files are removed, the memory
+// wiped.
 class Output {
 public:
     virtual ~Output() = default;

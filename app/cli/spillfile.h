@@ -1,0 +1,35 @@
+#pragma once
+// A temporary file that no one can find and nothing leaves behind, for what
+// does not fit in memory: on Linux a file without a name (O_TMPFILE) in
+// $TMPDIR or /tmp, on Windows a file in the user's temporary folder that the
+// system deletes when it is closed. Either way the system removes it when
+// the program ends, however it ends.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace varnel::cli {
+
+class SpillFile {
+public:
+    // Throws Failure(kInputOutput) naming the folder.
+    SpillFile();
+    ~SpillFile();
+    SpillFile(const SpillFile&) = delete;
+    SpillFile& operator=(const SpillFile&) = delete;
+
+    // Appends bytes. Throws Failure(kInputOutput).
+    void Write(std::string_view bytes);
+    // Goes back to the start, to read what was written.
+    void Rewind();
+    // Reads up to size bytes; 0 at the end. Throws Failure(kInputOutput).
+    std::size_t Read(char* to, std::size_t size);
+
+private:
+    std::string folder_;  // for messages
+    std::intptr_t handle_;
+};
+
+}  // namespace varnel::cli

@@ -1,0 +1,89 @@
+#include "cli/standardoutput.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cipher/wipe.h"
+#include "cli/failure.h"
+#include "cli/spillfile.h"
+
+namespace varnel::cli {
+namespace {
+
+Failure WriteError(int error) {
+    return Failure(ExitStatus::kInputOutput, std::string("(standard output): cannot write: ") + std::strerror(error));
+}
+
+void WriteOut(std::string_view bytes) {
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) throw WriteError(errno);
+}
+
+// Memory holds the first heldBytes of the result in blocks that never grow
+// beyond the room reserved for them (one string grown to hold it all would
+// copy it again and again, and wipe each old copy); the rest goes to the
+// temporary file, opened when it is first needed. Both hold the result,
+// plaintext after decrypt: the blocks are wiped when they go, the file
+// leaves with its last handle.
+class StandardOutput final : public Output {
+public:
+    explicit StandardOutput(std::size_t heldBytes) : heldBytes_(heldBytes) {}
+    ~StandardOutput() override {
+        for (std::string& block : blocks_) WipeString(block);
+    }
+
+    void Write(std::string_view bytes) override {
+        const std::size_t room = heldBytes_ - std::min(held_, heldBytes_);
+        Hold(bytes.substr(0, room));
+        bytes.remove_prefix(std::min(room, bytes.size()));
+        if (bytes.empty()) return;
+        if (!spill_) spill_.emplace();
+        spill_->Write(bytes);
+    }
+
+    void Commit() override {
+        for (const std::string& block : blocks_) WriteOut(block);
+        if (spill_) CopySpill();
+        errno = 0;
+        if (std::fflush(stdout) != 0) throw WriteError(errno);
+    }
+
+private:
+    static constexpr std::size_t kBlockBytes = std::size_t{8} << 20;
+
+    void Hold(std::string_view bytes) {
+        if (bytes.empty()) return;
+        if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < bytes.size()) {
+            blocks_.emplace_back();
+            blocks_.back().reserve(std::max(bytes.size(), kBlockBytes));
+        }
+        blocks_.back().append(bytes);
+        held_ += bytes.size();
+    }
+
+    void CopySpill() {
+        std::string buffer(std::size_t{1} << 20, '\0');
+        const ScopeGuard wipe([&buffer]() noexcept { WipeString(buffer); });
+        spill_->Rewind();
+        for (std::size_t got = spill_->Read(buffer.data(), buffer.size()); got > 0;
+             got = spill_->Read(buffer.data(), buffer.size()))
+            WriteOut(std::string_view(buffer).substr(0, got));
+    }
+
+    std::size_t heldBytes_;
+    std::size_t held_ = 0;
+    std::vector<std::string> blocks_;
+    std::optional<SpillFile> spill_;
+};
+
+}  // namespace
+
+std::unique_ptr<Output> OpenStandardOutput(std::size_t heldBytes) { return std::make_unique<StandardOutput>(heldBytes); }
+
+}  // namespace varnel::cli
