@@ -125,8 +125,7 @@ std::optional<std::size_t> DirectCodePage::Encode(std::string_view utf8, char* c
         if (lead >= 0xC2 && lead <= 0xDF && end - in >= 2 && IsContinuation(in[1])) {
             c = char32_t(lead & 0x1F) << 6 | (in[1] & 0x3F);
             length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF && end - in >= 3 && IsContinuation(in[1]) &&
-                   IsContinuation(in[2])) {
+        } else if (lead >= 0xE0 && lead <= 0xEF && end - in >= 3 && IsContinuation(in[1]) && IsContinuation(in[2])) {
             c = char32_t(lead & 0x0F) << 12 | char32_t(in[1] & 0x3F) << 6 | (in[2] & 0x3F);
             if (c < 0x800) return std::nullopt;
             length = 3;

@@ -84,6 +84,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Output> OpenStandardOutput(std::size_t heldBytes) { return std::make_unique<StandardOutput>(heldBytes); }
+std::unique_ptr<Output> OpenStandardOutput(std::size_t heldBytes) {
+    return std::make_unique<StandardOutput>(heldBytes);
+}
 
 }  // namespace varnel::cli

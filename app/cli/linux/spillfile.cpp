@@ -44,7 +44,8 @@ void SpillFile::Write(std::string_view bytes) {
 }
 
 void SpillFile::Rewind() {
-    if (lseek(Descriptor(handle_), 0, SEEK_SET) != 0) throw SpillError(folder_, "cannot read the temporary file", errno);
+    if (lseek(Descriptor(handle_), 0, SEEK_SET) != 0)
+        throw SpillError(folder_, "cannot read the temporary file", errno);
 }
 
 std::size_t SpillFile::Read(char* to, std::size_t size) {
