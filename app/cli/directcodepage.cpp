@@ -99,36 +99,34 @@ std::optional<std::size_t> DirectCodePage::Encode(std::string_view utf8, char* c
     const unsigned char* const end = in + utf8.size();
     char* to = out;
     while (in < end) {
-        // Eight bytes of ASCII at a time: the Latin words and the blanks
-        // between the words of any script.
-        if (end - in >= 8) {
+        const unsigned char lead = *in;
+        if (lead < 0x80) {
+            // ASCII, and often more of it (the Latin words, the blanks
+            // between the words of any script): eight bytes at a time.
             std::uint64_t eight;
-            std::memcpy(&eight, in, 8);
-            if ((eight & 0x8080808080808080u) == 0) {
+            if (end - in >= 8 && (std::memcpy(&eight, in, 8), (eight & 0x8080808080808080u) == 0)) {
                 std::memcpy(to, in, 8);
                 in += 8;
                 to += 8;
-                continue;
+            } else {
+                *to++ = static_cast<char>(lead);
+                ++in;
             }
-        }
-        const unsigned char lead = *in;
-        if (lead < 0x80) {
-            *to++ = static_cast<char>(lead);
-            ++in;
             continue;
         }
-        char32_t c = 0;
-        std::ptrdiff_t length = 0;
-        // Two or three bytes: every character of a single-byte code page is
-        // in the Basic Multilingual Plane. An overlong form, a surrogate and
-        // anything else that is not UTF-8 finds no byte.
-        if (lead >= 0xC2 && lead <= 0xDF && end - in >= 2 && IsContinuation(in[1])) {
-            c = char32_t(lead & 0x1F) << 6 | (in[1] & 0x3F);
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF && end - in >= 3 && IsContinuation(in[1]) && IsContinuation(in[2])) {
+        // Three bytes (Thai and most other scripts above U+07FF) or two:
+        // every character of a single-byte code page is in the Basic
+        // Multilingual Plane. An overlong form, a surrogate and anything
+        // else that is not UTF-8 finds no byte.
+        char32_t c;
+        std::ptrdiff_t length;
+        if ((lead & 0xF0) == 0xE0 && end - in >= 3 && IsContinuation(in[1]) && IsContinuation(in[2])) {
             c = char32_t(lead & 0x0F) << 12 | char32_t(in[1] & 0x3F) << 6 | (in[2] & 0x3F);
             if (c < 0x800) return std::nullopt;
             length = 3;
+        } else if (lead >= 0xC2 && lead <= 0xDF && end - in >= 2 && IsContinuation(in[1])) {
+            c = char32_t(lead & 0x1F) << 6 | (in[1] & 0x3F);
+            length = 2;
         } else {
             return std::nullopt;
         }

@@ -41,10 +41,21 @@ std::size_t FirstLineNotUtf8(std::string_view utf8, std::size_t firstLine) {
     return firstLine;
 }
 
+// In blocks of 64 bytes, each looked at whole (which the compiler
+// vectorises), up to the first that holds a byte above 0x7F: a text in
+// another script rarely has a block without one, and is not read through to
+// its end only to be read again by its conversion.
 bool IsAscii(std::string_view bytes) noexcept {
-    unsigned char any = 0;
-    for (const char c : bytes) any |= static_cast<unsigned char>(c);
-    return any < 0x80;
+    constexpr std::size_t kBlock = 64;
+    const auto anyAbove7F = [](std::string_view block) noexcept {
+        unsigned char any = 0;
+        for (const char c : block) any |= static_cast<unsigned char>(c);
+        return any >= 0x80;
+    };
+    std::size_t at = 0;
+    for (; at + kBlock <= bytes.size(); at += kBlock)
+        if (anyAbove7F(bytes.substr(at, kBlock))) return false;
+    return !anyAbove7F(bytes.substr(at));
 }
 
 // Gives buffer at least size bytes. Its size only grows: the bytes that a
