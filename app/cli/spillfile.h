@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -22,10 +23,9 @@ public:
 
     // Appends bytes. Throws Failure(kInputOutput).
     void Write(std::string_view bytes);
-    // Goes back to the start, to read what was written.
-    void Rewind();
-    // Reads up to size bytes; 0 at the end. Throws Failure(kInputOutput).
-    std::size_t Read(char* to, std::size_t size);
+    // Writes all that was written to out, after what out holds in its
+    // buffer. Throws Failure(kInputOutput) naming standard output.
+    void CopyTo(std::FILE* out);
 
 private:
     std::string folder_;  // for messages

@@ -49,7 +49,7 @@ public:
 
     void Commit() override {
         for (const std::string& block : blocks_) WriteOut(block);
-        if (spill_) CopySpill();
+        if (spill_) spill_->CopyTo(stdout);
         errno = 0;
         if (std::fflush(stdout) != 0) throw WriteError(errno);
     }
@@ -65,15 +65,6 @@ private:
         }
         blocks_.back().append(bytes);
         held_ += bytes.size();
-    }
-
-    void CopySpill() {
-        std::string buffer(std::size_t{1} << 20, '\0');
-        const ScopeGuard wipe([&buffer]() noexcept { WipeString(buffer); });
-        spill_->Rewind();
-        for (std::size_t got = spill_->Read(buffer.data(), buffer.size()); got > 0;
-             got = spill_->Read(buffer.data(), buffer.size()))
-            WriteOut(std::string_view(buffer).substr(0, got));
     }
 
     std::size_t heldBytes_;

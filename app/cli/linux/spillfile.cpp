@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <unistd.h>
 
+#include "cipher/wipe.h"
 #include "cli/failure.h"
 
 namespace varnel::cli {
@@ -21,7 +23,30 @@ Failure SpillError(const std::string& folder, const char* what, int error) {
                    "(standard output): " + std::string(what) + " in " + folder + ": " + std::strerror(error));
 }
 
+Failure WriteError(int error) {
+    return Failure(ExitStatus::kInputOutput, std::string("(standard output): cannot write: ") + std::strerror(error));
+}
+
 int Descriptor(std::intptr_t handle) noexcept { return static_cast<int>(handle); }
+
+// For an output that sendfile does not write to.
+void CopyByReading(int from, int to, const std::string& folder) {
+    std::string buffer(std::size_t{1} << 20, '\0');
+    const ScopeGuard wipe([&buffer]() noexcept { WipeString(buffer); });
+    if (lseek(from, 0, SEEK_SET) != 0) throw SpillError(folder, "cannot read the temporary file", errno);
+    for (;;) {
+        const ssize_t got = read(from, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw SpillError(folder, "cannot read the temporary file", errno);
+        if (got == 0) return;
+        for (std::string_view rest(buffer.data(), static_cast<std::size_t>(got)); !rest.empty();) {
+            const ssize_t written = write(to, rest.data(), rest.size());
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) throw WriteError(written < 0 ? errno : EIO);
+            rest.remove_prefix(static_cast<std::size_t>(written));
+        }
+    }
+}
 
 }  // namespace
 
@@ -43,16 +68,21 @@ void SpillFile::Write(std::string_view bytes) {
     }
 }
 
-void SpillFile::Rewind() {
-    if (lseek(Descriptor(handle_), 0, SEEK_SET) != 0)
-        throw SpillError(folder_, "cannot read the temporary file", errno);
-}
-
-std::size_t SpillFile::Read(char* to, std::size_t size) {
-    for (;;) {
-        const ssize_t got = read(Descriptor(handle_), to, size);
-        if (got >= 0) return static_cast<std::size_t>(got);
-        if (errno != EINTR) throw SpillError(folder_, "cannot read the temporary file", errno);
+void SpillFile::CopyTo(std::FILE* out) {
+    errno = 0;
+    if (std::fflush(out) != 0) throw WriteError(errno);
+    const int to = fileno(out);
+    const off_t size = lseek(Descriptor(handle_), 0, SEEK_END);
+    if (size < 0) throw SpillError(folder_, "cannot read the temporary file", errno);
+    // The kernel copies from file to file or pipe without the bytes passing
+    // through this process.
+    off_t at = 0;
+    while (at < size) {
+        const ssize_t sent = sendfile(to, Descriptor(handle_), &at, static_cast<std::size_t>(size - at));
+        if (sent > 0 || (sent < 0 && errno == EINTR)) continue;
+        if (sent < 0 && (errno == EINVAL || errno == ENOSYS) && at == 0)
+            return CopyByReading(Descriptor(handle_), to, folder_);
+        throw WriteError(sent < 0 ? errno : EIO);
     }
 }
 

@@ -3,7 +3,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
+#include "cipher/wipe.h"
 #include "cli/failure.h"
 
 namespace varnel::cli {
@@ -77,16 +80,21 @@ void SpillFile::Write(std::string_view bytes) {
     }
 }
 
-void SpillFile::Rewind() {
+void SpillFile::CopyTo(std::FILE* out) {
     if (SetFilePointerEx(Handle(handle_), LARGE_INTEGER{}, nullptr, FILE_BEGIN) == 0)
         throw SpillError(folder_, "cannot read the temporary file", GetLastError());
-}
-
-std::size_t SpillFile::Read(char* to, std::size_t size) {
-    DWORD got = 0;
-    if (!ReadFile(Handle(handle_), to, static_cast<DWORD>(std::min(size, kMostAtOnce)), &got, nullptr))
-        throw SpillError(folder_, "cannot read the temporary file", GetLastError());
-    return got;
+    std::string buffer(std::size_t{1} << 20, '\0');
+    const ScopeGuard wipe([&buffer]() noexcept { WipeString(buffer); });
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(Handle(handle_), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr))
+            throw SpillError(folder_, "cannot read the temporary file", GetLastError());
+        if (got == 0) return;
+        errno = 0;
+        if (std::fwrite(buffer.data(), 1, got, out) != got)
+            throw Failure(ExitStatus::kInputOutput,
+                          std::string("(standard output): cannot write: ") + std::strerror(errno));
+    }
 }
 
 }  // namespace varnel::cli
