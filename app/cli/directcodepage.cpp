@@ -1,5 +1,6 @@
 #include "cli/directcodepage.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "cli/unicode.h"
@@ -35,22 +36,39 @@ std::unique_ptr<DirectCodePage> DirectCodePage::Make(const app::CodePage& codePa
 // Each byte's character from the decoder, and back through the code page:
 // a character goes into the table of bytes only when the code page turns it
 // into that byte again. U+FEFF stays out, as UTF-8 converters treat it at the
-// start of a text in their own ways; a piece that holds it goes the platform's
-// way.
+// start of a text in their own ways, and so does U+FFFD, which stands for the
+// bytes that are no character: a piece that holds either goes the platform's
+// way. The converters are asked once for all 256 bytes (each call may set a
+// converter up, which for 256 calls took longer than a short command).
 bool DirectCodePage::Build(const app::CodePage& codePage, CodePageDecoder& decoder) {
-    bytes_.fill(kNoByte);
-    std::string encoded;
+    std::string all(256, '\0');
+    for (unsigned byte = 0; byte < 256; ++byte) all[byte] = static_cast<char>(byte);
+    std::u16string wide;
+    decoder.Decode(all, wide);
+    if (wide.size() != all.size()) return false;  // not one character for each byte
+    std::u16string characters;
+    std::string theirBytes;
     for (unsigned byte = 0; byte < 256; ++byte) {
-        const std::string one(1, static_cast<char>(byte));
-        std::u16string wide;
-        decoder.Decode(one, wide);
         std::string utf8;
-        AppendUtf8(wide, utf8);
+        AppendUtf8(std::u16string_view(wide).substr(byte, 1), utf8);
         if (utf8.empty() || utf8.size() > 3) return false;
         std::memcpy(utf8_[byte].data(), utf8.data(), utf8.size());
         utf8_[byte][3] = static_cast<char>(utf8.size());
-        if (wide.size() != 1 || IsSurrogate(wide[0]) || wide[0] == u'\uFEFF') continue;
-        if (!codePage.Encode(wide, encoded) && encoded == one) bytes_[wide[0]] = static_cast<std::uint16_t>(byte);
+        const char16_t c = wide[byte];
+        if (IsSurrogate(c) || c == u'\uFEFF' || c == u'\uFFFD') continue;
+        characters += c;
+        theirBytes += static_cast<char>(byte);
+    }
+    bytes_.fill(kNoByte);
+    std::string encoded;
+    if (!codePage.Encode(characters, encoded) && encoded == theirBytes) {
+        for (std::size_t i = 0; i < characters.size(); ++i)
+            bytes_[characters[i]] = static_cast<unsigned char>(theirBytes[i]);
+    } else {
+        // Some character does not come back as its byte: each on its own.
+        for (std::size_t i = 0; i < characters.size(); ++i)
+            if (!codePage.Encode(characters.substr(i, 1), encoded) && encoded == theirBytes.substr(i, 1))
+                bytes_[characters[i]] = static_cast<unsigned char>(theirBytes[i]);
     }
     // ASCII is the same bytes in UTF-8 and the code page: the command takes
     // an ASCII piece as it is.
@@ -59,39 +77,47 @@ bool DirectCodePage::Build(const app::CodePage& codePage, CodePageDecoder& decod
     return DecodesByteByByte(decoder) && EncodesCharacterByCharacter(codePage);
 }
 
-// Every pair of bytes in one text, decoded at once, gives what the table
-// gives byte by byte: the decoder composes no character of two bytes.
+// Every pair of bytes, decoded together, gives what the table gives byte by
+// byte: the decoder composes no character of two bytes. The pairs go
+// through kPairRows first bytes at a time, in texts of a few kilobytes: the
+// fresh memory of one text of all pairs cost more than the conversions.
 bool DirectCodePage::DecodesByteByByte(CodePageDecoder& decoder) const {
-    std::string pairs;
-    pairs.reserve(2 * 256 * 256);
-    for (unsigned first = 0; first < 256; ++first)
-        for (unsigned second = 0; second < 256; ++second) {
-            pairs += static_cast<char>(first);
-            pairs += static_cast<char>(second);
-        }
-    std::string direct(DecodedRoom(pairs.size()), '\0');
-    direct.resize(Decode(pairs, direct.data()));
-    return PlatformUtf8(decoder, pairs) == direct;
+    std::string pairs, direct;
+    for (unsigned row = 0; row < 256; row += kPairRows) {
+        pairs.clear();
+        for (unsigned first = row; first < row + kPairRows; ++first)
+            for (unsigned second = 0; second < 256; ++second) {
+                pairs += static_cast<char>(first);
+                pairs += static_cast<char>(second);
+            }
+        direct.resize(DecodedRoom(pairs.size()));
+        direct.resize(Decode(pairs, direct.data()));
+        if (PlatformUtf8(decoder, pairs) != direct) return false;
+    }
+    return true;
 }
 
-// Every pair of the table's characters in one text, encoded at once, gives
-// what the table gives character by character.
+// Every pair of the table's characters, encoded together, gives what the
+// table gives character by character.
 bool DirectCodePage::EncodesCharacterByCharacter(const app::CodePage& codePage) const {
     std::u16string characters;
-    std::string expected;
     for (std::size_t c = 0; c < bytes_.size(); ++c)
         if (bytes_[c] != kNoByte) characters += static_cast<char16_t>(c);
     std::u16string pairs;
-    pairs.reserve(2 * characters.size() * characters.size());
-    for (const char16_t first : characters)
-        for (const char16_t second : characters) {
-            pairs += first;
-            pairs += second;
-            expected += static_cast<char>(bytes_[first]);
-            expected += static_cast<char>(bytes_[second]);
-        }
-    std::string encoded;
-    return !codePage.Encode(pairs, encoded) && encoded == expected;
+    std::string expected, encoded;
+    for (std::size_t row = 0; row < characters.size(); row += kPairRows) {
+        pairs.clear();
+        expected.clear();
+        for (std::size_t first = row; first < std::min(row + kPairRows, characters.size()); ++first)
+            for (const char16_t second : characters) {
+                pairs += characters[first];
+                pairs += second;
+                expected += static_cast<char>(bytes_[characters[first]]);
+                expected += static_cast<char>(bytes_[second]);
+            }
+        if (codePage.Encode(pairs, encoded) || encoded != expected) return false;
+    }
+    return true;
 }
 
 std::optional<std::size_t> DirectCodePage::Encode(std::string_view utf8, char* const out) const noexcept {

@@ -45,6 +45,7 @@ private:
     bool EncodesCharacterByCharacter(const app::CodePage& codePage) const;
 
     static constexpr std::uint16_t kNoByte = 0xFFFF;
+    static constexpr unsigned kPairRows = 32;
     // A character of the Basic Multilingual Plane to its byte, or kNoByte.
     std::array<std::uint16_t, 0x10000> bytes_{};
     // A byte to its UTF-8: up to three bytes, then their number. Decode

@@ -55,13 +55,16 @@ public:
     }
 
 private:
+    static constexpr std::size_t kFirstBlockBytes = std::size_t{64} << 10;
     static constexpr std::size_t kBlockBytes = std::size_t{8} << 20;
 
     void Hold(std::string_view bytes) {
         if (bytes.empty()) return;
         if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < bytes.size()) {
             blocks_.emplace_back();
-            blocks_.back().reserve(std::max(bytes.size(), kBlockBytes));
+            // As large as what is held so far, up to kBlockBytes: a short
+            // output takes (and wipes) little more memory than its own.
+            blocks_.back().reserve(std::max(bytes.size(), std::clamp(held_, kFirstBlockBytes, kBlockBytes)));
         }
         blocks_.back().append(bytes);
         held_ += bytes.size();
