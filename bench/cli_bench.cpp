@@ -18,12 +18,22 @@
 // the size of its input file as peak_ratio. Every output file is checked
 // against the expected text after its run, outside the timing.
 //
-// After the run a summary prints, for every Cli row, its wall and processor
-// time over the engine's on the same text and command (target 1.5) and its
-// peak over its input's size (target 3).
+//   Peer/<command>/mixed             openssl enc -bf-cbc, as a child, on the
+//                                    mixed text's code page bytes as one
+//                                    binary file (decrypt: on its own
+//                                    ciphertext of them), to a file
+//   Large/<command>/mixed/<output>   with --large: varnel-cli on 300 MB of
+//                                    the mixed text, for its peak memory
+//                                    ("file" and "stdout-file")
 //
-//   cli_bench [--benchmark options]; VARNEL_BENCH_DIR chooses where the
-//   text files go (default: the system's temporary folder).
+// After the run a summary prints, for every Cli row, its wall and processor
+// time over the engine's on the same text and command (target 1.3) and its
+// peak over its input's size (target 3); varnel-cli's "-o" processor time
+// over openssl's (targets: decrypt 0.5, encrypt 1.3); and the Large rows'
+// peaks (target: below 64 MB).
+//
+//   cli_bench [--large] [--benchmark options]; VARNEL_BENCH_DIR chooses
+//   where the text files go (default: the system's temporary folder).
 
 #include <benchmark/benchmark.h>
 
@@ -69,8 +79,16 @@ constexpr std::size_t kTextBytes = 100'000'000;
 constexpr std::size_t kLineLength = 60;
 constexpr std::size_t kPoolLines = 4096;  // distinct lines, repeated to the size
 constexpr std::string_view kKey = "a key of the bench";
-constexpr double kTimeTarget = 1.5;
+constexpr std::size_t kLargeTextBytes = 300'000'000;
+constexpr double kTimeTarget = 1.3;
 constexpr double kMemoryTarget = 3.0;
+constexpr double kLargePeakTarget = 64e6;
+// varnel-cli's "-o" processor time over openssl's on the same cipher work.
+constexpr double kPeerDecryptTarget = 0.5;
+constexpr double kPeerEncryptTarget = 1.3;
+// openssl's key and IV (its Blowfish takes 16 bytes of key): any will do.
+constexpr const char* kPeerKeyHex = "61206b6579206f66207468652062656e";
+constexpr const char* kPeerIvHex = "506c756d20476172";
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -114,6 +132,7 @@ std::vector<QString> MixedLines(std::size_t count, std::size_t length) {
 struct BenchText {
     fs::path plainFile;
     fs::path cipherFile;
+    fs::path codePageFile;     // codePageText, for openssl
     std::string codePageText;  // the lines in code page 874, "\n" after each
     std::string cipherText;
     std::size_t plainBytes = 0;
@@ -139,6 +158,8 @@ BenchText MakeText(const fs::path& folder, const std::string& name, const std::v
     text.plainFile = folder / (name + ".txt");
     text.cipherFile = folder / (name + ".enc");
     WriteFile(text.plainFile, plain);
+    text.codePageFile = folder / (name + ".cp874");
+    WriteFile(text.codePageFile, text.codePageText);
     TBlowfish cipher;
     app::CommandChain chain(cipher, app::CommandKind::Encrypt, kKey, codePage);
     chain.Convert(text.codePageText, text.cipherText);
@@ -256,10 +277,11 @@ public:
     Launcher(const Launcher&) = delete;
     Launcher& operator=(const Launcher&) = delete;
 
-    // Runs varnel-cli with arguments, standard input on /dev/null, output and
-    // errors on the given files.
-    CliRun Run(const std::vector<std::string>& arguments, const fs::path& stdoutPath, const fs::path& stderrPath) {
-        std::string request = stdoutPath.string() + '\0' + stderrPath.string() + '\0';
+    // Runs program (a path, or a name looked for on PATH) with arguments,
+    // standard input on /dev/null, output and errors on the given files.
+    CliRun Run(const std::string& program, const std::vector<std::string>& arguments, const fs::path& stdoutPath,
+               const fs::path& stderrPath) {
+        std::string request = program + '\0' + stdoutPath.string() + '\0' + stderrPath.string() + '\0';
         for (const std::string& argument : arguments) request += argument + '\0';
         const auto size = static_cast<std::uint32_t>(request.size());
         CliRun run;
@@ -292,7 +314,7 @@ private:
             std::vector<char*> fields;
             for (std::size_t at = 0; at < request.size(); at = request.find('\0', at) + 1)
                 fields.push_back(request.data() + at);
-            const CliRun run = Spawn(fields[0], fields[1], {fields.begin() + 2, fields.end()});
+            const CliRun run = Spawn(fields[0], fields[1], fields[2], {fields.begin() + 3, fields.end()});
             if (!WriteAll(replies, &run, sizeof run)) break;
         }
         _exit(0);
@@ -302,8 +324,8 @@ private:
         return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
     }
 
-    static CliRun Spawn(const char* stdoutPath, const char* stderrPath, std::vector<char*> arguments) {
-        std::vector<char*> argv{const_cast<char*>(VARNEL_CLI_PATH)};
+    static CliRun Spawn(char* program, const char* stdoutPath, const char* stderrPath, std::vector<char*> arguments) {
+        std::vector<char*> argv{program};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
@@ -314,7 +336,7 @@ private:
         CliRun run;
         const auto start = Clock::now();
         pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, VARNEL_CLI_PATH, &actions, nullptr, argv.data(), environ);
+        const int spawned = posix_spawnp(&pid, program, &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         int status = 0;
         rusage usage{};
@@ -350,7 +372,7 @@ void Cli(benchmark::State& state, app::CommandKind kind, const std::string& name
     for (auto _ : state) {
         std::error_code ignored;
         fs::remove(output, ignored);
-        const CliRun run = theLauncher->Run(arguments, stdoutPath, texts.folder / "stderr");
+        const CliRun run = theLauncher->Run(VARNEL_CLI_PATH, arguments, stdoutPath, texts.folder / "stderr");
         if (run.status != 0) {
             state.SkipWithError(("varnel-cli failed: " + ReadFile(texts.folder / "stderr")).c_str());
             return;
@@ -368,6 +390,131 @@ void Cli(benchmark::State& state, app::CommandKind kind, const std::string& name
     state.counters["peak_ratio"] = static_cast<double>(peak) / static_cast<double>(fs::file_size(input));
 }
 
+std::vector<std::string> PeerArguments(bool encrypt, const fs::path& input, const fs::path& output) {
+    return {"enc",          encrypt ? "-e" : "-d", "-bf-cbc", "-provider", "legacy", "-provider",    "default",
+            "-K",           kPeerKeyHex,           "-iv",     kPeerIvHex,  "-in",    input.string(), "-out",
+            output.string()};
+}
+
+// openssl on the text's code page bytes; its encryption writes the
+// ciphertext that its decryption reads (made first if that row runs alone).
+void Peer(benchmark::State& state, app::CommandKind kind, const std::string& name) {
+    const Texts& texts = TheTexts();
+    const BenchText& text = texts.texts.at(name);
+    const bool encrypt = kind == app::CommandKind::Encrypt;
+    const fs::path cipherFile = texts.folder / (name + ".bf");
+    const fs::path stderrPath = texts.folder / "stderr";
+    if (!encrypt && !fs::exists(cipherFile) &&
+        theLauncher->Run("openssl", PeerArguments(true, text.codePageFile, cipherFile), "/dev/null", stderrPath)
+                .status != 0) {
+        state.SkipWithError(("openssl failed: " + ReadFile(stderrPath)).c_str());
+        return;
+    }
+    const fs::path input = encrypt ? text.codePageFile : cipherFile;
+    const fs::path output = encrypt ? cipherFile : texts.folder / "out";
+    benchmark::DoNotOptimize(ReadFile(input).size());  // in the page cache
+    double cpuSeconds = 0;
+    for (auto _ : state) {
+        const CliRun run = theLauncher->Run("openssl", PeerArguments(encrypt, input, output), "/dev/null", stderrPath);
+        if (run.status != 0) {
+            state.SkipWithError(("openssl failed: " + ReadFile(stderrPath)).c_str());
+            return;
+        }
+        state.SetIterationTime(run.seconds);
+        cpuSeconds += run.cpuSeconds;
+    }
+    if (!encrypt && ReadFile(output) != text.codePageText) state.SkipWithError("openssl's result differs");
+    state.counters["cpu_ms"] = benchmark::Counter(1e3 * cpuSeconds, benchmark::Counter::kAvgIterations);
+}
+
+// The mixed text at kLargeTextBytes and its ciphertext, written piece by
+// piece (the bench need not hold them), made only when a Large row runs.
+struct LargeText {
+    fs::path plainFile;
+    fs::path cipherFile;
+};
+
+LargeText MakeLargeText(const fs::path& folder) {
+    const app::QtCodePage codePage(874);
+    const std::vector<QString> pool = MixedLines(kPoolLines, kLineLength);
+    LargeText text{folder / "large.txt", folder / "large.enc"};
+    std::ofstream plain(text.plainFile, std::ios::binary), cipher(text.cipherFile, std::ios::binary);
+    TBlowfish blowfish;
+    app::CommandChain chain(blowfish, app::CommandKind::Encrypt, kKey, codePage);
+    std::string utf8, bytes, encrypted;
+    for (std::size_t written = 0, i = 0; written < kLargeTextBytes;) {
+        utf8.clear();
+        bytes.clear();
+        for (; utf8.size() < (1u << 20); ++i) {
+            const QString& line = pool[i % pool.size()];
+            utf8 += line.toStdString() + '\n';
+            std::string lineBytes;
+            const std::u16string wide(reinterpret_cast<const char16_t*>(line.utf16()),
+                                      static_cast<std::size_t>(line.size()));
+            if (codePage.Encode(wide, lineBytes)) throw std::logic_error("a bench line outside the code page");
+            bytes += lineBytes + '\n';
+        }
+        encrypted.clear();
+        chain.Convert(bytes, encrypted);
+        plain.write(utf8.data(), static_cast<std::streamsize>(utf8.size()));
+        cipher.write(encrypted.data(), static_cast<std::streamsize>(encrypted.size()));
+        written += utf8.size();
+    }
+    if (!plain.flush() || !cipher.flush()) throw std::runtime_error("cannot write the large text");
+    return text;
+}
+
+const LargeText& TheLargeText() {
+    static const LargeText text = MakeLargeText(TheTexts().folder);
+    return text;
+}
+
+bool SameFiles(const fs::path& a, const fs::path& b) {
+    std::ifstream first(a, std::ios::binary), second(b, std::ios::binary);
+    std::string one(1 << 20, '\0'), other(1 << 20, '\0');
+    for (;;) {
+        first.read(one.data(), static_cast<std::streamsize>(one.size()));
+        second.read(other.data(), static_cast<std::streamsize>(other.size()));
+        if (first.gcount() != second.gcount() || one.compare(0, static_cast<std::size_t>(first.gcount()), other, 0,
+                                                             static_cast<std::size_t>(second.gcount())) != 0)
+            return false;
+        if (first.gcount() == 0) return true;
+    }
+}
+
+// varnel-cli on the large text, for its peak memory.
+void Large(benchmark::State& state, app::CommandKind kind, Destination destination) {
+    const Texts& texts = TheTexts();
+    const LargeText& text = TheLargeText();
+    const bool encrypt = kind == app::CommandKind::Encrypt;
+    const fs::path input = encrypt ? text.plainFile : text.cipherFile;
+    const fs::path output = texts.folder / "out";
+    std::vector<std::string> arguments = {encrypt ? "encrypt" : "decrypt", "--key-file", texts.keyFile.string()};
+    if (destination == Destination::File) arguments.insert(arguments.end(), {"-o", output.string()});
+    arguments.push_back(input.string());
+    long peak = 0;
+    double cpuSeconds = 0;
+    for (auto _ : state) {
+        std::error_code ignored;
+        fs::remove(output, ignored);
+        const CliRun run = theLauncher->Run(VARNEL_CLI_PATH, arguments,
+                                            destination == Destination::File ? fs::path("/dev/null") : output,
+                                            texts.folder / "stderr");
+        if (run.status != 0) {
+            state.SkipWithError(("varnel-cli failed: " + ReadFile(texts.folder / "stderr")).c_str());
+            return;
+        }
+        state.SetIterationTime(run.seconds);
+        peak = std::max(peak, run.peakBytes);
+        cpuSeconds += run.cpuSeconds;
+    }
+    if (!SameFiles(output, encrypt ? text.cipherFile : text.plainFile))
+        state.SkipWithError("varnel-cli's output differs from the expected text");
+    state.counters["cpu_ms"] = benchmark::Counter(1e3 * cpuSeconds, benchmark::Counter::kAvgIterations);
+    state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
+    state.counters["input_MB"] = static_cast<double>(fs::file_size(input)) / 1e6;
+}
+
 // The console output, then each Cli row's median time over its engine's and
 // its peak over its input.
 class CliSummary : public benchmark::ConsoleReporter {
@@ -382,6 +529,8 @@ public:
                 cpuTimes_[name].push_back(cpu->second.value);
             if (const auto peak = run.counters.find("peak_ratio"); peak != run.counters.end())
                 peaks_[name] = std::max(peaks_[name], peak->second.value);
+            if (const auto peak = run.counters.find("peak_MB"); peak != run.counters.end())
+                peakBytes_[name] = std::max(peakBytes_[name], peak->second.value * 1e6);
         }
     }
     void Finalize() override {
@@ -400,6 +549,21 @@ public:
                         Verdict(ratio <= kTimeTarget), cpuRatio, Verdict(cpuRatio <= kTimeTarget), peak,
                         Verdict(peak <= kMemoryTarget));
         }
+        std::printf("\nvarnel-cli -o over openssl enc -bf-cbc, processor time\n");
+        for (const auto& [name, cpuTimes] : cpuTimes_) {
+            if (name.rfind("Peer/", 0) != 0) continue;
+            // "Peer/<command>/<text>" against "Cli/<command>/<text>/file".
+            const std::string cli = "Cli" + name.substr(4) + "/file";
+            if (!cpuTimes_.count(cli)) continue;
+            const double ratio = Median(cpuTimes_.at(cli)) / Median(cpuTimes);
+            const double target = name.find("/decrypt/") != std::string::npos ? kPeerDecryptTarget : kPeerEncryptTarget;
+            std::printf("  %-30s %5.2fx (target %.1fx) %s\n", cli.c_str(), ratio, target, Verdict(ratio <= target));
+        }
+        for (const auto& [name, peak] : peakBytes_) {
+            if (name.rfind("Large/", 0) != 0) continue;
+            std::printf("  %-30s peak %5.1f MB (target below %.0f MB) %s\n", name.c_str(), peak / 1e6,
+                        kLargePeakTarget / 1e6, Verdict(peak < kLargePeakTarget));
+        }
     }
 
 private:
@@ -411,9 +575,10 @@ private:
     std::map<std::string, std::vector<double>> times_;
     std::map<std::string, std::vector<double>> cpuTimes_;
     std::map<std::string, double> peaks_;
+    std::map<std::string, double> peakBytes_;
 };
 
-void Register() {
+void Register(bool large) {
     using app::CommandKind;
     const std::pair<const char*, CommandKind> commands[] = {{"encrypt", CommandKind::Encrypt},
                                                             {"decrypt", CommandKind::Decrypt}};
@@ -432,8 +597,22 @@ void Register() {
                     ->UseManualTime()
                     ->Iterations(1)
                     ->Unit(benchmark::kMillisecond);
+            if (text == "mixed")
+                benchmark::RegisterBenchmark(("Peer/" + std::string(command) + "/" + text).c_str(), Peer, kind, text)
+                    ->UseManualTime()
+                    ->Iterations(1)
+                    ->Unit(benchmark::kMillisecond);
         }
     }
+    if (!large) return;
+    for (const auto& [command, kind] : commands)
+        for (const auto& [destinationName, destination] : destinations)
+            if (destination != Destination::Null)
+                benchmark::RegisterBenchmark(("Large/" + std::string(command) + "/mixed/" + destinationName).c_str(),
+                                             Large, kind, destination)
+                    ->UseManualTime()
+                    ->Iterations(1)
+                    ->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace
@@ -442,9 +621,14 @@ void Register() {
 int main(int argc, char** argv) {
     varnel::bench::Launcher launcher;  // first, while the process is small
     varnel::bench::theLauncher = &launcher;
+    // --large adds the rows on 300 MB, which take most of a minute more.
+    const auto largeFlag =
+        std::remove_if(argv + 1, argv + argc, [](const char* a) { return std::string_view(a) == "--large"; });
+    const bool large = largeFlag != argv + argc;
+    argc = static_cast<int>(largeFlag - argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    varnel::bench::Register();
+    varnel::bench::Register(large);
     varnel::bench::CliSummary reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -93,7 +93,11 @@ void DecodeBase64To(std::string_view text, std::string& out) {
     // holds plaintext on its way to ciphertext: what it gives up to grow is
     // wiped.
     ResizeWiped(out, DecodedBase64Length(text.size()));
-    auto* dst = reinterpret_cast<unsigned char*>(out.data());
+    DecodeBase64To(text, out.data());
+}
+
+void DecodeBase64To(std::string_view text, char* out) {
+    auto* dst = reinterpret_cast<unsigned char*>(out);
     const char* src = text.data();
     std::size_t m = text.size();
     for (; m >= 4; m -= 4, src += 4, dst += 3) {

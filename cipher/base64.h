@@ -31,5 +31,9 @@ void EncodeBase64To(std::string_view bytes, char* out) noexcept;
 // Replaces out's contents by the decoded bytes. Throws EConvertError, leaving
 // out with unspecified (non-secret) contents.
 void DecodeBase64To(std::string_view text, std::string& out);
+// Writes the DecodedBase64Length(text.size()) bytes of text to out, for a
+// caller that decodes many texts into one buffer. Throws EConvertError,
+// leaving out partly written (non-secret contents).
+void DecodeBase64To(std::string_view text, char* out);
 
 }  // namespace varnel

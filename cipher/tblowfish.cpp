@@ -248,22 +248,35 @@ bool TBlowfish::DecryptStringChecked(std::string_view input, std::string& output
     StoreBigEndian(FIV.data(), chain.l);
     StoreBigEndian(FIV.data() + 4, chain.r);
 
-    // Remove the padding that the final byte announces; a final byte outside
-    // 1..8 (a wrong key, say) removes just itself.
-    const auto pad = static_cast<std::uint8_t>(dest.back());
-    const bool padInRange = pad >= 1 && pad <= 8;
-    const std::size_t cut = padInRange ? pad : 1;
-    const bool wellFormed =
-        padInRange && dest.find_first_not_of(static_cast<char>(pad), dest.size() - cut) == std::string::npos;
-    SecureWipe(dest.data() + dest.size() - cut, cut);
-    dest.resize(dest.size() - cut);
+    // Remove the padding that the final byte announces.
+    const TPadding padding = FindPadding(dest);
+    SecureWipe(dest.data() + dest.size() - padding.length, padding.length);
+    dest.resize(dest.size() - padding.length);
     if (&dest == &aside) {
         // The output held the ciphertext, and beyond its end perhaps the
         // caller's earlier, longer plaintext.
         WipeString(output);
         output = std::move(aside);
     }
-    return wellFormed;
+    return padding.wellFormed;
+}
+
+void TBlowfish::DecryptBlocksInPlace(char* data, std::size_t size) {
+    CheckKeys();
+    if (size % 8 != 0) throw EInputError(messages::kPartialBlock);
+    auto* bytes = reinterpret_cast<std::uint8_t*>(data);
+    Chain chain{LoadBigEndian(FIV.data()), LoadBigEndian(FIV.data() + 4)};
+    DecryptBlocks(chain, bytes, bytes, size / 8);
+    StoreBigEndian(FIV.data(), chain.l);
+    StoreBigEndian(FIV.data() + 4, chain.r);
+}
+
+TPadding FindPadding(std::string_view decrypted) noexcept {
+    const auto pad = static_cast<std::uint8_t>(decrypted.back());
+    const bool padInRange = pad >= 1 && pad <= 8;
+    const std::size_t length = padInRange ? pad : 1;
+    return {length, padInRange && decrypted.find_first_not_of(static_cast<char>(pad), decrypted.size() - length) ==
+                                      std::string_view::npos};
 }
 
 // The chaining modes over whole blocks. Each block is read before its output

@@ -25,6 +25,16 @@ enum class TStringMode : std::uint8_t {
     smNormal,  // ciphertext as raw bytes
 };
 
+// The padding at the end of a decrypted string: its final byte v announces v
+// bytes (1..8), all equal to v when well-formed. A final byte outside 1..8
+// (a wrong key, say) is taken as one byte of padding, not well-formed.
+struct TPadding {
+    std::size_t length;
+    bool wellFormed;
+};
+// decrypted holds at least one block.
+TPadding FindPadding(std::string_view decrypted) noexcept;
+
 class TBlowfish {
 public:
     TBlowfish();
@@ -51,6 +61,12 @@ public:
     // a final byte v in 1..8 and the last v bytes all equal to v. Padding that
     // is not well-formed is the usual sign of a wrong key or damaged text.
     bool DecryptStringChecked(std::string_view input, std::string& output);
+    // Deciphers whole blocks in place, continuing the chain, with neither
+    // the text code nor the padding: the ciphertexts of strings encrypted one
+    // after another, decoded into one buffer, go through in one call, their
+    // independent blocks interleaved as in one long string. Throws EKeyError,
+    // or EInputError when size is not a whole number of blocks.
+    void DecryptBlocksInPlace(char* data, std::size_t size);
     // Wipes the key schedule; key and IV must be set again.
     void Burn() noexcept;
 

@@ -9,16 +9,33 @@
 // Since no character of UTF-8 spans a line break, converting piece by piece
 // must give exactly what converting the whole input gives, and fail exactly
 // when that fails.
+//
+// The fast ways of the command are checked against the ways they replace:
+// - the direct conversion of each single-byte code page, the input taken as
+//   UTF-8 (whatever it converts gives the bytes that the platform's way
+//   gives) and as bytes of the code page (the same UTF-8 as the decoder's);
+// - the batched decryption (CommandChain::DecryptPiece) against Convert line
+//   by line, on the input's pieces taken as ciphertext (mostly errors) and on
+//   the ciphertext of the input's pieces: the same text, errors, suspect line
+//   and chain.
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
+#include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cipher/blowfish.h"
+#include "cli/codepages.h"
+#include "cli/directcodepage.h"
 #include "cli/files.h"
 #include "cli/unicode.h"
+#include "commands/codepages.h"
+#include "commands/commands.h"
 #include "fuzz/fuzz_check.h"
 
 namespace {
@@ -79,6 +96,97 @@ void CheckConversion(std::string_view input, const std::vector<std::string>& pie
     if (wholeConverts) VARNEL_FUZZ_CHECK(joined == whole);
 }
 
+// A single-byte code page with its decoder and its direct conversion, made
+// once: the direct conversion's tables take a while to build and check.
+struct DirectCase {
+    std::unique_ptr<app::CodePage> codePage;
+    std::unique_ptr<cli::CodePageDecoder> decoder;
+    std::unique_ptr<cli::DirectCodePage> direct;
+};
+
+const std::vector<DirectCase>& DirectCases() {
+    static const std::vector<DirectCase> cases = [] {
+        std::vector<DirectCase> made;
+        for (const app::CodePageInfo& info : app::kOfferedCodePages) {
+            if (info.number == app::kUtf8CodePage) continue;
+            DirectCase c;
+            c.codePage = cli::OpenCodePage(std::to_string(info.number));
+            c.decoder = cli::OpenCodePageDecoder(*c.codePage);
+            c.direct = cli::DirectCodePage::Make(*c.codePage, *c.decoder);
+            VARNEL_FUZZ_CHECK(c.direct != nullptr);
+            made.push_back(std::move(c));
+        }
+        return made;
+    }();
+    return cases;
+}
+
+void CheckDirectConversion(std::string_view input) {
+    for (const DirectCase& c : DirectCases()) {
+        std::string direct(input.size(), '\0'), platform;
+        if (const auto length = c.direct->Encode(input, direct.data())) {
+            direct.resize(*length);
+            std::u16string wide;
+            VARNEL_FUZZ_CHECK(cli::Utf8ToUtf16(input, wide));
+            VARNEL_FUZZ_CHECK(!c.codePage->Encode(wide, platform));
+            VARNEL_FUZZ_CHECK(direct == platform);
+        }
+        std::string decoded(cli::DirectCodePage::DecodedRoom(input.size()), '\0');
+        decoded.resize(c.direct->Decode(input, decoded.data()));
+        std::u16string wide;
+        c.decoder->Decode(input, wide);
+        std::string expected;
+        cli::AppendUtf8(wide, expected);
+        VARNEL_FUZZ_CHECK(decoded == expected);
+    }
+}
+
+// What decrypting pieces one way gave.
+struct DecryptRun {
+    std::string text;
+    std::optional<std::string> error;  // "line:character:code point: message"
+    std::size_t suspect = 0;
+    std::size_t lines = 0;
+    std::array<std::uint8_t, 8> chain{};
+    bool operator==(const DecryptRun&) const = default;
+};
+
+constexpr std::string_view kKey = "fuzz key";
+
+DecryptRun Decrypt(const app::CodePage& codePage, const std::vector<std::string>& pieces, bool batched) {
+    TBlowfish cipher;
+    app::CommandChain chain(cipher, app::CommandKind::Decrypt, kKey, codePage);
+    DecryptRun run;
+    try {
+        for (const std::string& piece : pieces) {
+            if (batched)
+                chain.DecryptPiece(piece, run.text);
+            else
+                chain.Convert(piece, run.text);
+        }
+    } catch (const app::CommandError& e) {
+        run.error = std::to_string(e.line()) + ":" + std::to_string(e.character()) + ":" +
+                    std::to_string(e.codePoint()) + ": " + e.what();
+    }
+    run.suspect = chain.suspectLine();
+    run.lines = chain.lines();
+    run.chain = cipher.FeedbackRegister();
+    return run;
+}
+
+void CheckBatchedDecryption(const std::vector<std::string>& pieces) {
+    const app::CodePage& codePage = *DirectCases().front().codePage;
+    VARNEL_FUZZ_CHECK(Decrypt(codePage, pieces, true) == Decrypt(codePage, pieces, false));
+    // The same lines as ciphertext, in the same pieces.
+    TBlowfish cipher;
+    app::CommandChain chain(cipher, app::CommandKind::Encrypt, kKey, codePage);
+    std::vector<std::string> encrypted;
+    for (const std::string& piece : pieces) chain.Convert(piece, encrypted.emplace_back());
+    const DecryptRun batched = Decrypt(codePage, encrypted, true);
+    VARNEL_FUZZ_CHECK(batched == Decrypt(codePage, encrypted, false));
+    VARNEL_FUZZ_CHECK(!batched.error);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -88,5 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string> pieces = ReadPieces(input, pieceBytes);
     CheckPieces(input, pieces);
     CheckConversion(input, pieces);
+    CheckDirectConversion(input);
+    CheckBatchedDecryption(pieces);
     return 0;
 }

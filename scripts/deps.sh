@@ -22,11 +22,12 @@ declare -A group=(
     qt6-base-dev qt6-qpa-plugins libxcb1-dev
     fonts-liberation fonts-tlwg-loma-otf
     libcli11-dev scdoc"
-  # GoogleTest, Google Benchmark, the reference peers (OpenSSL, libgcrypt),
-  # valgrind, a real X server with the tools that drive the window and
-  # take its picture, and Python for varnel-cli's tests
+  # GoogleTest, Google Benchmark, the reference peers (OpenSSL, libgcrypt,
+  # and the openssl command beside varnel-cli in cli_bench), valgrind, a real
+  # X server with the tools that drive the window and take its picture, and
+  # Python for varnel-cli's tests
   [test]="pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev python3
-    libssl-dev libgcrypt20-dev valgrind
+    libssl-dev openssl libgcrypt20-dev valgrind
     xvfb xdotool xclip x11-apps imagemagick"
   # clang with libFuzzer and the sanitizer runtimes; the targets' reference
   # model is the tests' own, on libgcrypt

@@ -10,6 +10,7 @@
 #include "cipher/wipe.h"
 #include "cli/failure.h"
 #include "cli/platformfiles.h"
+#include "cli/heldoutput.h"
 
 namespace varnel::cli {
 namespace {
@@ -17,38 +18,6 @@ namespace {
 Failure InputOutputError(const std::string& name, const char* what, int error) {
     return Failure(ExitStatus::kInputOutput, name + ": " + what + ": " + std::strerror(error));
 }
-
-// The result in memory, wiped when it goes; the stream gets it whole.
-// It is kept in blocks that never grow beyond the room reserved for them:
-// one string grown to hold it all would copy the whole result again and
-// again (and wipe each old copy), which took longer than decrypting it.
-class StandardOutput final : public Output {
-public:
-    StandardOutput(std::FILE* stream, std::string name) : stream_(stream), name_(std::move(name)) {}
-    ~StandardOutput() override {
-        for (std::string& block : blocks_) WipeString(block);
-    }
-    void Write(std::string_view bytes) override {
-        if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < bytes.size()) {
-            blocks_.emplace_back();
-            blocks_.back().reserve(std::max(bytes.size(), kBlockBytes));
-        }
-        blocks_.back().append(bytes);
-    }
-    void Commit() override {
-        errno = 0;
-        for (const std::string& block : blocks_)
-            if (std::fwrite(block.data(), 1, block.size(), stream_) != block.size())
-                throw InputOutputError(name_, "cannot write", errno);
-        if (std::fflush(stream_) != 0) throw InputOutputError(name_, "cannot write", errno);
-    }
-
-private:
-    std::FILE* stream_;
-    std::string name_;
-    static constexpr std::size_t kBlockBytes = std::size_t{8} << 20;
-    std::vector<std::string> blocks_;
-};
 
 }  // namespace
 
@@ -128,10 +97,6 @@ std::string_view LineReader::Next() {
 std::unique_ptr<Output> Output::Open(const std::string& path, std::optional<unsigned> newFileAtMost) {
     if (path == "-") return HeldOutput(stdout, "(standard output)");
     return OpenFileOutput(path, newFileAtMost);
-}
-
-std::unique_ptr<Output> HeldOutput(std::FILE* stream, std::string name) {
-    return std::make_unique<StandardOutput>(stream, std::move(name));
 }
 
 }  // namespace varnel::cli

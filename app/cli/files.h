@@ -68,9 +68,10 @@ private:
 };
 
 // Where the result goes: with a path, a temporary file beside it, renamed
-// onto it by Commit; with "-", memory that Commit writes to standard output,
-// as it writes a device, FIFO or socket that a path names. Without Commit
-// nothing reaches the output: the temporary file is removed, the memory
+// onto it by Commit; with "-", memory and beyond it an unnamed temporary file
+// (heldoutput.h), which Commit writes to standard output, as it writes a
+// device, FIFO or socket that a path names. Without Commit
+// nothing reaches the output: the temporary files are removed, the memory
 // wiped.
 class Output {
 public:
@@ -81,9 +82,5 @@ public:
     // most, beside the umask. Throws Failure(kInputOutput) naming the file.
     static std::unique_ptr<Output> Open(const std::string& path, std::optional<unsigned> newFileAtMost);
 };
-
-// The output held in memory until Commit writes it whole to stream, an open
-// stream that is not a file to replace; name is how errors name it.
-std::unique_ptr<Output> HeldOutput(std::FILE* stream, std::string name);
 
 }  // namespace varnel::cli

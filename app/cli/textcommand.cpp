@@ -6,6 +6,7 @@
 
 #include "cipher/blowfish.h"
 #include "cli/codepages.h"
+#include "cli/directcodepage.h"
 #include "cli/failure.h"
 #include "cli/files.h"
 #include "cli/keysource.h"
@@ -40,10 +41,28 @@ std::size_t FirstLineNotUtf8(std::string_view utf8, std::size_t firstLine) {
     return firstLine;
 }
 
+// In blocks of 64 bytes, each looked at whole (which the compiler
+// vectorises), up to the first that holds a byte above 0x7F: a text in
+// another script rarely has a block without one, and is not read through to
+// its end only to be read again by its conversion.
 bool IsAscii(std::string_view bytes) noexcept {
-    unsigned char any = 0;
-    for (const char c : bytes) any |= static_cast<unsigned char>(c);
-    return any < 0x80;
+    constexpr std::size_t kBlock = 64;
+    const auto anyAbove7F = [](std::string_view block) noexcept {
+        unsigned char any = 0;
+        for (const char c : block) any |= static_cast<unsigned char>(c);
+        return any >= 0x80;
+    };
+    std::size_t at = 0;
+    for (; at + kBlock <= bytes.size(); at += kBlock)
+        if (anyAbove7F(bytes.substr(at, kBlock))) return false;
+    return !anyAbove7F(bytes.substr(at));
+}
+
+// Gives buffer at least size bytes. Its size only grows: the bytes that a
+// piece writes are as many as the piece needs, and shrinking a string would
+// make the next piece fill it with zeros again.
+void GrowWiped(std::string& buffer, std::size_t size) {
+    if (buffer.size() < size) ResizeWiped(buffer, size);
 }
 
 // The buffers that one piece passes through, reused from piece to piece and
@@ -63,8 +82,9 @@ struct PieceBuffers {
 
 class TextCommand {
 public:
-    TextCommand(const Options& options, const app::CodePage& codePage, CodePageDecoder& decoder, InputFile& input)
-        : options_(options), codePage_(codePage), decoder_(decoder), input_(input) {}
+    TextCommand(const Options& options, const app::CodePage& codePage, CodePageDecoder& decoder,
+                const DirectCodePage* direct, InputFile& input)
+        : options_(options), codePage_(codePage), decoder_(decoder), direct_(direct), input_(input) {}
 
     // Converts the whole input in one chain; nothing goes to output unless
     // every line converts.
@@ -75,7 +95,10 @@ public:
         for (std::string_view piece = reader.Next(); !piece.empty(); piece = reader.Next()) {
             buffers_.result.clear();
             try {
-                chain.Convert(CipherBytes(piece, chain.lines() + 1), buffers_.result);
+                if (encrypt)
+                    chain.Convert(CipherBytes(piece, chain.lines() + 1), buffers_.result);
+                else
+                    chain.DecryptPiece(CipherBytes(piece, chain.lines() + 1), buffers_.result);
             } catch (const CommandError& e) {
                 throw LineFailure(input_.name(), e);
             }
@@ -96,6 +119,12 @@ private:
         // ASCII is the same bytes in UTF-8 and in every code page offered:
         // ciphertext, and much plain text, needs no conversion.
         if (options_.raw || IsAscii(piece)) return piece;
+        if (direct_) {
+            GrowWiped(buffers_.bytes, piece.size());
+            if (const auto length = direct_->Encode(piece, buffers_.bytes.data()))
+                return std::string_view(buffers_.bytes).substr(0, *length);
+        }
+        // The platform's way, which also finds what failed the direct one.
         if (!Utf8ToUtf16(piece, buffers_.wide))
             throw Failure(ExitStatus::kLine, input_.name() + ": line " +
                                                  std::to_string(FirstLineNotUtf8(piece, firstLine)) +
@@ -112,6 +141,11 @@ private:
     // line breaks) is ASCII, the same bytes in UTF-8 and in the code page.
     std::string_view Delivered(bool encrypt) {
         if (encrypt || options_.raw) return buffers_.result;
+        if (direct_) {
+            if (IsAscii(buffers_.result)) return buffers_.result;
+            GrowWiped(buffers_.utf8, DirectCodePage::DecodedRoom(buffers_.result.size()));
+            return std::string_view(buffers_.utf8).substr(0, direct_->Decode(buffers_.result, buffers_.utf8.data()));
+        }
         decoder_.Decode(buffers_.result, buffers_.wide);
         buffers_.utf8.clear();
         AppendUtf8(buffers_.wide, buffers_.utf8);
@@ -127,6 +161,7 @@ private:
     const Options& options_;
     const app::CodePage& codePage_;
     CodePageDecoder& decoder_;
+    const DirectCodePage* direct_;  // none for UTF-8 and the double-byte code pages
     InputFile& input_;
     PieceBuffers buffers_;
 };
@@ -136,6 +171,7 @@ private:
 void RunTextCommand(const Options& options) {
     const auto codePage = OpenCodePage(options.codePage);
     const auto decoder = OpenCodePageDecoder(*codePage);
+    const auto direct = options.raw ? nullptr : DirectCodePage::Make(*codePage, *decoder);
     // The files first, so that a wrong name is reported before the key is asked for.
     InputFile input(options.input);
     // Decrypted text is no more readable in a new file than its ciphertext was.
@@ -152,7 +188,7 @@ void RunTextCommand(const Options& options) {
         throw Failure(ExitStatus::kKey, std::string("the key: ") + e.what());
     }
     WipeString(key);
-    TextCommand(options, *codePage, *decoder, input).Run(*chain, *output);
+    TextCommand(options, *codePage, *decoder, direct.get(), input).Run(*chain, *output);
 }
 
 }  // namespace varnel::cli

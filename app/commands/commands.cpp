@@ -91,6 +91,7 @@ CommandChain::CommandChain(TBlowfish& cipher, CommandKind kind, std::string_view
 CommandChain::~CommandChain() {
     cipher_.Burn();
     WipeString(converted_);
+    WipeString(decrypted_);
 }
 
 void CommandChain::Convert(std::string_view piece, std::string& out, const CommandProgress& progress) {
@@ -116,6 +117,73 @@ void CommandChain::Convert(std::string_view piece, std::string& out, const Comma
             AppendWiped(out, converted_);
         }
         AppendWiped(out, line.lineBreak);
+    }
+}
+
+void CommandChain::DecryptPiece(std::string_view piece, std::string& out) {
+    const std::optional<CommandError> failure = DecodePiece(piece);
+    // The lines before a failed one are deciphered all the same, so that the
+    // chain and the suspect line end where Convert leaves them.
+    DeliverPiece(out);
+    if (failure) {
+        ++lines_;
+        throw *failure;
+    }
+}
+
+// Decodes the piece's lines one after another into decrypted_, up to the
+// first line that is no ciphertext, whose error it gives.
+std::optional<CommandError> CommandChain::DecodePiece(std::string_view piece) {
+    pieceLines_.clear();
+    // Radix-64 text never decodes to more bytes than it has characters.
+    if (decrypted_.size() < piece.size()) ResizeWiped(decrypted_, piece.size());
+    std::size_t end = 0;
+    for (std::string_view rest = piece; !rest.empty();) {
+        const TextLine line = TakeLine(rest);
+        if (!line.content.empty()) {
+            const std::size_t number = lines_ + pieceLines_.size() + 1;
+            try {
+                DecodeBase64To(line.content, decrypted_.data() + end);
+            } catch (const EConvertError& e) {
+                return InvalidCharacterError(e, number, line.content, codePage_);
+            }
+            // As DecryptString judges the decoded bytes.
+            const std::size_t length = DecodedBase64Length(line.content.size());
+            if (length < 8) return CommandError(messages::kTooShort, number);
+            if (length % 8 != 0) return CommandError(messages::kPartialBlock, number);
+            end += length;
+        }
+        pieceLines_.push_back({line.content, line.lineBreak, end});
+    }
+    return std::nullopt;
+}
+
+// Deciphers what DecodePiece decoded in one call and appends each line's
+// plaintext, its padding taken off, with its line break to out.
+void CommandChain::DeliverPiece(std::string& out) {
+    if (pieceLines_.empty()) return;
+    const std::size_t deciphered = pieceLines_.back().decryptedEnd;
+    try {
+        cipher_.DecryptBlocksInPlace(decrypted_.data(), deciphered);
+    } catch (const Exception& e) {
+        throw CommandError(e.what(), lines_ + 1);
+    }
+    // Each line loses at least one byte of padding and gains at most two of
+    // its break: room for all at once.
+    ReserveWiped(out, out.size() + deciphered + 2 * pieceLines_.size());
+    std::size_t start = 0;
+    for (const PieceLine& line : pieceLines_) {
+        ++lines_;
+        if (!line.content.empty()) {
+            const std::string_view bytes(decrypted_.data() + start, line.decryptedEnd - start);
+            const TPadding padding = FindPadding(bytes);
+            const std::string_view plaintext = bytes.substr(0, bytes.size() - padding.length);
+            if (suspectLine_ == 0 && !(padding.wellFormed && CouldBePlaintext(plaintext, codePage_)))
+                suspectLine_ = lines_;
+            out.append(plaintext);
+            start = line.decryptedEnd;
+        }
+        out.append(line.lineBreak);
     }
 }
 

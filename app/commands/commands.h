@@ -12,9 +12,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cipher/blowfish.h"
 #include "commands/codepage.h"
@@ -104,6 +106,14 @@ public:
     // hold part of the piece's result: the caller wipes it.
     void Convert(std::string_view piece, std::string& out, const CommandProgress& progress = {});
 
+    // Decrypt only: what Convert gives for the piece, with the same errors,
+    // suspect line and chain, but faster: the piece's lines are decoded into
+    // one buffer and deciphered together in one call of the engine, as one
+    // CBC chain runs through them all, rather than a few blocks at a time;
+    // then each line's padding is checked and taken off as DecryptString
+    // does. Tells no progress.
+    void DecryptPiece(std::string_view piece, std::string& out);
+
     // How many lines the pieces so far held.
     std::size_t lines() const noexcept { return lines_; }
     // Decrypt only: the first suspect line so far (see CommandOutcome), or 0.
@@ -116,6 +126,18 @@ private:
     std::size_t lines_ = 0;
     std::size_t suspectLine_ = 0;
     std::string converted_;  // one line's result, reused
+
+    // DecryptPiece's line: where its ciphertext was and where its deciphered
+    // bytes end in decrypted_.
+    struct PieceLine {
+        std::string_view content;
+        std::string_view lineBreak;
+        std::size_t decryptedEnd;
+    };
+    std::optional<CommandError> DecodePiece(std::string_view piece);
+    void DeliverPiece(std::string& out);
+    std::vector<PieceLine> pieceLines_;
+    std::string decrypted_;  // a piece's ciphertext, then its plaintext; reused
 };
 
 // The exact length of what Encrypt makes of text, so that a result can be

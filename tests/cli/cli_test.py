@@ -303,6 +303,30 @@ class InputOutput(Cli):
         self.ok("decrypt", "big.cipher", "-o", "big.back")
         self.assertEqual(self.read("big.back"), data)
 
+    def test_a_long_standard_output_waits_in_an_unnamed_file_all_or_nothing(self):
+        # Over the 16 MiB that memory holds, the rest waits in $TMPDIR in a
+        # file without a name: it comes out whole, after the command has
+        # succeeded, and leaves nothing behind.
+        os.mkdir(self.path("tmp"))
+        environment = dict(os.environ, TMPDIR=self.path("tmp"))
+        line = "ราคา 120 บาท – a line of Thai and Latin words\n".encode("utf-8")
+        data = line * ((20 << 20) // len(line))
+        self.write("big.txt", data)
+        self.ok("encrypt", "big.txt", "-o", "big.cipher")
+        cipher = self.read("big.cipher")
+        self.assertEqual(self.ok("encrypt", "big.txt", env=environment), cipher)
+        self.assertEqual(self.ok("decrypt", "big.cipher", env=environment), data)
+        self.write("bad.cipher", cipher + b"not ciphertext!\n")
+        failed = self.run_cli("decrypt", "bad.cipher", env=environment)
+        self.assertEqual((failed.returncode, failed.stdout), (LINE, b""))
+        self.assertEqual(os.listdir(self.path("tmp")), [])
+        # Without a folder to wait in, a long output fails and writes nothing.
+        environment["TMPDIR"] = self.path("absent")
+        result = self.run_cli("decrypt", "big.cipher", env=environment)
+        self.assertEqual((result.returncode, result.stdout), (IO, b""))
+        self.assertIn(b"(standard output): cannot make a temporary file in " + self.path("absent").encode(),
+                      result.stderr)
+
     def test_no_progress_line_unless_standard_error_is_a_terminal(self):
         self.write("big.txt", b"line of text\n" * 600000)
         result = self.run_cli("encrypt", "big.txt", "-o", "out")

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <optional>
+#include <tuple>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -99,6 +102,77 @@ TEST(Pieces, NumberLinesFromTheFirstPieceOn) {
     std::size_t suspect = 0;
     InPieces(CommandKind::Decrypt, cipher + foreign, {cipher.size()}, &suspect);
     EXPECT_EQ(suspect, 3u);
+}
+
+// What one way of decrypting a text in pieces gave: the text, the suspect
+// line, the lines counted, the chain's register, and the error if any.
+struct DecryptRun {
+    std::string out;
+    std::size_t suspect = 0;
+    std::size_t lines = 0;
+    std::array<std::uint8_t, 8> chain{};
+    std::string error;  // "line:character:code point: message", or empty
+};
+
+bool operator==(const DecryptRun& a, const DecryptRun& b) {
+    return std::tie(a.out, a.suspect, a.lines, a.chain, a.error) ==
+           std::tie(b.out, b.suspect, b.lines, b.chain, b.error);
+}
+
+void PrintTo(const DecryptRun& run, std::ostream* out) {
+    *out << "{\"" << run.out << "\", suspect " << run.suspect << ", lines " << run.lines << ", " << run.error << "}";
+}
+
+DecryptRun DecryptInPieces(std::string_view text, std::size_t cut, bool batched) {
+    TBlowfish cipher;
+    CommandChain chain(cipher, CommandKind::Decrypt, kKey, CodePage());
+    DecryptRun run;
+    try {
+        for (const std::string_view piece : {text.substr(0, cut), text.substr(cut)}) {
+            if (batched)
+                chain.DecryptPiece(piece, run.out);
+            else
+                chain.Convert(piece, run.out);
+        }
+    } catch (const CommandError& e) {
+        run.error = std::to_string(e.line()) + ":" + std::to_string(e.character()) + ":" +
+                    std::to_string(e.codePoint()) + ": " + e.what();
+    }
+    run.suspect = chain.suspectLine();
+    run.lines = chain.lines();
+    run.chain = cipher.FeedbackRegister();
+    return run;
+}
+
+// DecryptPiece deciphers a piece's lines in one call: it gives what Convert
+// gives line by line, errors, suspect lines and the chain included.
+TEST(DecryptPiece, GivesWhatConvertGives) {
+    const std::string cipher = Whole(CommandKind::Encrypt, "one\n\ntwo\r\nthree and more than a block\rfour\n");
+    TBlowfish other;
+    const std::string foreign =
+        varnel::app::RunCommand(other, CommandKind::Encrypt, "another key", "x\n", CodePage()).text;
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"whole text", cipher},
+        {"without the last break", cipher.substr(0, cipher.size() - 1)},
+        {"a blank in a line", cipher + "ab cd\n" + cipher},
+        {"a Thai character in a line", cipher + "abc\xA1" + "d\n"},
+        {"too short", cipher + "abcd\n" + cipher},
+        {"not whole blocks", cipher + "abcdefghijklm\n"},
+        {"a wrong key's line, then an error", foreign + cipher + "a b\n"},
+        {"a wrong key's line in the middle", cipher + foreign + cipher},
+        {"only breaks", "\n\r\n\r"},
+    };
+    for (const auto& c : cases)
+        for (const std::size_t cut : {std::size_t{0}, cipher.size() / 2, c.text.size()}) {
+            // Pieces end at a line break.
+            const std::size_t at = cut == 0 ? 0 : c.text.find('\n', cut);
+            const std::size_t end = at == std::string::npos || cut == c.text.size() ? c.text.size() : at + 1;
+            SCOPED_TRACE(std::string(c.name) + ", cut at " + std::to_string(end));
+            EXPECT_EQ(DecryptInPieces(c.text, end, true), DecryptInPieces(c.text, end, false));
+        }
 }
 
 TEST(EncodeText, NamesTheLineCountedFromTheFirstLineGiven) {

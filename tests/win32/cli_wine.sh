@@ -105,6 +105,18 @@ TERM|143
 KILL|137
 CASES
 
+# A long standard output: past the 16 MiB that memory holds, the rest waits
+# in a delete-on-close file in the temporary folder, and comes out whole.
+for _ in $(seq 14); do printf 'ราคา 120 บาท – a line of Thai and Latin words\n'; done >line.txt
+for _ in $(seq 6); do cat line.txt line.txt line.txt line.txt; done >lines.txt
+for _ in $(seq 500); do cat lines.txt; done >block.txt
+cat block.txt block.txt block.txt >long.txt
+"${cli[@]}" encrypt --key-file key long.txt -o long.cipher || problem "encrypt of a long text to a file failed"
+"${cli[@]}" encrypt --key-file key long.txt >long.stdout || problem "encrypt of a long text to standard output failed"
+cmp -s long.stdout long.cipher || problem "a long encrypted standard output differs from the file"
+"${cli[@]}" decrypt --key-file key long.cipher >long.back || problem "decrypt of a long text to standard output failed"
+cmp -s long.back long.txt || problem "a long decrypted standard output differs from the text"
+
 # The code page: the system's by default, as the window's. This test runs in
 # a Thai system locale (874); a Western one (1252) takes the Western known
 # answer by default, and the Thai one takes it with --code-page 1252.

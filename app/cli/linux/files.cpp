@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "cli/failure.h"
+#include "cli/heldoutput.h"
 #include "cli/linux/endingsignals.h"
 
 namespace varnel::cli {

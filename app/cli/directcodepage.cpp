@@ -1,0 +1,179 @@
+#include "cli/directcodepage.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "cli/unicode.h"
+#include "commands/codepages.h"
+
+namespace varnel::cli {
+namespace {
+
+bool IsSingleByte(unsigned codePage) noexcept { return codePage == 874 || (codePage >= 1250 && codePage <= 1258); }
+
+bool IsSurrogate(char16_t unit) noexcept { return unit >= 0xD800 && unit <= 0xDFFF; }
+
+bool IsContinuation(unsigned char byte) noexcept { return (byte & 0xC0) == 0x80; }
+
+// The text of bytes as the decoder and AppendUtf8 give it.
+std::string PlatformUtf8(CodePageDecoder& decoder, std::string_view bytes) {
+    std::u16string wide;
+    decoder.Decode(bytes, wide);
+    std::string utf8;
+    AppendUtf8(wide, utf8);
+    return utf8;
+}
+
+}  // namespace
+
+std::unique_ptr<DirectCodePage> DirectCodePage::Make(const app::CodePage& codePage, CodePageDecoder& decoder) {
+    if (!IsSingleByte(codePage.Number())) return nullptr;
+    auto direct = std::make_unique<DirectCodePage>();
+    if (!direct->Build(codePage, decoder)) return nullptr;
+    return direct;
+}
+
+// Each byte's character from the decoder, and back through the code page:
+// a character goes into the table of bytes only when the code page turns it
+// into that byte again. U+FEFF stays out, as UTF-8 converters treat it at the
+// start of a text in their own ways, and so does U+FFFD, which stands for the
+// bytes that are no character: a piece that holds either goes the platform's
+// way. The converters are asked once for all 256 bytes (each call may set a
+// converter up, which for 256 calls took longer than a short command).
+bool DirectCodePage::Build(const app::CodePage& codePage, CodePageDecoder& decoder) {
+    std::string all(256, '\0');
+    for (unsigned byte = 0; byte < 256; ++byte) all[byte] = static_cast<char>(byte);
+    std::u16string wide;
+    decoder.Decode(all, wide);
+    if (wide.size() != all.size()) return false;  // not one character for each byte
+    std::u16string characters;
+    std::string theirBytes;
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        std::string utf8;
+        AppendUtf8(std::u16string_view(wide).substr(byte, 1), utf8);
+        if (utf8.empty() || utf8.size() > 3) return false;
+        std::memcpy(utf8_[byte].data(), utf8.data(), utf8.size());
+        utf8_[byte][3] = static_cast<char>(utf8.size());
+        const char16_t c = wide[byte];
+        if (IsSurrogate(c) || c == u'\uFEFF' || c == u'\uFFFD') continue;
+        characters += c;
+        theirBytes += static_cast<char>(byte);
+    }
+    bytes_.fill(kNoByte);
+    std::string encoded;
+    if (!codePage.Encode(characters, encoded) && encoded == theirBytes) {
+        for (std::size_t i = 0; i < characters.size(); ++i)
+            bytes_[characters[i]] = static_cast<unsigned char>(theirBytes[i]);
+    } else {
+        // Some character does not come back as its byte: each on its own.
+        for (std::size_t i = 0; i < characters.size(); ++i)
+            if (!codePage.Encode(characters.substr(i, 1), encoded) && encoded == theirBytes.substr(i, 1))
+                bytes_[characters[i]] = static_cast<unsigned char>(theirBytes[i]);
+    }
+    // ASCII is the same bytes in UTF-8 and the code page: the command takes
+    // an ASCII piece as it is.
+    for (unsigned c = 0; c < 0x80; ++c)
+        if (bytes_[c] != c || utf8_[c][3] != 1 || utf8_[c][0] != static_cast<char>(c)) return false;
+    return DecodesByteByByte(decoder) && EncodesCharacterByCharacter(codePage);
+}
+
+// Every pair of bytes, decoded together, gives what the table gives byte by
+// byte: the decoder composes no character of two bytes. The pairs go
+// through kPairRows first bytes at a time, in texts of a few kilobytes: the
+// fresh memory of one text of all pairs cost more than the conversions.
+bool DirectCodePage::DecodesByteByByte(CodePageDecoder& decoder) const {
+    std::string pairs, direct;
+    for (unsigned row = 0; row < 256; row += kPairRows) {
+        pairs.clear();
+        for (unsigned first = row; first < row + kPairRows; ++first)
+            for (unsigned second = 0; second < 256; ++second) {
+                pairs += static_cast<char>(first);
+                pairs += static_cast<char>(second);
+            }
+        direct.resize(DecodedRoom(pairs.size()));
+        direct.resize(Decode(pairs, direct.data()));
+        if (PlatformUtf8(decoder, pairs) != direct) return false;
+    }
+    return true;
+}
+
+// Every pair of the table's characters, encoded together, gives what the
+// table gives character by character.
+bool DirectCodePage::EncodesCharacterByCharacter(const app::CodePage& codePage) const {
+    std::u16string characters;
+    for (std::size_t c = 0; c < bytes_.size(); ++c)
+        if (bytes_[c] != kNoByte) characters += static_cast<char16_t>(c);
+    std::u16string pairs;
+    std::string expected, encoded;
+    for (std::size_t row = 0; row < characters.size(); row += kPairRows) {
+        pairs.clear();
+        expected.clear();
+        for (std::size_t first = row; first < std::min(row + kPairRows, characters.size()); ++first)
+            for (const char16_t second : characters) {
+                pairs += characters[first];
+                pairs += second;
+                expected += static_cast<char>(bytes_[characters[first]]);
+                expected += static_cast<char>(bytes_[second]);
+            }
+        if (codePage.Encode(pairs, encoded) || encoded != expected) return false;
+    }
+    return true;
+}
+
+std::optional<std::size_t> DirectCodePage::Encode(std::string_view utf8, char* const out) const noexcept {
+    const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
+    const unsigned char* const end = in + utf8.size();
+    char* to = out;
+    while (in < end) {
+        const unsigned char lead = *in;
+        if (lead < 0x80) {
+            // ASCII, and often more of it (the Latin words, the blanks
+            // between the words of any script): eight bytes at a time.
+            std::uint64_t eight;
+            if (end - in >= 8 && (std::memcpy(&eight, in, 8), (eight & 0x8080808080808080u) == 0)) {
+                std::memcpy(to, in, 8);
+                in += 8;
+                to += 8;
+            } else {
+                *to++ = static_cast<char>(lead);
+                ++in;
+            }
+            continue;
+        }
+        // Three bytes (Thai and most other scripts above U+07FF) or two:
+        // every character of a single-byte code page is in the Basic
+        // Multilingual Plane. An overlong form, a surrogate and anything
+        // else that is not UTF-8 finds no byte.
+        char32_t c;
+        std::ptrdiff_t length;
+        if ((lead & 0xF0) == 0xE0 && end - in >= 3 && IsContinuation(in[1]) && IsContinuation(in[2])) {
+            c = char32_t(lead & 0x0F) << 12 | char32_t(in[1] & 0x3F) << 6 | (in[2] & 0x3F);
+            if (c < 0x800) return std::nullopt;
+            length = 3;
+        } else if (lead >= 0xC2 && lead <= 0xDF && end - in >= 2 && IsContinuation(in[1])) {
+            c = char32_t(lead & 0x1F) << 6 | (in[1] & 0x3F);
+            length = 2;
+        } else {
+            return std::nullopt;
+        }
+        const std::uint16_t byte = bytes_[c];
+        if (byte == kNoByte) return std::nullopt;
+        *to++ = static_cast<char>(byte);
+        in += length;
+    }
+    return static_cast<std::size_t>(to - out);
+}
+
+std::size_t DirectCodePage::Decode(std::string_view bytes, char* const out) const noexcept {
+    // Each copy writes four bytes, the character's and one beyond it that the
+    // next overwrites: DecodedRoom leaves room for the last one's.
+    char* to = out;
+    for (const char byte : bytes) {
+        const std::array<char, 4>& character = utf8_[static_cast<unsigned char>(byte)];
+        std::memcpy(to, character.data(), 4);
+        to += character[3];
+    }
+    return static_cast<std::size_t>(to - out);
+}
+
+}  // namespace varnel::cli

@@ -1,0 +1,24 @@
+#pragma once
+// The result on its way to standard output, or to a device, FIFO or socket
+// that -o names: held until the command has succeeded, so that the output
+// gets all of it or nothing, in flat memory at any size. Up to kHeldBytes wait in memory; the rest waits in a
+// SpillFile, from where Commit copies it out after what memory held.
+
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "cli/files.h"
+
+namespace varnel::cli {
+
+// What memory holds before the rest goes to the temporary file: a fraction
+// of the 64 MB that the whole program keeps within, large enough that a
+// text of a few megabytes never touches the disk.
+inline constexpr std::size_t kHeldBytes = std::size_t{16} << 20;
+
+// stream is open and not a file to replace; name is how errors name it.
+std::unique_ptr<Output> HeldOutput(std::FILE* stream, std::string name, std::size_t heldBytes = kHeldBytes);
+
+}  // namespace varnel::cli
