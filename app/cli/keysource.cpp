@@ -103,6 +103,9 @@ std::string ReadKey(const Options& options, const app::CodePage& codePage) {
     } else {
         key = KeyFromTerminal(options.kind);
     }
+    // A key file saved as UTF-8 "with BOM" starts with the file's signature.
+    if (!options.raw && (options.keyFile || options.keyFd) && key.starts_with(kUtf8Signature))
+        key.erase(0, kUtf8Signature.size());
     if (!options.raw) ToCodePage(key, codePage, source);
     try {
         app::CheckKey(key);

@@ -72,7 +72,10 @@ public:
         const bool encrypt = options_.kind == CommandKind::Encrypt;
         ProgressLine progress(encrypt ? "encrypting" : "decrypting", input_.Size());
         LineReader reader(input_, kPieceBytes);
-        for (std::string_view piece = reader.Next(); !piece.empty(); piece = reader.Next()) {
+        // The first piece starts the file, and with it the file's signature.
+        std::string_view piece = reader.Next();
+        if (!options_.raw) piece = WithoutUtf8Signature(piece);
+        for (; !piece.empty(); piece = reader.Next()) {
             buffers_.result.clear();
             try {
                 chain.Convert(CipherBytes(piece, chain.lines() + 1), buffers_.result);

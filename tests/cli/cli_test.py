@@ -442,6 +442,49 @@ class Progress(Prompt):
                 self.assertTrue(shown.endswith(b"\r" + b" " * 60 + b"\r"), shown[-80:])
 
 
+class ByteOrderMark(Cli):
+    """A byte order mark opening a UTF-8 file is its signature; U+FEFF
+    anywhere else is a character like any other."""
+
+    BOM = b"\xef\xbb\xbf"
+
+    def test_the_signature_of_a_text_or_key_file_is_dropped(self):
+        plain = self.ok("encrypt", stdin=b"text\r\n")
+        self.assertEqual(self.ok("encrypt", self.write("bom.txt", self.BOM + b"text\r\n")), plain)
+        self.assertEqual(self.ok("decrypt", self.write("bom.cipher", self.BOM + plain)), b"text\r\n")
+        self.write("bom-key", self.BOM + b"Plum key 42\r\n")
+        self.assertEqual(self.ok("encrypt", "--key-file", "bom-key", key=False, stdin=b"text\r\n"), plain)
+        # Only the first: a second is the text's own U+FEFF.
+        twice = self.ok("encrypt", "--code-page", "utf-8", stdin=self.BOM * 2 + b"x\n")
+        self.assertNotEqual(twice, self.ok("encrypt", "--code-page", "utf-8", stdin=b"x\n"))
+        self.assertEqual(self.ok("decrypt", "--code-page", "utf-8", stdin=twice), self.BOM + b"x\n")
+        # --raw takes the bytes as they are.
+        self.assertNotEqual(self.ok("encrypt", "--raw", stdin=self.BOM + b"text\r\n"), plain)
+
+    def piece_boundary_text(self):
+        # The first piece (1 MiB) ends in a line break, so that the second
+        # starts with U+FEFF; another one sits inside a line.
+        first_piece = b"x" * 99 + b"\n"
+        first_piece = first_piece * 10485 + b"y" * 75 + b"\n"
+        self.assertEqual(len(first_piece), 1 << 20)
+        return first_piece + "\ufeffstarts the second piece\nin\ufeffside\n\ufeff".encode("utf-8")
+
+    def test_u_feff_is_kept_wherever_a_piece_starts(self):
+        data = self.piece_boundary_text()
+        self.write("big.txt", data)
+        self.ok("encrypt", "--code-page", "utf-8", "big.txt", "-o", "big.cipher")
+        # Decrypt takes every line back, U+FEFF first or not, as text.
+        self.ok("decrypt", "--code-page", "utf-8", "big.cipher", "-o", "big.back")
+        self.assertEqual(self.read("big.back"), data)
+
+    def test_u_feff_outside_the_code_page_is_named_where_a_piece_starts(self):
+        self.write("big.txt", self.piece_boundary_text())
+        result = self.run_cli("encrypt", "big.txt")
+        self.assertEqual(result.returncode, LINE, result.stderr)
+        self.assertIn("big.txt: line 10487: ", result.stderr.decode())
+        self.assertIn("(U+FEFF)", result.stderr.decode())
+
+
 def main():
     global PROGRAM, FIXTURE
     PROGRAM = os.path.realpath(sys.argv[1])

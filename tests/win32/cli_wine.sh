@@ -81,5 +81,33 @@ printf 'ok\nก\n' | LC_ALL=en_US.UTF-8 "${cli[@]}" encrypt --key-file western-k
 grep -qF "line 2: The text contains a character that code page 1252 (Western) cannot represent (U+0E01)" stderr ||
     problem "Thai text in code page 1252: '$(cat stderr)'"
 
+# A byte order mark that starts a UTF-8 text or key file (Notepad's "UTF-8
+# with BOM") is the file's signature: dropped. U+FEFF anywhere else is a
+# character: refused by 874, kept by UTF-8, at the start of a 1 MiB piece too.
+printf 'one\r\ntwo\r\n' >plain.txt
+printf '\xef\xbb\xbfone\r\ntwo\r\n' >bom.txt
+printf '\xef\xbb\xbfPlum key 42\r\n' >bom-key
+"${cli[@]}" encrypt --key-file key plain.txt -o plain.cipher
+for arguments in "--key-file key bom.txt" "--key-file bom-key plain.txt" "--key-file bom-key bom.txt"; do
+    read -r -a words <<<"$arguments"
+    "${cli[@]}" encrypt "${words[@]}" -o bom.cipher 2>stderr || problem "encrypt $arguments: $(cat stderr)"
+    cmp -s bom.cipher plain.cipher || problem "encrypt $arguments differs from the text without byte order marks"
+done
+printf 'ok\r\nin\xef\xbb\xbfside\r\n' >feff.txt
+"${cli[@]}" encrypt --key-file key feff.txt >/dev/null 2>stderr && problem "U+FEFF encrypted in code page 874"
+grep -qF "feff.txt: line 2: The text contains a character that code page 874 (Thai) cannot represent (U+FEFF)" stderr ||
+    problem "U+FEFF in code page 874: '$(cat stderr)'"
+{
+    for ((i = 0; i < 10485; i++)); do printf '%099d\n' 0; done
+    printf '%075d\n' 0
+    printf '\xef\xbb\xbfstarts the second piece\r\nin\xef\xbb\xbfside\n\xef\xbb\xbf'
+} >boundary.txt
+[ "$(head -c 1048576 boundary.txt | tail -c 1)" = "" ] && [ "$(tail -c +1048577 boundary.txt | head -c 3)" = $'\xef\xbb\xbf' ] ||
+    problem "boundary.txt does not start its second MiB with U+FEFF"
+"${cli[@]}" encrypt --code-page utf-8 --key-file key boundary.txt -o boundary.cipher 2>stderr &&
+    "${cli[@]}" decrypt --code-page utf-8 --key-file key boundary.cipher -o boundary.back 2>>stderr ||
+    problem "U+FEFF through code page UTF-8: $(cat stderr)"
+cmp -s boundary.txt boundary.back || problem "U+FEFF through code page UTF-8 did not come back byte for byte"
+
 ((failures == 0)) || { echo "cli_wine: $failures failure(s)" >&2; exit 1; }
 echo "cli_wine: all cases passed"
