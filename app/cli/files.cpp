@@ -18,6 +18,12 @@ Failure InputOutputError(const std::string& name, const char* what, int error) {
     return Failure(ExitStatus::kInputOutput, name + ": " + what + ": " + std::strerror(error));
 }
 
+// A folder is neither read nor replaced: said at once, before the key is asked.
+const std::string& NotAFolder(const std::string& path) {
+    if (path != "-" && IsFolder(path)) throw Failure(ExitStatus::kInputOutput, path + ": is a folder, not a file");
+    return path;
+}
+
 // The result in memory, wiped when it goes; standard output gets it whole.
 // It is kept in blocks that never grow beyond the room reserved for them:
 // one string grown to hold it all would copy the whole result again and
@@ -50,7 +56,7 @@ private:
 }  // namespace
 
 InputFile::InputFile(const std::string& path)
-    : file_(path == "-" ? stdin : OpenForReading(path)),
+    : file_(path == "-" ? stdin : OpenForReading(NotAFolder(path))),
       owned_(path != "-"),
       name_(path == "-" ? "(standard input)" : path) {
     if (!file_) throw InputOutputError(name_, "cannot open", errno);
@@ -115,7 +121,7 @@ std::string_view LineReader::Next() {
 
 std::unique_ptr<Output> Output::Open(const std::string& path) {
     if (path == "-") return std::make_unique<StandardOutput>();
-    return OpenFileOutput(path);
+    return OpenFileOutput(NotAFolder(path));
 }
 
 }  // namespace varnel::cli

@@ -59,11 +59,22 @@ std::string KeyFromDescriptor(int descriptor, const std::string& source) {
 }
 #endif
 
+// The key's length in bytes (1 to 56), with the engine's message.
+void CheckLength(std::string_view key, const std::string& source) {
+    try {
+        app::CheckKey(key);
+    } catch (const app::CommandError& e) {
+        throw KeyError(source, e.what());
+    }
+}
+
 // Typed on the terminal; for encrypt, typed again, as a typing mistake there
 // would make the ciphertext unreadable.
 std::string KeyFromTerminal(app::CommandKind kind) {
     std::string key = ReadHiddenLine("Key: ");
     ScopeGuard wipeOnError([&key]() noexcept { WipeString(key); });
+    // Nothing typed is no key in any code page: refused at once, not asked again.
+    if (key.empty()) CheckLength(key, "the key");
     if (kind == app::CommandKind::Encrypt) {
         std::string again = ReadHiddenLine("The key again: ");
         const bool same = again == key;
@@ -107,11 +118,7 @@ std::string ReadKey(const Options& options, const app::CodePage& codePage) {
     if (!options.raw && (options.keyFile || options.keyFd) && key.starts_with(kUtf8Signature))
         key.erase(0, kUtf8Signature.size());
     if (!options.raw) ToCodePage(key, codePage, source);
-    try {
-        app::CheckKey(key);
-    } catch (const app::CommandError& e) {
-        throw KeyError(source, e.what());
-    }
+    CheckLength(key, source);
     wipeOnError.Dismiss();
     return key;
 }

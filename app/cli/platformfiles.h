@@ -11,6 +11,9 @@
 
 namespace varnel::cli {
 
+// Whether path names a folder (through symbolic links): no file to read
+// or replace, which the command finds out before it asks for the key.
+bool IsFolder(const std::string& path);
 // fopen in binary mode for reading; nullptr with errno set on failure.
 std::FILE* OpenForReading(const std::string& path);
 // Standard input and output carry bytes, unchanged (Windows would turn
