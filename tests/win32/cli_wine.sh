@@ -38,6 +38,7 @@ printf '\xa1\xd2\n' >thai.raw
     problem "--raw on the bytes of code page 874 differs from the same text in UTF-8"
 
 printf 'kept\n' >out.txt
+mkdir folder
 printf 'é\n' >latin.txt
 printf 'ab cd\n' >blank.txt
 # status | arguments | what standard error must say
@@ -48,9 +49,16 @@ while IFS='|' read -r status arguments message; do
     [ "$actual" = "$status" ] || problem "varnel-cli $arguments: exit status $actual, not $status: $(cat stderr)"
     grep -qF -- "$message" stderr || problem "varnel-cli $arguments: '$(cat stderr)' does not say '$message'"
     [ ! -s stdout ] || problem "varnel-cli $arguments wrote to standard output"
+    ! grep -q hunter2 stderr || problem "varnel-cli $arguments repeated what may be the key: $(cat stderr)"
 done <<'CASES'
 2|encrypt --no-such-option|varnel-cli: 
 2|encrypt --key=hunter2|cannot be given on the command line
+2|encrypt --passwd=hunter2|unknown option --passwd
+2|encrypt --key-fd 0|on Windows give the key with --key-file PATH, or type it on the console
+2|decrypt --key-fd=3|on Windows give the key with --key-file PATH
+2|encrpyt|unknown command "encrpyt"
+1|encrypt folder|folder: is a folder, not a file
+1|decrypt -o folder|folder: is a folder, not a file
 2|encrypt --code-page 437|--code-page 437
 3|encrypt --key-file missing-key|key file missing-key
 4|encrypt --key-file key latin.txt -o out.txt|latin.txt: line 1: 
@@ -80,6 +88,19 @@ printf 'ok\nก\n' | LC_ALL=en_US.UTF-8 "${cli[@]}" encrypt --key-file western-k
     problem "Thai text encrypted in code page 1252"
 grep -qF "line 2: The text contains a character that code page 1252 (Western) cannot represent (U+0E01)" stderr ||
     problem "Thai text in code page 1252: '$(cat stderr)'"
+
+# The help names what the Windows program has: the console, no ps, /proc,
+# terminal or --key-fd; its double-byte code pages.
+for arguments in --help "encrypt --help" "decrypt --help"; do
+    # shellcheck disable=SC2086 # one or two words
+    help=$("${cli[@]}" $arguments) || problem "varnel-cli $arguments failed"
+    for word in '\bps\b' /proc terminal --key-fd TEXT; do
+        ! grep -qP -- "$word" <<<"$help" || problem "varnel-cli $arguments speaks of $word"
+    done
+    [[ $arguments == --help ]] && { grep -qF console <<<"$help" || problem "varnel-cli --help names no console"; }
+    [[ $arguments == --help ]] || grep -qF "932, 936, 949, 950" <<<"$help" ||
+        problem "varnel-cli $arguments does not list the double-byte code pages"
+done
 
 # A byte order mark that starts a UTF-8 text or key file (Notepad's "UTF-8
 # with BOM") is the file's signature: dropped. U+FEFF anywhere else is a
