@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cipher/wipe.h"
+#include "cli/console.h"
 #include "cli/failure.h"
 #include "cli/platformfiles.h"
 
@@ -43,7 +44,7 @@ public:
     void Commit() override {
         errno = 0;
         for (const std::string& block : blocks_)
-            if (std::fwrite(block.data(), 1, block.size(), stdout) != block.size())
+            if (!WriteToConsole(stdout, block) && std::fwrite(block.data(), 1, block.size(), stdout) != block.size())
                 throw InputOutputError("(standard output)", "cannot write", errno);
         if (std::fflush(stdout) != 0) throw InputOutputError("(standard output)", "cannot write", errno);
     }
@@ -60,9 +61,12 @@ InputFile::InputFile(const std::string& path)
       owned_(path != "-"),
       name_(path == "-" ? "(standard input)" : path) {
     if (!file_) throw InputOutputError(name_, "cannot open", errno);
+    if (!owned_) console_ = OpenStandardInputConsole();
 }
 
-InputFile::InputFile(std::FILE* stream, std::string name) : file_(stream), owned_(false), name_(std::move(name)) {}
+InputFile::InputFile(std::FILE* stream, std::string name) : file_(stream), owned_(false), name_(std::move(name)) {
+    if (stream == stdin) console_ = OpenStandardInputConsole();
+}
 
 InputFile::~InputFile() { Close(); }
 
@@ -72,6 +76,7 @@ void InputFile::Close() noexcept {
 }
 
 std::size_t InputFile::Read(char* to, std::size_t size) {
+    if (console_) return console_->Read(to, size);
     const std::size_t read = std::fread(to, 1, size, file_);
     if (read < size && std::ferror(file_)) throw InputOutputError(name_, "cannot read", errno);
     return read;

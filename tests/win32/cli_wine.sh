@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # varnel-cli.exe under Wine: the window's known answer through files and a
 # pipe, then a table of cases: each exit status, -o naming the input, a
-# failing line that leaves the output unchanged, CRLF kept, --raw. (The key
-# prompt reads the console, which Wine without one cannot give: the key
-# comes from --key-file here; the prompt is tested on Linux.)
+# failing line that leaves the output unchanged, CRLF kept, --raw; the help;
+# byte order marks; text on the console. (The key comes from --key-file
+# here; the prompt is tested on Linux.)
 #
-#   bash tests/win32/cli_wine.sh VARNEL_CLI_EXE FIXTURE
+#   bash tests/win32/cli_wine.sh VARNEL_CLI_EXE FIXTURE CONSOLE_INPUT_EXE
 set -euo pipefail
 exe=$(realpath "$1")
 fixture=$(realpath "$2")
+console_input=$(realpath "$3")
 here=$(dirname "$(realpath "$0")")
 cli=(timeout 120 wine "$exe")
 
@@ -129,6 +130,28 @@ grep -qF "feff.txt: line 2: The text contains a character that code page 874 (Th
     "${cli[@]}" decrypt --code-page utf-8 --key-file key boundary.cipher -o boundary.back 2>>stderr ||
     problem "U+FEFF through code page UTF-8: $(cat stderr)"
 cmp -s boundary.txt boundary.back || problem "U+FEFF through code page UTF-8 did not come back byte for byte"
+
+# The console: on a pseudo-terminal (script(1)) Wine gives the program a
+# console, whose code page is the locale's OEM one (874 here). Text goes
+# there and comes from there as UTF-16, whatever that code page lacks; a
+# pipe or file keeps the UTF-8 bytes (the known answer above). Wine's console
+# draws its screen with escape sequences and cursor moves for blanks: taken
+# out before the text is compared.
+on_console() {
+    timeout 120 script -qec "$1" /dev/null </dev/null | sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' | tr -d ' \r'
+}
+printf 'สวัสดี café\n' >console.txt
+"${cli[@]}" encrypt --code-page utf-8 --key-file key console.txt -o console.cipher
+shown=$(on_console "wine $exe decrypt --code-page utf-8 --key-file key console.cipher") ||
+    problem "decrypt to the console failed: $shown"
+grep -qF "สวัสดีcafé" <<<"$shown" || problem "decrypt to the console shows '$shown'"
+shown=$(on_console "wine $exe decrypt --key-file key café-missing.txt") && problem "a missing file was read"
+grep -qF "varnel-cli:café-missing.txt:cannotopen" <<<"$shown" || problem "an error on the console shows '$shown'"
+# Typed on the console: two lines, then Ctrl+Z and Enter to end.
+printf 'สวัสดี\r\ncafé\r\n' | "${cli[@]}" encrypt --code-page utf-8 --key-file key >typed.expected
+shown=$(on_console "wine cmd /c \"Z:$console_input สวัสดี café & Z:$exe encrypt --code-page utf-8 --key-file key -o typed.cipher\"") ||
+    problem "encrypt of text typed on the console failed: $shown"
+cmp -s typed.cipher typed.expected || problem "text typed on the console does not give the ciphertext of its UTF-8"
 
 ((failures == 0)) || { echo "cli_wine: $failures failure(s)" >&2; exit 1; }
 echo "cli_wine: all cases passed"
