@@ -23,7 +23,41 @@ Failure KeyError(const std::string& source, const std::string& message) {
     return Failure(ExitStatus::kKey, source + ": " + message);
 }
 
-// The first line of file, without its line break ("\n", "\r\n" or "\r").
+// The first line of fd, without its line break ("\n", "\r\n" or "\r"),
+// read a byte at a time straight into the line, which is reserved once and
+// wiped: no C library buffer holds a copy of the key (or of what follows it).
+std::string FirstLine(int fd, const std::string& source) {
+    std::string line;
+    ScopeGuard wipeOnError([&line]() noexcept { WipeString(line); });
+    line.reserve(kLongestKeyLine);
+    for (;;) {
+        char c = 0;
+        const long read = ReadUnbuffered(fd, &c, 1);
+        if (read < 0) throw KeyError(source, std::string("cannot read: ") + std::strerror(errno));
+        if (read == 0 || c == '\n' || c == '\r') break;
+        if (line.size() == kLongestKeyLine) throw KeyError(source, "the first line is too long to be a key");
+        line.push_back(c);
+        SecureWipe(&c, 1);
+    }
+    wipeOnError.Dismiss();
+    return line;
+}
+
+std::string KeyFromFile(const std::string& path, const std::string& source) {
+    const int fd = OpenUnbuffered(path);
+    if (fd < 0) throw KeyError(source, std::string("cannot open: ") + std::strerror(errno));
+    const ScopeGuard close([fd]() noexcept { CloseUnbuffered(fd); });
+    return FirstLine(fd, source);
+}
+
+#ifndef _WIN32
+// Closes a stream that was opened for the key, whatever happens.
+struct FileCloser {
+    std::FILE* file;
+    ~FileCloser() { std::fclose(file); }
+};
+
+// The first line of file, without its line break.
 std::string FirstLine(std::FILE* file, const std::string& source) {
     std::string line;
     ScopeGuard wipeOnError([&line]() noexcept { WipeString(line); });
@@ -37,20 +71,6 @@ std::string FirstLine(std::FILE* file, const std::string& source) {
     return line;
 }
 
-// Closes a file that was opened for the key, whatever happens.
-struct FileCloser {
-    std::FILE* file;
-    ~FileCloser() { std::fclose(file); }
-};
-
-std::string KeyFromFile(const std::string& path, const std::string& source) {
-    std::FILE* const file = OpenForReading(path);
-    if (!file) throw KeyError(source, std::string("cannot open: ") + std::strerror(errno));
-    const FileCloser closer{file};
-    return FirstLine(file, source);
-}
-
-#ifndef _WIN32
 std::string KeyFromDescriptor(int descriptor, const std::string& source) {
     std::FILE* const file = fdopen(descriptor, "rb");
     if (!file) throw KeyError(source, std::string("cannot read: ") + std::strerror(errno));
