@@ -7,7 +7,8 @@
 #   test          the test suite and the benchmarks of the default preset
 #   fuzz          the libFuzzer targets (scripts/fuzz.sh)
 #   win32         the Windows program and its tests under Wine (scripts/win32.sh)
-#   package       make the .deb and the Windows zip (scripts/package.sh)
+#   package       make the .deb and the Windows zip (scripts/package.sh); with
+#                 git in a git checkout, for the commit's time
 #   package-test  check them: validators, lintian, the installed program's window
 #
 # `test`, `fuzz` and `package` add to `build` (the engine's Linux code page
@@ -57,6 +58,11 @@ for name; do
   fi
   read -r -d '' -a members <<<"${group[$name]}" || true
   packages+=("${members[@]}")
+  # The packages' time is the commit's in a checkout; a source archive (no
+  # .git) takes it from CHANGELOG.md without git.
+  if [ "$name" = package ] && [ -e "$(dirname "$0")/../.git" ]; then
+    packages+=(git)
+  fi
 done
 
 missing=()
