@@ -43,7 +43,7 @@ without them varnel-cli asks for it on the terminal without echo, twice for
 encrypt.
 )"
 #endif
-                                   R"(
+                                R"(
 Exit status:
   0  done
   1  a file or stream could not be read or written
@@ -139,8 +139,7 @@ std::string DescribeParseError(const CLI::ParseError& error, const std::vector<s
 }
 
 void AddCommandOptions(CLI::App& command, Options& options, bool decrypt) {
-    command.add_option("FILE", options.input, "the text to read (default: standard input, also -)")
-        ->type_name("");
+    command.add_option("FILE", options.input, "the text to read (default: standard input, also -)")->type_name("");
     command
         .add_option("-o,--output", options.output,
                     "write OUT instead of standard output, all at once when the command succeeds; may name FILE "
@@ -184,8 +183,8 @@ Parsed ParseOptions(const std::vector<std::string>& arguments) {
         if (OptionName(argument) == "--key-fd") throw Failure(ExitStatus::kUsage, kKeyFdOnWindows);
 #endif
     }
-    if (arguments.empty() || (arguments.front() != "-h" && arguments.front() != "--help" &&
-                              arguments.front() != "--version"))
+    if (arguments.empty() ||
+        (arguments.front() != "-h" && arguments.front() != "--help" && arguments.front() != "--version"))
         CheckCommand(arguments);
 
     Options options;

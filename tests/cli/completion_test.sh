@@ -13,7 +13,7 @@ source "$completion"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/varnel-completion.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-cd "$work"
+cd "$work" || exit 2
 touch notes.txt names.cipher
 mkdir folder
 

@@ -23,8 +23,8 @@ HANDLE ConsoleOf(std::FILE* stream) noexcept {
 }
 
 Failure ConsoleError(const char* name, const char* what) {
-    return Failure(ExitStatus::kInputOutput, std::string(name) + ": " + what + ": error " +
-                                                 std::to_string(GetLastError()));
+    return Failure(ExitStatus::kInputOutput,
+                   std::string(name) + ": " + what + ": error " + std::to_string(GetLastError()));
 }
 
 // Units per WriteConsoleW: older consoles refuse much more in one call.
