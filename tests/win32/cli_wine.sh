@@ -153,5 +153,18 @@ shown=$(on_console "wine cmd /c \"Z:$console_input สวัสดี café & Z:
     problem "encrypt of text typed on the console failed: $shown"
 cmp -s typed.cipher typed.expected || problem "text typed on the console does not give the ciphertext of its UTF-8"
 
+# The key typed on the console, without echo, twice for encrypt; a key too
+# long for one read of the console is read whole, and refused for its length.
+printf 'Plumkey42\n' >typed-key
+"${cli[@]}" encrypt --code-page utf-8 --key-file typed-key console.txt -o prompt.expected
+shown=$(on_console "wine cmd /c \"Z:$console_input Plumkey42 Plumkey42 & Z:$exe encrypt --code-page utf-8 console.txt -o prompt.cipher\"") ||
+    problem "encrypt with the key typed on the console failed: $shown"
+if ! grep -qF "Key:" <<<"$shown" || grep -qF Plumkey42 <<<"$shown"; then problem "the key prompt shows '$shown'"; fi
+cmp -s prompt.cipher prompt.expected || problem "the key typed on the console gives another ciphertext"
+long=$(printf 'k%.0s' {1..300})
+shown=$(on_console "wine cmd /c \"Z:$console_input $long $long & Z:$exe encrypt --code-page utf-8 console.txt -o long.cipher\"") &&
+    problem "a key of 300 characters was taken"
+grep -qF "Keymustbebetween1and56bytes" <<<"$shown" || problem "a key of 300 characters: '$shown'"
+
 ((failures == 0)) || { echo "cli_wine: $failures failure(s)" >&2; exit 1; }
 echo "cli_wine: all cases passed"
