@@ -7,7 +7,8 @@
 #   test          the test suite and the benchmarks of the default preset
 #   fuzz          the libFuzzer targets (scripts/fuzz.sh)
 #   win32         the Windows program and its tests under Wine (scripts/win32.sh)
-#   package       make the .deb and the Windows zip (scripts/package.sh)
+#   package       make the .deb and the Windows zip (scripts/package.sh); with
+#                 git in a git checkout, for the commit's time
 #   package-test  check them: validators, lintian, the installed program's window
 #
 # `test`, `fuzz` and `package` add to `build` (the engine's Linux code page
@@ -24,11 +25,11 @@ declare -A group=(
     libcli11-dev scdoc"
   # GoogleTest, Google Benchmark, the reference peers (OpenSSL, libgcrypt,
   # and the openssl command beside varnel-cli in cli_bench), valgrind, a real
-  # X server with the tools that drive the window and take its picture, and
-  # Python for varnel-cli's tests
+  # X server with the tools that drive the window and take its picture,
+  # Python for varnel-cli's tests and bash-completion for its completion's
   [test]="pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev python3
     libssl-dev openssl libgcrypt20-dev valgrind
-    xvfb xdotool xclip x11-apps imagemagick"
+    xvfb xdotool xclip x11-apps imagemagick bash-completion"
   # clang with libFuzzer and the sanitizer runtimes; the targets' reference
   # model is the tests' own, on libgcrypt
   [fuzz]="clang libclang-rt-14-dev pkg-config libgcrypt20-dev"
@@ -59,6 +60,11 @@ for name; do
   fi
   read -r -d '' -a members <<<"${group[$name]}" || true
   packages+=("${members[@]}")
+  # The packages' time is the commit's in a checkout; a source archive (no
+  # .git) takes it from CHANGELOG.md without git.
+  if [ "$name" = package ] && [ -e "$(dirname "$0")/../.git" ]; then
+    packages+=(git)
+  fi
 done
 
 missing=()

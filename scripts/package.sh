@@ -5,7 +5,8 @@
 #   SHA256SUMS                    the SHA-256 sums of the packages in dist/
 # The version is the project's (CMakeLists.txt). The zip is reproducible:
 # the same commit gives the same bytes, its time being SOURCE_DATE_EPOCH,
-# which is the commit's time unless set.
+# which unless set is the commit's time, or, from a source archive without
+# .git, the newest release's date in CHANGELOG.md (scripts/release_time.sh).
 #
 #   bash scripts/package.sh [deb] [zip]     (default: both)
 #
@@ -27,15 +28,12 @@ done
 dist=${VARNEL_DIST:-dist}
 win64_build=${VARNEL_WIN64_BUILD:-build-win64-release}
 
+# In a git checkout the package group brings git, which tells the commit's time.
+bash scripts/deps.sh build package
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) || {
-    echo "package.sh: not in a git checkout; set SOURCE_DATE_EPOCH to the release's time" >&2
-    exit 2
-  }
+  SOURCE_DATE_EPOCH=$(bash scripts/release_time.sh)
 fi
 export SOURCE_DATE_EPOCH
-
-bash scripts/deps.sh build package
 mkdir -p "$dist"
 jobs=$(nproc)
 

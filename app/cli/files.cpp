@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "cipher/wipe.h"
+#include "cli/console.h"
 #include "cli/failure.h"
-#include "cli/platformfiles.h"
 #include "cli/heldoutput.h"
+#include "cli/platformfiles.h"
 
 namespace varnel::cli {
 namespace {
@@ -19,19 +20,28 @@ Failure InputOutputError(const std::string& name, const char* what, int error) {
     return Failure(ExitStatus::kInputOutput, name + ": " + what + ": " + std::strerror(error));
 }
 
+// A folder is neither read nor replaced: said at once, before the key is asked.
+const std::string& NotAFolder(const std::string& path) {
+    if (path != "-" && IsFolder(path)) throw Failure(ExitStatus::kInputOutput, path + ": is a folder, not a file");
+    return path;
+}
+
 }  // namespace
 
 InputFile::InputFile(const std::string& path)
-    : file_(path == "-" ? stdin : OpenForReading(path)),
+    : file_(path == "-" ? stdin : OpenForReading(NotAFolder(path))),
       owned_(path != "-"),
       name_(path == "-" ? "(standard input)" : path) {
     if (!file_) throw InputOutputError(name_, "cannot open", errno);
     // Read straight into the line reader's buffer, which is wiped: a stdio
     // buffer would keep a copy of the text that is freed unwiped.
     std::setvbuf(file_, nullptr, _IONBF, 0);
+    if (!owned_) console_ = OpenStandardInputConsole();
 }
 
-InputFile::InputFile(std::FILE* stream, std::string name) : file_(stream), owned_(false), name_(std::move(name)) {}
+InputFile::InputFile(std::FILE* stream, std::string name) : file_(stream), owned_(false), name_(std::move(name)) {
+    if (stream == stdin) console_ = OpenStandardInputConsole();
+}
 
 InputFile::~InputFile() { Close(); }
 
@@ -41,6 +51,7 @@ void InputFile::Close() noexcept {
 }
 
 std::size_t InputFile::Read(char* to, std::size_t size) {
+    if (console_) return console_->Read(to, size);
     const std::size_t read = std::fread(to, 1, size, file_);
     if (read < size && std::ferror(file_)) throw InputOutputError(name_, "cannot read", errno);
     return read;
@@ -96,7 +107,7 @@ std::string_view LineReader::Next() {
 
 std::unique_ptr<Output> Output::Open(const std::string& path, std::optional<unsigned> newFileAtMost) {
     if (path == "-") return HeldOutput(stdout, "(standard output)");
-    return OpenFileOutput(path, newFileAtMost);
+    return OpenFileOutput(NotAFolder(path), newFileAtMost);
 }
 
 }  // namespace varnel::cli

@@ -12,6 +12,8 @@
 
 namespace varnel::cli {
 
+class ConsoleInput;
+
 // A file opened for reading in binary mode, or standard input for "-".
 // Throws Failure(kInputOutput) naming the file.
 class InputFile {
@@ -39,6 +41,7 @@ private:
     std::FILE* file_;
     bool owned_;
     std::string name_;
+    std::unique_ptr<ConsoleInput> console_;  // standard input that is a console (Windows)
 };
 
 // Splits what an InputFile gives into pieces of whole lines that a

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cipher/wipe.h"
+#include "cli/console.h"
 #include "cli/failure.h"
 #include "cli/spillfile.h"
 
@@ -34,17 +35,18 @@ public:
         for (std::string& block : blocks_) WipeString(block);
     }
 
+    // A write is held whole or spilled whole, so that each block holds
+    // whole lines for a console (console.h); once anything is spilled, all
+    // that follows is too, to keep the order.
     void Write(std::string_view bytes) override {
-        const std::size_t room = heldBytes_ - std::min(held_, heldBytes_);
-        Hold(bytes.substr(0, room));
-        bytes.remove_prefix(std::min(room, bytes.size()));
-        if (bytes.empty()) return;
+        if (!spill_ && held_ + bytes.size() <= heldBytes_) return Hold(bytes);
         if (!spill_) spill_.emplace(name_);
         spill_->Write(bytes);
     }
 
     void Commit() override {
         for (const std::string& block : blocks_) {
+            if (WriteToConsole(stream_, block)) continue;
             errno = 0;
             if (std::fwrite(block.data(), 1, block.size(), stream_) != block.size()) throw WriteError(name_, errno);
         }

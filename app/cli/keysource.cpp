@@ -3,10 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#ifndef _WIN32
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 #include "cipher/wipe.h"
 #include "cli/failure.h"
@@ -27,52 +23,24 @@ Failure KeyError(const std::string& source, const std::string& message) {
     return Failure(ExitStatus::kKey, source + ": " + message);
 }
 
-#ifdef _WIN32
-// The first line of file, without its line break ("\n", "\r\n" or "\r").
-std::string FirstLine(std::FILE* file, const std::string& source) {
-    std::string line;
-    ScopeGuard wipeOnError([&line]() noexcept { WipeString(line); });
-    line.reserve(kLongestKeyLine);
-    for (int c = std::getc(file); c != EOF && c != '\n' && c != '\r'; c = std::getc(file)) {
-        if (line.size() == kLongestKeyLine) throw KeyError(source, "the first line is too long to be a key");
-        line.push_back(static_cast<char>(c));
-    }
-    if (std::ferror(file)) throw KeyError(source, std::string("cannot read: ") + std::strerror(errno));
-    wipeOnError.Dismiss();
-    return line;
-}
-
-// Closes a file that was opened for the key, whatever happens.
-struct FileCloser {
-    std::FILE* file;
-    ~FileCloser() { std::fclose(file); }
-};
-
-std::string KeyFromFile(const std::string& path, const std::string& source) {
-    std::FILE* const file = OpenForReading(path);
-    if (!file) throw KeyError(source, std::string("cannot open: ") + std::strerror(errno));
-    const FileCloser closer{file};
-    return FirstLine(file, source);
-}
-#else
 // Where the key's line ends. The bytes after it on a descriptor are not
 // ours: they may be the text itself (--key-fd 0), so the line is read one
-// byte at a time with read(2), never through a buffer that would take more
-// (and keep a copy of the key in memory that is freed unwiped).
+// byte at a time straight into the line, which is reserved once and wiped,
+// never through a C library buffer that would take more (and keep a copy of
+// the key, and of what follows it, in memory that is freed unwiped).
 enum class LineEnd {
-    kLineFeed,        // at "\n"; a "\r" before it is dropped
-    kAnyLineBreak,    // at "\n" or "\r": a file that is closed after it
+    kLineFeed,      // at "\n"; a "\r" before it is dropped
+    kAnyLineBreak,  // at "\n" or "\r": a file that is closed after it
 };
 
-std::string FirstLine(int descriptor, const std::string& source, LineEnd end) {
+std::string FirstLine(int fd, const std::string& source, LineEnd end) {
     std::string line;
     ScopeGuard wipeOnError([&line]() noexcept { WipeString(line); });
     line.reserve(kLongestKeyLine);
     char c = 0;
     const ScopeGuard wipeByte([&c]() noexcept { WipeObject(c); });
     for (;;) {
-        const ssize_t got = read(descriptor, &c, 1);
-        if (got < 0 && errno == EINTR) continue;
+        const long got = ReadUnbuffered(fd, &c, 1);
         if (got < 0) throw KeyError(source, std::string("cannot read: ") + std::strerror(errno));
         if (got == 0 || c == '\n' || (c == '\r' && end == LineEnd::kAnyLineBreak)) break;
         if (line.size() == kLongestKeyLine) throw KeyError(source, "the first line is too long to be a key");
@@ -86,19 +54,14 @@ std::string FirstLine(int descriptor, const std::string& source, LineEnd end) {
     return line;
 }
 
-// Closes a descriptor that was opened for the key, whatever happens.
-struct DescriptorCloser {
-    int descriptor;
-    ~DescriptorCloser() { close(descriptor); }
-};
-
 std::string KeyFromFile(const std::string& path, const std::string& source) {
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (descriptor < 0) throw KeyError(source, std::string("cannot open: ") + std::strerror(errno));
-    const DescriptorCloser closer{descriptor};
-    return FirstLine(descriptor, source, LineEnd::kAnyLineBreak);
+    const int fd = OpenUnbuffered(path);
+    if (fd < 0) throw KeyError(source, std::string("cannot open: ") + std::strerror(errno));
+    const ScopeGuard close([fd]() noexcept { CloseUnbuffered(fd); });
+    return FirstLine(fd, source, LineEnd::kAnyLineBreak);
 }
 
+#ifndef _WIN32
 // The descriptor is the caller's: it is read up to the key's line break and
 // left open, at the byte after it.
 std::string KeyFromDescriptor(int descriptor, const std::string& source) {
@@ -106,11 +69,22 @@ std::string KeyFromDescriptor(int descriptor, const std::string& source) {
 }
 #endif
 
+// The key's length in bytes (1 to 56), with the engine's message.
+void CheckLength(std::string_view key, const std::string& source) {
+    try {
+        app::CheckKey(key);
+    } catch (const app::CommandError& e) {
+        throw KeyError(source, e.what());
+    }
+}
+
 // Typed on the terminal; for encrypt, typed again, as a typing mistake there
 // would make the ciphertext unreadable.
 std::string KeyFromTerminal(app::CommandKind kind) {
     std::string key = ReadHiddenLine("Key: ");
     ScopeGuard wipeOnError([&key]() noexcept { WipeString(key); });
+    // Nothing typed is no key in any code page: refused at once, not asked again.
+    if (key.empty()) CheckLength(key, "the key");
     if (kind == app::CommandKind::Encrypt) {
         std::string again = ReadHiddenLine("The key again: ");
         const bool same = again == key;
@@ -150,12 +124,11 @@ std::string ReadKey(const Options& options, const app::CodePage& codePage) {
     } else {
         key = KeyFromTerminal(options.kind);
     }
+    // A key file saved as UTF-8 "with BOM" starts with the file's signature.
+    if (!options.raw && (options.keyFile || options.keyFd) && key.starts_with(kUtf8Signature))
+        key.erase(0, kUtf8Signature.size());
     if (!options.raw) ToCodePage(key, codePage, source);
-    try {
-        app::CheckKey(key);
-    } catch (const app::CommandError& e) {
-        throw KeyError(source, e.what());
-    }
+    CheckLength(key, source);
     wipeOnError.Dismiss();
     return key;
 }

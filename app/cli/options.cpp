@@ -2,8 +2,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <iostream>
 #include <string_view>
+#include <vector>
 
 #include "cli/failure.h"
 #include "commands/codepages.h"
@@ -11,23 +13,37 @@
 namespace varnel::cli {
 namespace {
 
+#ifdef _WIN32
+constexpr const char* kKeyOnCommandLine =
+    "the key cannot be given on the command line, where other programs and logs can read it: use --key-file "
+    "PATH, or type it on the console when asked";
+constexpr const char* kKeyFdOnWindows =
+    "--key-fd is for Linux: on Windows give the key with --key-file PATH, or type it on the console when asked";
+
+constexpr const char* kFooter = R"(Usage: varnel-cli encrypt|decrypt [OPTIONS] [FILE]; varnel-cli encrypt --help
+lists the options.
+
+No option takes the key itself: the command line can be read by other
+programs and ends up in logs. The key is the first line of --key-file PATH;
+without it varnel-cli asks for it on the console without echo, twice for
+encrypt.
+)"
+#else
 constexpr const char* kKeyOnCommandLine =
     "the key cannot be given on the command line, where other users (ps, /proc) and shell histories and "
-    "logs can read it: use --key-file PATH"
-#ifndef _WIN32
-    ", --key-fd N"
-#endif
-    ", or type it when asked";
+    "logs can read it: use --key-file PATH, --key-fd N, or type it when asked";
 
 constexpr const char* kFooter = R"(Usage: varnel-cli encrypt|decrypt [OPTIONS] [FILE]; varnel-cli encrypt --help
 lists the options.
 
 No option takes the key itself: the command line and the environment can be
 read by other users (ps, /proc) and end up in shell histories and logs. The
-key is the first line of --key-file PATH or of what --key-fd N reads (Linux);
+key is the first line of --key-file PATH or of what --key-fd N reads;
 without them varnel-cli asks for it on the terminal without echo, twice for
 encrypt.
-
+)"
+#endif
+                                R"(
 Exit status:
   0  done
   1  a file or stream could not be read or written
@@ -41,6 +57,12 @@ Exit status:
   6  any other failure (such as too little memory)
 On any failure nothing is written.)";
 
+constexpr std::string_view kCommands[] = {"encrypt", "decrypt"};
+constexpr const char* kKeyFdNumber = "--key-fd takes the number of an open file descriptor, 0 or more";
+constexpr const char* kUsageHint = " (varnel-cli --help tells the usage)";
+
+Failure UsageError(const std::string& message) { return Failure(ExitStatus::kUsage, message + kUsageHint); }
+
 // An argument that would put the key on the command line: refused with the
 // reason, and never echoed, as it may be the key itself.
 bool GivesTheKey(std::string_view argument) {
@@ -49,26 +71,100 @@ bool GivesTheKey(std::string_view argument) {
     return argument.starts_with("-k") || argument.starts_with("-p");
 }
 
+// The name of an option as given, without a value joined to it ("--ke" of
+// "--ke=secret", "-x" of "-xsecret"): what an error may repeat of it.
+std::string_view OptionName(std::string_view argument) {
+    if (!argument.starts_with("--")) return argument.substr(0, std::min<std::size_t>(argument.size(), 2));
+    return argument.substr(0, argument.find('='));
+}
+
+// How many single-letter edits turn a into b (Levenshtein), for naming a
+// mistyped command: a word this close to a command is no key.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// The command comes first. Any other first word is named only when it is a
+// near miss of a command: anything else may be the key, typed in the wrong place.
+void CheckCommand(const std::vector<std::string>& arguments) {
+    if (arguments.empty()) throw UsageError("a command is required: encrypt or decrypt");
+    const std::string& first = arguments.front();
+    if (std::ranges::find(kCommands, first) != std::end(kCommands)) return;
+    if (first.starts_with("-")) throw UsageError("the command comes first: encrypt or decrypt");
+    for (const std::string_view command : kCommands)
+        if (EditDistance(first, command) <= 2)
+            throw UsageError("unknown command \"" + first + "\": did you mean " + std::string(command) + "?");
+    throw UsageError("unknown command (not repeated here: it may be a key): use encrypt or decrypt");
+}
+
+// What is wrong with a command line that CLI11 refused, in words that never
+// repeat an argument but for the name of an option: any other may hold the key.
+std::string DescribeParseError(const CLI::ParseError& error, const std::vector<std::string>& arguments) {
+    const std::string what = error.what();
+    if (dynamic_cast<const CLI::ConversionError*>(&error) || dynamic_cast<const CLI::ValidationError*>(&error)) {
+        for (const char* option : {"--raw", "--force", "--key-fd"})
+            if (what.find(option) != std::string::npos)
+                return std::string_view(option) == "--key-fd" ? kKeyFdNumber : std::string(option) + " takes no value";
+        return "an option was given a wrong value";
+    }
+    std::string described = what;
+    if (dynamic_cast<const CLI::ExtrasError*>(&error)) {
+        // "The following argument(s) was/were not expected: EXTRA ..."
+        const std::size_t colon = what.rfind(": ");
+        const std::string_view extra = colon == std::string::npos ? "" : std::string_view(what).substr(colon + 2);
+        described = extra.starts_with("-")
+                        ? "unknown option " + std::string(OptionName(extra.substr(0, extra.find(' '))))
+                        : "one FILE at most: a word more was given (not repeated here: it may be a key)";
+    }
+    if (described != what) return described;
+    // Whatever else CLI11 says is kept only when it repeats no argument.
+    for (const std::string& argument : arguments) {
+        const bool name = argument.starts_with("-") && OptionName(argument) == argument;
+        if (!name && std::ranges::find(kCommands, argument) == std::end(kCommands) &&
+            described.find(argument) != std::string::npos)
+            return "the command line is wrong (not repeated here: it may hold a key)";
+    }
+    return described;
+}
+
 void AddCommandOptions(CLI::App& command, Options& options, bool decrypt) {
-    command.add_option("FILE", options.input, "the text to read (default: standard input, also -)");
-    command.add_option("-o,--output", options.output,
-                       "write here instead of standard output, all at once when the command succeeds; may name "
-                       "FILE itself");
-    command.add_option("--key-file", options.keyFile,
-                       "read the key from the first line of PATH (its line break is not part of the key)");
+    command.add_option("FILE", options.input, "the text to read (default: standard input, also -)")->type_name("");
+    command
+        .add_option("-o,--output", options.output,
+                    "write OUT instead of standard output, all at once when the command succeeds; may name FILE "
+                    "itself")
+        ->type_name("OUT");
+    command
+        .add_option("--key-file", options.keyFile,
+                    "read the key from the first line of PATH (its line break is not part of the key)")
+        ->type_name("PATH");
 #ifndef _WIN32
     command.add_option("--key-fd", options.keyFd, "read the key from the first line of open file descriptor N")
-        ->check(CLI::NonNegativeNumber);
+        ->type_name("N");
     command.get_option("--key-fd")->excludes("--key-file");
 #endif
 #ifdef _WIN32
-    command.add_option("--code-page", options.codePage,
-                       "the code page of the cipher's bytes: " + app::CodePageOptionHelp(true) +
-                           " (default: system, the system's ANSI code page)");
+    command
+        .add_option("--code-page", options.codePage,
+                    "the code page of the cipher's bytes: " + app::CodePageOptionHelp(true) +
+                        "; or a double-byte one: 932, 936, 949, 950 (default: system, the system's ANSI code page)")
+        ->type_name("CP");
 #else
-    command.add_option("--code-page", options.codePage,
-                       "the code page of the cipher's bytes: " + app::CodePageOptionHelp(false) +
-                           " (default: 874, Thai)");
+    command
+        .add_option("--code-page", options.codePage,
+                    "the code page of the cipher's bytes: " + app::CodePageOptionHelp(false) + " (default: 874, Thai)")
+        ->type_name("CP");
 #endif
     command.add_flag("--raw", options.raw,
                      "take and give the bytes of the lines as they are, unconverted (a file and key in the code "
@@ -83,7 +179,13 @@ Parsed ParseOptions(const std::vector<std::string>& arguments) {
     for (const std::string& argument : arguments) {
         if (argument == "--") break;
         if (GivesTheKey(argument)) throw Failure(ExitStatus::kUsage, kKeyOnCommandLine);
+#ifdef _WIN32
+        if (OptionName(argument) == "--key-fd") throw Failure(ExitStatus::kUsage, kKeyFdOnWindows);
+#endif
     }
+    if (arguments.empty() ||
+        (arguments.front() != "-h" && arguments.front() != "--help" && arguments.front() != "--version"))
+        CheckCommand(arguments);
 
     Options options;
     CLI::App app("Encrypts or decrypts the lines of a text with Blowfish, as the Varnel window does.", "varnel-cli");
@@ -109,8 +211,9 @@ Parsed ParseOptions(const std::vector<std::string>& arguments) {
         app.exit(e);
         return {};
     } catch (const CLI::ParseError& e) {
-        throw Failure(ExitStatus::kUsage, std::string(e.what()) + " (varnel-cli --help tells the usage)");
+        throw UsageError(DescribeParseError(e, arguments));
     }
+    if (options.keyFd && *options.keyFd < 0) throw UsageError(kKeyFdNumber);
     options.kind = decrypt->parsed() ? app::CommandKind::Decrypt : app::CommandKind::Encrypt;
     return {options};
 }

@@ -12,6 +12,16 @@
 
 namespace varnel::cli {
 
+// Whether path names a folder (through symbolic links): no file to read
+// or replace, which the command finds out before it asks for the key.
+bool IsFolder(const std::string& path);
+// A file opened for reading one byte at a time with no C library buffer
+// (open(2), or _wopen in binary mode on Windows): the key file, whose bytes
+// must not stay behind in a buffer freed unwiped. -1 with errno set on failure.
+int OpenUnbuffered(const std::string& path);
+// Reads up to size bytes (read(2), or _read); 0 at the end, -1 with errno set.
+long ReadUnbuffered(int fd, char* to, std::size_t size);
+void CloseUnbuffered(int fd);
 // fopen in binary mode for reading; nullptr with errno set on failure.
 std::FILE* OpenForReading(const std::string& path);
 // Standard input and output carry bytes, unchanged (Windows would turn

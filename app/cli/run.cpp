@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <string>
 
+#include "cli/console.h"
 #include "cli/failure.h"
 #include "cli/options.h"
 #include "cli/platformfiles.h"
@@ -13,6 +15,11 @@ namespace varnel::cli {
 namespace {
 
 int Report(ExitStatus status, const char* message) noexcept {
+    try {
+        if (WriteToConsole(stderr, std::string("varnel-cli: ") + message + "\n")) return static_cast<int>(status);
+    } catch (...) {
+        // The console refused it, or memory ran out: the bytes, as to a file.
+    }
     std::fprintf(stderr, "varnel-cli: %s\n", message);
     return static_cast<int>(status);
 }

@@ -22,23 +22,42 @@ namespace {
 using app::CommandError;
 using app::CommandKind;
 
-// "notes.txt: line 3, character 44 (a blank): <message>"
-Failure LineFailure(const std::string& name, const CommandError& error) {
+// "notes.txt: line 3, character 44 (a blank): <what>: <message>"; what
+// says in the program's words what the engine's message is about.
+Failure LineFailure(const std::string& name, const CommandError& error, std::string_view what = {}) {
     std::string where = name + ": line " + std::to_string(error.line());
     if (error.character() != 0)
         where +=
             ", character " + std::to_string(error.character()) + " (" + app::NameCharacter(error.codePoint()) + ")";
-    return Failure(ExitStatus::kLine, where + ": " + error.what());
+    return Failure(ExitStatus::kLine, where + ": " + std::string(what) + error.what());
 }
 
-// The 1-based number of the first line of utf8 that is not UTF-8, counted
-// from firstLine; looked for only once the whole piece has failed.
-std::size_t FirstLineNotUtf8(std::string_view utf8, std::size_t firstLine) {
+// The bytes of the UTF-8 character that lead starts; 1 for a byte that
+// starts none, which the converter then refuses.
+std::size_t Utf8Length(char lead) noexcept {
+    const auto byte = static_cast<unsigned char>(lead);
+    return byte >= 0xF0 && byte <= 0xF7 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+}
+
+// Where the first byte of utf8 that is not UTF-8 lies: "line 2, character
+// 3", the line counted from firstLine, the character (code point) within
+// it. Looked for only once the whole piece has failed; each character
+// judged by the platform's converter, as the piece was.
+std::string FirstPlaceNotUtf8(std::string_view utf8, std::size_t firstLine) {
     std::u16string wide;
     const ScopeGuard wipe([&wide]() noexcept { WipeString(wide); });
-    for (std::size_t number = firstLine; !utf8.empty(); ++number)
-        if (!Utf8ToUtf16(app::TakeLine(utf8).content, wide)) return number;
-    return firstLine;
+    for (std::size_t number = firstLine; !utf8.empty(); ++number) {
+        const std::string_view line = app::TakeLine(utf8).content;
+        if (Utf8ToUtf16(line, wide)) continue;
+        std::size_t character = 1;
+        for (std::size_t at = 0; at < line.size(); ++character) {
+            const std::size_t length = Utf8Length(line[at]);
+            if (at + length > line.size() || !Utf8ToUtf16(line.substr(at, length), wide)) break;
+            at += length;
+        }
+        return "line " + std::to_string(number) + ", character " + std::to_string(character);
+    }
+    return "line " + std::to_string(firstLine);
 }
 
 // In blocks of 64 bytes, each looked at whole (which the compiler
@@ -92,7 +111,10 @@ public:
         const bool encrypt = options_.kind == CommandKind::Encrypt;
         ProgressLine progress(encrypt ? "encrypting" : "decrypting", input_.Size());
         LineReader reader(input_, kPieceBytes);
-        for (std::string_view piece = reader.Next(); !piece.empty(); piece = reader.Next()) {
+        // The first piece starts the file, and with it the file's signature.
+        std::string_view piece = reader.Next();
+        if (!options_.raw) piece = WithoutUtf8Signature(piece);
+        for (; !piece.empty(); piece = reader.Next()) {
             buffers_.result.clear();
             try {
                 if (encrypt)
@@ -100,7 +122,7 @@ public:
                 else
                     chain.DecryptPiece(CipherBytes(piece, chain.lines() + 1), buffers_.result);
             } catch (const CommandError& e) {
-                throw LineFailure(input_.name(), e);
+                throw LineFailure(input_.name(), e, encrypt ? "" : "not radix-64 ciphertext: ");
             }
             if (!encrypt && chain.suspectLine() != 0 && !options_.force) throw SuspectFailure(chain.suspectLine());
             output.Write(Delivered(encrypt));
@@ -126,8 +148,7 @@ private:
         }
         // The platform's way, which also finds what failed the direct one.
         if (!Utf8ToUtf16(piece, buffers_.wide))
-            throw Failure(ExitStatus::kLine, input_.name() + ": line " +
-                                                 std::to_string(FirstLineNotUtf8(piece, firstLine)) +
+            throw Failure(ExitStatus::kLine, input_.name() + ": " + FirstPlaceNotUtf8(piece, firstLine) +
                                                  ": not UTF-8 text (--raw takes bytes as they are)");
         try {
             app::EncodeText(codePage_, buffers_.wide, buffers_.bytes, firstLine);

@@ -7,6 +7,17 @@
 
 namespace varnel::cli {
 
+// What some editors (Notepad among them) put at the start of a UTF-8 file:
+// U+FEFF as a byte order mark, the file's signature rather than a character
+// of its text. Anywhere else U+FEFF is a character like any other.
+inline constexpr std::string_view kUtf8Signature = "\xEF\xBB\xBF";
+
+// bytes without the signature that may start them.
+inline std::string_view WithoutUtf8Signature(std::string_view bytes) noexcept {
+    if (bytes.starts_with(kUtf8Signature)) bytes.remove_prefix(kUtf8Signature.size());
+    return bytes;
+}
+
 // Replaces out by the UTF-16 of utf8; false, with out empty, when utf8 is not
 // well-formed UTF-8. out may hold a secret: the call frees nothing of it
 // unwiped.

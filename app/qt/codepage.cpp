@@ -15,8 +15,10 @@ namespace {
 
 // Stateless: a text that ends in half a surrogate pair, or bytes that end in
 // half a character, are an error, not a beginning that a next call would
-// complete.
-constexpr auto kStrict = QStringConverter::Flag::Stateless;
+// complete. ConvertInitialBom: a U+FEFF that starts the bytes is a character
+// of the text like any other, not a byte order mark to skip (Qt's default):
+// a line or piece that starts with one keeps it.
+constexpr auto kStrict = QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
 
 const char* CheckedIcuName(unsigned codePage) {
     const char* const name = IcuName(codePage);

@@ -445,8 +445,9 @@ class ExitStatuses(Cli):
             (KEY, ["encrypt", "--key-file", "long-key"], False, "Key must be between 1 and 56 bytes"),
             (KEY, ["encrypt", "--key-file", "latin-key"], False, "cannot represent"),
             (LINE, ["encrypt", "plain.txt"], True, "plain.txt: line 1: "),
-            (LINE, ["encrypt", "bad-utf8.txt"], True, "bad-utf8.txt: line 2: not UTF-8"),
-            (LINE, ["decrypt", "blank.txt"], True, "blank.txt: line 1, character 3 (a blank): Blowfish: "),
+            (LINE, ["encrypt", "bad-utf8.txt"], True, "bad-utf8.txt: line 2, character 3: not UTF-8"),
+            (LINE, ["decrypt", "blank.txt"], True,
+             "blank.txt: line 1, character 3 (a blank): not radix-64 ciphertext: Blowfish: "),
             (SUSPECT, ["decrypt", "--key-file", "other-key", cipher], False, ": line 1: "),
             (IO, ["encrypt", "missing.txt"], True, "missing.txt: cannot open"),
             (IO, ["encrypt", "-o", "no/such/folder/out"], True, "no/such/folder/out: "),
@@ -464,13 +465,82 @@ class ExitStatuses(Cli):
         cipher = self.ok("encrypt", stdin=b"x\n")
         result = self.run_cli("decrypt", self.write("notes.txt", cipher + b"\nabc\tdef\n"))
         self.assertEqual(result.returncode, LINE)
-        self.assertIn("notes.txt: line 3, character 4 (a tab): Blowfish: Error converting from Base64",
+        self.assertIn("notes.txt: line 3, character 4 (a tab): not radix-64 ciphertext: "
+                      "Blowfish: Error converting from Base64",
                       result.stderr.decode())
+
+    def test_the_place_of_a_byte_that_is_not_utf8(self):
+        cases = {
+            b"\xff": "line 1, character 1: ",
+            b"ok\nab\xffc\n": "line 2, character 3: ",
+            "กา".encode() + b"\xe0\xb8": "line 1, character 3: ",  # a character cut short
+            "é😀".encode() + b"\xc0\xa9": "line 1, character 3: ",  # an overlong form
+            b"x\r\n\r\n" + "ก".encode() + b"\xed\xa0\x80z": "line 3, character 2: ",  # a surrogate
+        }
+        for data, place in cases.items():
+            with self.subTest(data=data):
+                result = self.run_cli("encrypt", "--code-page", "utf-8", stdin=data)
+                self.assertEqual(result.returncode, LINE, result.stderr)
+                self.assertIn("(standard input): " + place + "not UTF-8 text", result.stderr.decode())
+
+    def test_a_folder_is_refused_before_the_key_is_asked(self):
+        os.mkdir(self.path("folder"))
+        for arguments in (["encrypt", "folder"], ["decrypt", "-o", "folder"]):
+            with self.subTest(arguments=arguments):
+                # No terminal: asking for the key would fail with KEY.
+                result = self.run_cli(*arguments, key=False, stdin=b"x\n", start_new_session=True)
+                self.assertEqual(result.returncode, IO, result.stderr)
+                self.assertIn("folder: is a folder", result.stderr.decode())
+        self.assertEqual(os.listdir(self.path("folder")), [])
+
+    def test_a_wrong_command_line_never_repeats_what_may_be_the_key(self):
+        self.write("in.txt", "x\n")
+        cases = [
+            (["encrypt", "--ke=hunter2"], "--ke"),
+            (["encrypt", "--passwd=hunter2"], "--passwd"),
+            (["decrypt", "--pw", "hunter2"], "--pw"),
+            (["encrypt", "-xhunter2"], "-x"),
+            (["encrypt", "--raw=hunter2"], "--raw"),
+            (["encrypt", "in.txt", "hunter2"], "FILE"),
+            (["encrypt", "--code-page", "utf-8", "in.txt", "hunter2"], "FILE"),
+            (["hunter2"], "encrypt or decrypt"),
+            (["hunter2", "encrypt"], "encrypt or decrypt"),
+        ]
+        if sys.platform != "win32":
+            cases.append((["encrypt", "--key-fd", "hunter2"], "--key-fd"))
+        for arguments, named in cases:
+            with self.subTest(arguments=arguments):
+                result = self.run_cli(*arguments, key=False)
+                self.assertEqual(result.returncode, USAGE, result.stderr)
+                error = result.stderr.decode()
+                self.assertNotIn("hunter2", error)
+                self.assertIn(named, error)
+
+    def test_usage_errors_say_what_is_wrong_in_a_few_words(self):
+        cases = [
+            (["encrpyt", "in.txt"], 'unknown command "encrpyt"'),
+            (["dcrypt"], 'unknown command "dcrypt"'),
+            (["encrypt", "--key-fd", "-1"], "--key-fd"),
+            (["encrypt", "--key-file"], "--key-file: 1 required PATH missing"),
+            ([], "a command is required: encrypt or decrypt"),
+        ]
+        for arguments, message in cases:
+            with self.subTest(arguments=arguments):
+                result = self.run_cli(*arguments, key=False)
+                self.assertEqual(result.returncode, USAGE, result.stderr)
+                error = result.stderr.decode()
+                self.assertIn(message, error)
+                self.assertLess(len(error), 200, error)
 
     def test_help_and_version(self):
         help_text = self.ok("--help", key=False).decode()
         for words in ("Exit status", "--key-file", "No option takes the key itself"):
             self.assertIn(words, help_text)
+        for command in ("encrypt", "decrypt"):
+            options = self.ok(command, "--help", key=False).decode()
+            for placeholder in ("FILE", "-o,--output OUT", "--key-file PATH", "--key-fd N", "--code-page CP"):
+                self.assertIn(placeholder, options)
+            self.assertNotIn("TEXT", options)
         for status in range(7):
             self.assertRegex(help_text, rf"\n  {status}  ")
         self.assertIn("--force", self.ok("decrypt", "--help", key=False).decode())
@@ -589,9 +659,21 @@ class Prompt(Cli):
             shown += self.read_until(terminal, b": ")
             os.write(terminal, key + b"\n")
         shown += self.read_until(terminal, None)
-        _, status = os.waitpid(pid, 0)
+        status = self.wait_or_kill(pid)
         os.close(terminal)
-        return os.waitstatus_to_exitcode(status), shown, self.read("out"), self.read("err")
+        return status, shown, self.read("out"), self.read("err")
+
+    @staticmethod
+    def wait_or_kill(pid, timeout=20):
+        """The exit status; a program still waiting for input is killed (-9)."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            ended, status = os.waitpid(pid, os.WNOHANG)
+            if ended:
+                return os.waitstatus_to_exitcode(status)
+            time.sleep(0.05)
+        os.kill(pid, 9)
+        return os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1])
 
     @staticmethod
     def read_until(terminal, end, timeout=20):
@@ -623,6 +705,15 @@ class Prompt(Cli):
         status, shown, out, err = self.prompt_run(["decrypt", cipher], [b"Plum key 42"], cipher)
         self.assertEqual((status, out, err), (DONE, b"typed key\n", b""))
         self.assertNotIn(b"again", shown)
+
+    def test_an_empty_key_is_refused_at_once(self):
+        text = self.write("text", "x\n")
+        for command in ("encrypt", "decrypt"):
+            with self.subTest(command):
+                status, shown, out, err = self.prompt_run([command, text], [b""], text)
+                self.assertEqual((status, out), (KEY, b""))
+                self.assertNotIn(b"again", shown)
+                self.assertIn(b"Key must be between 1 and 56 bytes", err)
 
     def test_two_different_keys_are_refused(self):
         text = self.write("text", "x\n")
@@ -767,6 +858,49 @@ class Progress(Prompt):
         self.assertIn(b"encrypting: ", shown)
         self.assertTrue(shown.endswith(b"\r" + b" " * 60 + b"\r"), shown[-80:])
         self.assertEqual(sorted(os.listdir(self.dir.name)), ["big.txt", "key"])
+
+
+class ByteOrderMark(Cli):
+    """A byte order mark opening a UTF-8 file is its signature; U+FEFF
+    anywhere else is a character like any other."""
+
+    BOM = b"\xef\xbb\xbf"
+
+    def test_the_signature_of_a_text_or_key_file_is_dropped(self):
+        plain = self.ok("encrypt", stdin=b"text\r\n")
+        self.assertEqual(self.ok("encrypt", self.write("bom.txt", self.BOM + b"text\r\n")), plain)
+        self.assertEqual(self.ok("decrypt", self.write("bom.cipher", self.BOM + plain)), b"text\r\n")
+        self.write("bom-key", self.BOM + b"Plum key 42\r\n")
+        self.assertEqual(self.ok("encrypt", "--key-file", "bom-key", key=False, stdin=b"text\r\n"), plain)
+        # Only the first: a second is the text's own U+FEFF.
+        twice = self.ok("encrypt", "--code-page", "utf-8", stdin=self.BOM * 2 + b"x\n")
+        self.assertNotEqual(twice, self.ok("encrypt", "--code-page", "utf-8", stdin=b"x\n"))
+        self.assertEqual(self.ok("decrypt", "--code-page", "utf-8", stdin=twice), self.BOM + b"x\n")
+        # --raw takes the bytes as they are.
+        self.assertNotEqual(self.ok("encrypt", "--raw", stdin=self.BOM + b"text\r\n"), plain)
+
+    def piece_boundary_text(self):
+        # The first piece (1 MiB) ends in a line break, so that the second
+        # starts with U+FEFF; another one sits inside a line.
+        first_piece = b"x" * 99 + b"\n"
+        first_piece = first_piece * 10485 + b"y" * 75 + b"\n"
+        self.assertEqual(len(first_piece), 1 << 20)
+        return first_piece + "\ufeffstarts the second piece\nin\ufeffside\n\ufeff".encode("utf-8")
+
+    def test_u_feff_is_kept_wherever_a_piece_starts(self):
+        data = self.piece_boundary_text()
+        self.write("big.txt", data)
+        self.ok("encrypt", "--code-page", "utf-8", "big.txt", "-o", "big.cipher")
+        # Decrypt takes every line back, U+FEFF first or not, as text.
+        self.ok("decrypt", "--code-page", "utf-8", "big.cipher", "-o", "big.back")
+        self.assertEqual(self.read("big.back"), data)
+
+    def test_u_feff_outside_the_code_page_is_named_where_a_piece_starts(self):
+        self.write("big.txt", self.piece_boundary_text())
+        result = self.run_cli("encrypt", "big.txt")
+        self.assertEqual(result.returncode, LINE, result.stderr)
+        self.assertIn("big.txt: line 10487: ", result.stderr.decode())
+        self.assertIn("(U+FEFF)", result.stderr.decode())
 
 
 def main():

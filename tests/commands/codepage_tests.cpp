@@ -178,6 +178,7 @@ TEST(CodePageErrors, NameTheCodePageInUseTheCharacterAndTheLine) {
         const char* message;
     } cases[] = {
         {874, u"ok\ncafé", "code page 874 (Thai) cannot represent (U+00E9)"},
+        {874, u"ok\n\uFEFFx", "code page 874 (Thai) cannot represent (U+FEFF)"},
         {1250, u"ok\nก", "code page 1250 (Central European) cannot represent (U+0E01)"},
         {1251, u"ok\nkč", "code page 1251 (Cyrillic) cannot represent (U+010D)"},
         {1252, u"ok\nก", "code page 1252 (Western) cannot represent (U+0E01)"},
@@ -252,6 +253,7 @@ TEST(CodePageWrongKeyCheck, JudgesDecryptedBytesWithTheCodePageInUse) {
         {65001, "\xC0\xA9", false},      // an overlong form
         {65001, "\xED\xA0\x80", false},  // a surrogate
         {65001, "\xF0\x9F\x8C\x8D", true},
+        {65001, "\xEF\xBB\xBFx", true},  // U+FEFF first: a character, not a byte order mark
 #ifdef _WIN32
         {932, "\x82\xA0", true},  // あ
         {932, "a\x82", false},    // a lead byte with no second byte
@@ -265,6 +267,28 @@ TEST(CodePageWrongKeyCheck, JudgesDecryptedBytesWithTheCodePageInUse) {
         const PlayedWindow decrypted =
             RunFlow(CommandKind::Decrypt, c.codePage, u"key", std::u16string(cipher.begin(), cipher.end()));
         EXPECT_EQ(decrypted.asked, !c.text);
+    }
+}
+
+// U+FEFF is a character like any other wherever it stands, first in a line
+// included: no converter takes it for a byte order mark and skips it.
+TEST(CodePageByteOrderMark, U_FEFFIsACharacterFirstInALineToo) {
+    const CodePage& utf8 = PlatformCodePage(65001);
+    const struct {
+        std::string bytes;
+        std::u32string characters;
+    } cases[] = {
+        {"\xEF\xBB\xBF", U"\uFEFF"},
+        {"\xEF\xBB\xBFx", U"\uFEFFx"},
+        {"x\xEF\xBB\xBF", U"x\uFEFF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes.size());
+        EXPECT_TRUE(utf8.IsText(c.bytes));
+        EXPECT_EQ(utf8.Characters(c.bytes), c.characters);
+        std::string bytes;
+        EXPECT_FALSE(utf8.Encode(Utf16(c.bytes), bytes));
+        EXPECT_EQ(bytes, c.bytes);
     }
 }
 

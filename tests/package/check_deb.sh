@@ -97,6 +97,7 @@ has -rw-r--r-- "usr/share/icons/hicolor/scalable/apps/$app_id.svg"
 has -rw-r--r-- "usr/share/applications/$app_id.desktop"
 has -rw-r--r-- "usr/share/metainfo/$app_id.metainfo.xml"
 has -rw-r--r-- usr/share/doc/varnel/copyright
+has -rw-r--r-- usr/share/bash-completion/completions/varnel-cli
 has -rw-r--r-- usr/share/doc/varnel/changelog.gz
 # A manual page for every program, varnel-cli too when it is there.
 while read -r _ path; do

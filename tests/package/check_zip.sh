@@ -28,7 +28,7 @@ second_build=build-win64-repro
 version=$(sed -n 's/^project(Varnel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 name=varnel-$version-win64.zip
 zip=$dist/$name
-export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(bash scripts/release_time.sh)}
 
 say() { printf 'check_zip: %s\n' "$*"; }
 failures=0

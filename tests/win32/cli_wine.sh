@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # varnel-cli.exe under Wine: the window's known answer through files and a
 # pipe, then a table of cases: each exit status, -o naming the input, a
-# failing line that leaves the output unchanged, CRLF kept, --raw; the
-# program ended mid-run by Ctrl+C, SIGTERM or SIGKILL leaves no temporary
-# file of plaintext. (The key prompt reads the console, which Wine without
-# one cannot give: the key comes from --key-file here; the prompt is tested
-# on Linux.)
+# failing line that leaves the output unchanged, CRLF kept, --raw; the help;
+# byte order marks; text on the console; the program ended mid-run by
+# Ctrl+C, SIGTERM or SIGKILL leaves no temporary file of plaintext. (The key
+# comes from --key-file here; the prompt is tested on Linux.)
 #
-#   bash tests/win32/cli_wine.sh VARNEL_CLI_EXE FIXTURE
+#   bash tests/win32/cli_wine.sh VARNEL_CLI_EXE FIXTURE CONSOLE_INPUT_EXE
 set -euo pipefail
 exe=$(realpath "$1")
 fixture=$(realpath "$2")
+console_input=$(realpath "$3")
 here=$(dirname "$(realpath "$0")")
 cli=(timeout 120 wine "$exe")
 
@@ -40,6 +40,7 @@ printf '\xa1\xd2\n' >thai.raw
     problem "--raw on the bytes of code page 874 differs from the same text in UTF-8"
 
 printf 'kept\n' >out.txt
+mkdir folder
 printf 'é\n' >latin.txt
 printf 'ab cd\n' >blank.txt
 # status | arguments | what standard error must say
@@ -50,9 +51,16 @@ while IFS='|' read -r status arguments message; do
     [ "$actual" = "$status" ] || problem "varnel-cli $arguments: exit status $actual, not $status: $(cat stderr)"
     grep -qF -- "$message" stderr || problem "varnel-cli $arguments: '$(cat stderr)' does not say '$message'"
     [ ! -s stdout ] || problem "varnel-cli $arguments wrote to standard output"
+    ! grep -q hunter2 stderr || problem "varnel-cli $arguments repeated what may be the key: $(cat stderr)"
 done <<'CASES'
 2|encrypt --no-such-option|varnel-cli: 
 2|encrypt --key=hunter2|cannot be given on the command line
+2|encrypt --passwd=hunter2|unknown option --passwd
+2|encrypt --key-fd 0|on Windows give the key with --key-file PATH, or type it on the console
+2|decrypt --key-fd=3|on Windows give the key with --key-file PATH
+2|encrpyt|unknown command "encrpyt"
+1|encrypt folder|folder: is a folder, not a file
+1|decrypt -o folder|folder: is a folder, not a file
 2|encrypt --code-page 437|--code-page 437
 3|encrypt --key-file missing-key|key file missing-key
 4|encrypt --key-file key latin.txt -o out.txt|latin.txt: line 1: 
@@ -136,6 +144,82 @@ printf 'ok\nก\n' | LC_ALL=en_US.UTF-8 "${cli[@]}" encrypt --key-file western-k
     problem "Thai text encrypted in code page 1252"
 grep -qF "line 2: The text contains a character that code page 1252 (Western) cannot represent (U+0E01)" stderr ||
     problem "Thai text in code page 1252: '$(cat stderr)'"
+
+# The help names what the Windows program has: the console, no ps, /proc,
+# terminal or --key-fd; its double-byte code pages.
+for arguments in --help "encrypt --help" "decrypt --help"; do
+    # shellcheck disable=SC2086 # one or two words
+    help=$("${cli[@]}" $arguments) || problem "varnel-cli $arguments failed"
+    for word in '\bps\b' /proc terminal --key-fd TEXT; do
+        ! grep -qP -- "$word" <<<"$help" || problem "varnel-cli $arguments speaks of $word"
+    done
+    [[ $arguments == --help ]] && { grep -qF console <<<"$help" || problem "varnel-cli --help names no console"; }
+    [[ $arguments == --help ]] || grep -qF "932, 936, 949, 950" <<<"$help" ||
+        problem "varnel-cli $arguments does not list the double-byte code pages"
+done
+
+# A byte order mark that starts a UTF-8 text or key file (Notepad's "UTF-8
+# with BOM") is the file's signature: dropped. U+FEFF anywhere else is a
+# character: refused by 874, kept by UTF-8, at the start of a 1 MiB piece too.
+printf 'one\r\ntwo\r\n' >plain.txt
+printf '\xef\xbb\xbfone\r\ntwo\r\n' >bom.txt
+printf '\xef\xbb\xbfPlum key 42\r\n' >bom-key
+"${cli[@]}" encrypt --key-file key plain.txt -o plain.cipher
+for arguments in "--key-file key bom.txt" "--key-file bom-key plain.txt" "--key-file bom-key bom.txt"; do
+    read -r -a words <<<"$arguments"
+    "${cli[@]}" encrypt "${words[@]}" -o bom.cipher 2>stderr || problem "encrypt $arguments: $(cat stderr)"
+    cmp -s bom.cipher plain.cipher || problem "encrypt $arguments differs from the text without byte order marks"
+done
+printf 'ok\r\nin\xef\xbb\xbfside\r\n' >feff.txt
+"${cli[@]}" encrypt --key-file key feff.txt >/dev/null 2>stderr && problem "U+FEFF encrypted in code page 874"
+grep -qF "feff.txt: line 2: The text contains a character that code page 874 (Thai) cannot represent (U+FEFF)" stderr ||
+    problem "U+FEFF in code page 874: '$(cat stderr)'"
+{
+    for ((i = 0; i < 10485; i++)); do printf '%099d\n' 0; done
+    printf '%075d\n' 0
+    printf '\xef\xbb\xbfstarts the second piece\r\nin\xef\xbb\xbfside\n\xef\xbb\xbf'
+} >boundary.txt
+[ "$(head -c 1048576 boundary.txt | tail -c 1)" = "" ] && [ "$(tail -c +1048577 boundary.txt | head -c 3)" = $'\xef\xbb\xbf' ] ||
+    problem "boundary.txt does not start its second MiB with U+FEFF"
+"${cli[@]}" encrypt --code-page utf-8 --key-file key boundary.txt -o boundary.cipher 2>stderr &&
+    "${cli[@]}" decrypt --code-page utf-8 --key-file key boundary.cipher -o boundary.back 2>>stderr ||
+    problem "U+FEFF through code page UTF-8: $(cat stderr)"
+cmp -s boundary.txt boundary.back || problem "U+FEFF through code page UTF-8 did not come back byte for byte"
+
+# The console: on a pseudo-terminal (script(1)) Wine gives the program a
+# console, whose code page is the locale's OEM one (874 here). Text goes
+# there and comes from there as UTF-16, whatever that code page lacks; a
+# pipe or file keeps the UTF-8 bytes (the known answer above). Wine's console
+# draws its screen with escape sequences and cursor moves for blanks: taken
+# out before the text is compared.
+on_console() {
+    timeout 120 script -qec "$1" /dev/null </dev/null | sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' | tr -d ' \r'
+}
+printf 'สวัสดี café\n' >console.txt
+"${cli[@]}" encrypt --code-page utf-8 --key-file key console.txt -o console.cipher
+shown=$(on_console "wine $exe decrypt --code-page utf-8 --key-file key console.cipher") ||
+    problem "decrypt to the console failed: $shown"
+grep -qF "สวัสดีcafé" <<<"$shown" || problem "decrypt to the console shows '$shown'"
+shown=$(on_console "wine $exe decrypt --key-file key café-missing.txt") && problem "a missing file was read"
+grep -qF "varnel-cli:café-missing.txt:cannotopen" <<<"$shown" || problem "an error on the console shows '$shown'"
+# Typed on the console: two lines, then Ctrl+Z and Enter to end.
+printf 'สวัสดี\r\ncafé\r\n' | "${cli[@]}" encrypt --code-page utf-8 --key-file key >typed.expected
+shown=$(on_console "wine cmd /c \"Z:$console_input สวัสดี café & Z:$exe encrypt --code-page utf-8 --key-file key -o typed.cipher\"") ||
+    problem "encrypt of text typed on the console failed: $shown"
+cmp -s typed.cipher typed.expected || problem "text typed on the console does not give the ciphertext of its UTF-8"
+
+# The key typed on the console, without echo, twice for encrypt; a key too
+# long for one read of the console is read whole, and refused for its length.
+printf 'Plumkey42\n' >typed-key
+"${cli[@]}" encrypt --code-page utf-8 --key-file typed-key console.txt -o prompt.expected
+shown=$(on_console "wine cmd /c \"Z:$console_input Plumkey42 Plumkey42 & Z:$exe encrypt --code-page utf-8 console.txt -o prompt.cipher\"") ||
+    problem "encrypt with the key typed on the console failed: $shown"
+if ! grep -qF "Key:" <<<"$shown" || grep -qF Plumkey42 <<<"$shown"; then problem "the key prompt shows '$shown'"; fi
+cmp -s prompt.cipher prompt.expected || problem "the key typed on the console gives another ciphertext"
+long=$(printf 'k%.0s' {1..300})
+shown=$(on_console "wine cmd /c \"Z:$console_input $long $long & Z:$exe encrypt --code-page utf-8 console.txt -o long.cipher\"") &&
+    problem "a key of 300 characters was taken"
+grep -qF "Keymustbebetween1and56bytes" <<<"$shown" || problem "a key of 300 characters: '$shown'"
 
 ((failures == 0)) || { echo "cli_wine: $failures failure(s)" >&2; exit 1; }
 echo "cli_wine: all cases passed"

@@ -13,11 +13,12 @@
 namespace varnel::cli {
 namespace {
 
-// Qt's converter for the code page, the one that QtCodePage asks.
+// Qt's converter for the code page, the one that QtCodePage asks. A
+// decrypted line that starts with U+FEFF keeps it (ConvertInitialBom).
 QStringDecoder MakeDecoder(unsigned codePage) {
-    QStringDecoder decoder = codePage == app::kUtf8CodePage
-                                 ? QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless)
-                                 : QStringDecoder(app::IcuName(codePage), QStringConverter::Flag::Stateless);
+    constexpr auto flags = QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
+    QStringDecoder decoder = codePage == app::kUtf8CodePage ? QStringDecoder(QStringConverter::Utf8, flags)
+                                                            : QStringDecoder(app::IcuName(codePage), flags);
     if (!decoder.isValid()) throw std::runtime_error("This Qt cannot convert from " + app::DescribeCodePage(codePage));
     return decoder;
 }

@@ -214,6 +214,22 @@ bool IsExistingNonRegular(const std::string& path) {
 
 }  // namespace
 
+bool IsFolder(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+int OpenUnbuffered(const std::string& path) { return open(path.c_str(), O_RDONLY | O_CLOEXEC); }
+
+long ReadUnbuffered(int fd, char* to, std::size_t size) {
+    ssize_t read = 0;
+    do read = ::read(fd, to, size);
+    while (read < 0 && errno == EINTR);
+    return static_cast<long>(read);
+}
+
+void CloseUnbuffered(int fd) { close(fd); }
+
 std::FILE* OpenForReading(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
 
 void UseBinaryStandardStreams() {}

@@ -10,7 +10,10 @@ namespace {
 
 // Stateless: a piece that ends inside a character is an error, not a
 // beginning that the next piece would complete (pieces end at line breaks).
-constexpr auto kStrict = QStringConverter::Flag::Stateless;
+// ConvertInitialBom: a U+FEFF that starts a piece is the text's own
+// character, kept (Qt would skip it as a byte order mark); the one signature
+// that a file may start with is dropped by the command, once.
+constexpr auto kStrict = QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
 
 }  // namespace
 

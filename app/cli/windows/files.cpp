@@ -4,8 +4,10 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <share.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -176,6 +178,24 @@ private:
 }  // namespace
 
 void HandleEndingEvents() { SetConsoleCtrlHandler(EndOnControlEvent, TRUE); }
+
+bool IsFolder(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(win32::Widen(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+int OpenUnbuffered(const std::string& path) {
+    int fd = -1;
+    const errno_t error = _wsopen_s(&fd, win32::Widen(path).c_str(), _O_RDONLY | _O_BINARY, _SH_DENYNO, 0);
+    if (error != 0) errno = error;
+    return error == 0 ? fd : -1;
+}
+
+long ReadUnbuffered(int fd, char* to, std::size_t size) {
+    return _read(fd, to, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
+}
+
+void CloseUnbuffered(int fd) { _close(fd); }
 
 std::FILE* OpenForReading(const std::string& path) { return _wfopen(win32::Widen(path).c_str(), L"rb"); }
 

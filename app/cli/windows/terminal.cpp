@@ -8,6 +8,7 @@
 
 #include "cipher/wipe.h"
 #include "cli/failure.h"
+#include "cli/unicode.h"
 
 namespace varnel::cli {
 namespace {
@@ -48,20 +49,26 @@ std::string ReadHiddenLine(const char* prompt) {
         WriteConsoleW(output.get(), &c, 1, &written, nullptr);
     }
 
+    // Read until the line break, however long the line: what a read leaves
+    // would be taken as the next key. Each part is converted into line as
+    // it comes, through wiped growth, and its UTF-16 wiped.
     std::wstring typed(256, L'\0');
     std::string line;
     const ScopeGuard wipeTyped([&typed]() noexcept { WipeString(typed); });
     ScopeGuard wipeLine([&line]() noexcept { WipeString(line); });
-    DWORD read = 0;
-    if (!ReadConsoleW(input.get(), typed.data(), static_cast<DWORD>(typed.size()), &read, nullptr)) throw NoConsole();
+    for (bool ended = false; !ended;) {
+        DWORD read = 0;
+        if (!ReadConsoleW(input.get(), typed.data(), static_cast<DWORD>(typed.size()), &read, nullptr))
+            throw NoConsole();
+        std::size_t length = read;
+        ended = read == 0 || typed[length - 1] == L'\n';
+        while (length > 0 && (typed[length - 1] == L'\n' || typed[length - 1] == L'\r')) --length;
+        // A part may end inside a surrogate pair only in a line far longer
+        // than a key, which is refused for its length whatever it becomes.
+        AppendUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(typed.data()), length), line);
+        SecureWipe(typed.data(), typed.size() * sizeof(wchar_t));
+    }
     WriteConsoleW(output.get(), L"\r\n", 2, &written, nullptr);
-    std::size_t length = read;
-    while (length > 0 && (typed[length - 1] == L'\n' || typed[length - 1] == L'\r')) --length;
-    const int size =
-        WideCharToMultiByte(CP_UTF8, 0, typed.data(), static_cast<int>(length), nullptr, 0, nullptr, nullptr);
-    // Grown through ReserveWiped, as every buffer that holds the key grows.
-    ResizeWiped(line, static_cast<std::size_t>(size));
-    WideCharToMultiByte(CP_UTF8, 0, typed.data(), static_cast<int>(length), line.data(), size, nullptr, nullptr);
     wipeLine.Dismiss();
     return line;
 }
