@@ -141,7 +141,7 @@ void TForm1::RunCommand(app::CommandKind kind) noexcept {
     bool close = false;
     try {
         TCommandWindow window(*this, Edit, Memo, kind, codePage_->Number(), progressDelay_);
-        app::RunWindowCommand(kind, *Blowfish, *codePage_, window);
+        app::RunWindowCommand(kind, *Blowfish, ShowableCodePage(*codePage_), window);
         close = window.CloseRequested();
     } catch (...) {
         // Only preparing the window can fail here, before anything of the

@@ -205,6 +205,8 @@ protected:
     Agent agent;
     // The moment the text area was told to replace its text.
     std::vector<Moment> replacing;
+    // Run when the text area is told to replace its text, before it does.
+    std::function<void()> onReplacing;
 
     void SetUp() override {
         application.Initialize();
@@ -287,6 +289,7 @@ private:
         if (message == EM_REPLACESEL) {
             auto& test = *reinterpret_cast<Window*>(self);
             test.replacing.push_back(test.Now());
+            if (test.onReplacing) test.onReplacing();
         }
         return DefSubclassProc(window, message, wParam, lParam);
     }
@@ -425,6 +428,59 @@ TEST_F(Window, AShortCommandLetsNothingThrough) {
     EXPECT_EQ(agent.Runs(), 1);
 }
 
+// The visible progress window of this process that says label, whichever
+// thread made it.
+HWND VisibleProgressSaying(const std::wstring& label) {
+    struct Search {
+        const std::wstring& label;
+        HWND found = nullptr;
+    } search{label};
+    EnumWindows(
+        [](HWND window, LPARAM parameter) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(parameter);
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            if (process != GetCurrentProcessId() || !IsWindowVisible(window) || ClassName(window) != L"#32770")
+                return TRUE;
+            const HWND text = GetDlgItem(window, IDC_PROGRESS_LABEL);
+            if (text != nullptr && GetDlgItem(window, IDC_PROGRESS_BAR) != nullptr && WindowText(text) == s.label)
+                s.found = window;
+            return s.found == nullptr;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// A text that converts at once and is replaced slowly (a real text area of
+// some hundred thousand lines takes seconds): the progress window shows once
+// the command has run for the delay, and a click that comes meanwhile is
+// dropped, not acted on once the command has ended.
+TEST_F(Window, ASlowReplacementShowsProgressAndDropsTheInputOfItsTime) {
+    form->SetProgressDelay(200ms);
+    const std::wstring before = L"a short text\r\nof two lines";
+    SetKeyAndText(L"key", before);
+    bool shown = false;
+    onReplacing = [&] {
+        // A click on Decrypt and a key for the text, on their way meanwhile.
+        PostMessageW(form->Decrypt.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        PostMessageW(form->Decrypt.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+        PostMessageW(form->Memo.Handle(), WM_CHAR, L'x', 0);
+        for (int waited = 0; waited < 5000 && !shown; waited += 50) {
+            Sleep(50);
+            shown = VisibleProgressSaying(L"Replacing the text\u2026") != nullptr;
+        }
+    };
+    Click(form->Encrypt);
+    onReplacing = nullptr;
+    EXPECT_TRUE(shown) << "no progress window while the text was replaced";
+    EXPECT_EQ(VisibleProgressSaying(L"Replacing the text\u2026"), nullptr) << "the progress window stays";
+    Drain();
+    // One encryption, not decrypted again by the click, and no typing.
+    EXPECT_TRUE(TextIs(Converted(app::CommandKind::Encrypt, L"key", before)));
+    SendMessageW(form->Memo.Handle(), EM_UNDO, 0, 0);
+    EXPECT_TRUE(TextIs(before));
+}
+
 // A button of a box by its label.
 HWND ButtonLabelled(HWND box, const std::wstring& label) {
     struct Search {
@@ -503,6 +559,38 @@ TEST_F(Window, BoxesShowWithoutTheBusyCursorOrTheProgressWindow) {
         } else {
             EXPECT_TRUE(replacing.empty());
         }
+    }
+}
+
+// A text area cannot hold a NUL: a decrypted line with one is asked about
+// before anything changes, as a line that is no text is, and "Decrypt
+// anyway" shows it up to its NUL.
+TEST_F(Window, ADecryptedNulIsAskedAboutBeforeTheTextChanges) {
+    const std::wstring plain(L"first\r\nabc\0def\r\nlast", 21);
+    const std::wstring cipher = Converted(app::CommandKind::Encrypt, L"key", plain);
+    const std::vector<std::wstring> question = {Widen(app::texts::kSuspect), Widen(app::DescribeSuspect(2)),
+                                                Widen(app::texts::kDecryptAnyway), L"Cancel"};
+    const struct {
+        std::wstring press;
+        std::wstring after;
+    } cases[] = {{L"Cancel", cipher}, {L"Decrypt anyway", L"first\r\nabc\r\nlast"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Narrow(c.press));
+        SetKeyAndText(L"key", cipher);
+        std::vector<std::wstring> texts;
+        agent.During([&] {
+            const std::vector<HWND> dialogs = DialogsOf(Form());
+            if (dialogs.empty()) return false;
+            texts = ControlTexts(dialogs.front());
+            SendMessageW(ButtonLabelled(dialogs.front(), c.press), BM_CLICK, 0, 0);
+            return true;
+        });
+        replacing.clear();
+        form->SetProgressDelay(1h);
+        Click(form->Decrypt);
+        Drain();
+        for (const std::wstring& text : question) EXPECT_TRUE(Holds(texts, text)) << Narrow(text);
+        EXPECT_TRUE(TextIs(c.after));
     }
 }
 
