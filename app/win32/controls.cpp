@@ -172,8 +172,10 @@ void TButton::Create(TForm& parent, int id, TBounds bounds, const wchar_t* capti
     CreateChild(parent, L"Button", WS_TABSTOP | BS_PUSHBUTTON, 0, caption, id, bounds);
 }
 
+bool TCustomEdit::CanUndo() const noexcept { return !undone_ && SendMessageW(Handle(), EM_CANUNDO, 0, 0) != 0; }
+
 void TCustomEdit::Undo() noexcept {
-    if (undone_ || SendMessageW(Handle(), EM_CANUNDO, 0, 0) == 0) return;
+    if (!CanUndo()) return;
     undoing_ = true;
     const bool undid = SendMessageW(Handle(), EM_UNDO, 0, 0) != 0;
     undoing_ = false;

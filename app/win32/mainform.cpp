@@ -24,7 +24,7 @@ namespace {
 namespace design = app::design;
 
 // The text area's own context menu commands, which TrackPopupMenu returns.
-enum TextAreaCommand : UINT { kUndo = 1, kCut, kCopy, kPaste, kDelete, kSelectAll };
+enum TextAreaCommand : UINT { kUndo = 1, kRedo, kCut, kCopy, kPaste, kDelete, kSelectAll };
 
 UINT CodePageCommand(std::size_t item) noexcept { return static_cast<UINT>(IDM_CODEPAGE + IDM_CODEPAGE_STEP * item); }
 
@@ -95,6 +95,13 @@ bool TForm1::OnCommand(int id, int notification) {
     case IDC_MEMO:
         if (notification == EN_CHANGE) EditOf(id).TextChanged();
         return false;
+    case IDOK:
+        // Enter, which the dialog keys send as IDOK when the focus is not
+        // on a default button: it presses the focused button, as Space does.
+        // In the key box it does nothing; the text area takes it as a line break.
+        if (GetFocus() == Encrypt.Handle() || GetFocus() == Decrypt.Handle())
+            SendMessageW(GetFocus(), BM_CLICK, 0, 0);
+        return true;
     case IDM_SHOWKEY:  // Ctrl+H
         ToggleKeyShown();
         return true;
@@ -198,9 +205,24 @@ void TForm1::SetUpCodePageMenus() noexcept {
 void TForm1::SetCodePage(std::string_view option) {
     if (IsSystemOption(option)) return ChooseCodePageItem(0);
     std::unique_ptr<WinCodePage> codePage = MakeCodePage(option);
-    const auto offered = std::find(codePageItems_.begin() + 1, codePageItems_.end(), codePage->Number());
+    const std::size_t item = CodePageItemOf(codePage->Number());
     codePage_ = std::move(codePage);
-    CheckCodePageItem(static_cast<std::size_t>(offered - codePageItems_.begin()));
+    CheckCodePageItem(item);
+}
+
+std::size_t TForm1::CodePageItemOf(unsigned number) {
+    // An offered one's item, else the system's, as the menus name them.
+    const auto offered = std::find(codePageItems_.begin() + 1, codePageItems_.end(), number);
+    if (offered != codePageItems_.end()) return static_cast<std::size_t>(offered - codePageItems_.begin());
+    if (number == codePageItems_[0]) return 0;
+    // One outside the list (a double-byte one not the system's) gets an
+    // item of its own, so that the menus show the code page in use.
+    codePageItems_.push_back(number);
+    const std::size_t item = codePageItems_.size() - 1;
+    if (systemCodePageMenu_ != nullptr)
+        AppendMenuW(systemCodePageMenu_, MF_STRING, CodePageCommand(item),
+                    Widen(app::CodePageLabel(number)).c_str());
+    return item;
 }
 
 void TForm1::ChooseCodePageItem(std::size_t item) {
@@ -233,6 +255,9 @@ bool TForm1::OnCodePageCommand(unsigned command) noexcept {
 
 void TForm1::ShowTextContextMenu(LPARAM position) noexcept {
     const HWND text = Memo.Handle();
+    // The menu acts on the text area: the focus there, as after a left
+    // click, so that a selection it makes shows and Undo is the text's.
+    SetFocus(text);
     POINT at{GET_X_LPARAM(position), GET_Y_LPARAM(position)};
     if (position == -1) {  // from the keyboard: at the text area's corner
         at = {0, 0};
@@ -248,7 +273,9 @@ void TForm1::ShowTextContextMenu(LPARAM position) noexcept {
         if (codePages != nullptr) DestroyMenu(codePages);
         return;
     }
-    AppendMenuW(menu, SendMessageW(text, EM_CANUNDO, 0, 0) ? MF_ENABLED : MF_GRAYED, kUndo, L"&Undo");
+    // As Ctrl+Z and Ctrl+Y would act now.
+    AppendMenuW(menu, Memo.CanUndo() ? MF_ENABLED : MF_GRAYED, kUndo, L"&Undo\tCtrl+Z");
+    AppendMenuW(menu, Memo.CanRedo() ? MF_ENABLED : MF_GRAYED, kRedo, L"&Redo\tCtrl+Y");
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(menu, selected, kCut, L"Cu&t");
     AppendMenuW(menu, selected, kCopy, L"&Copy");
@@ -265,6 +292,9 @@ void TForm1::ShowTextContextMenu(LPARAM position) noexcept {
     switch (command) {
     case kUndo:
         Memo.Undo();
+        break;
+    case kRedo:
+        Memo.Redo();
         break;
     case kCut:
         SendMessageW(text, WM_CUT, 0, 0);

@@ -43,8 +43,8 @@ public:
     unsigned CodePageNumber() const noexcept { return codePage_->Number(); }
     // The "Code page" submenu's items: the system's, then the offered ones.
     std::size_t CodePageItems() const noexcept { return codePageItems_.size(); }
-    // The item checked in the menus, or CodePageItems() for none (a
-    // double-byte code page from the command line that is not the system's).
+    // The item checked in the menus: a code page from the command line
+    // outside the list has an item of its own at the end.
     std::size_t CheckedCodePageItem() const noexcept { return checkedItem_; }
 
 protected:
@@ -67,6 +67,8 @@ private:
     // or the text area's context menu; nullptr when Windows cannot make it.
     HMENU MakeCodePageMenu() const noexcept;
     void SetUpCodePageMenus() noexcept;
+    // The item of a code page, made when the menus have none for it.
+    std::size_t CodePageItemOf(unsigned number);
     // Takes the code page of an item, and checks that item in the menus.
     void ChooseCodePageItem(std::size_t item);
     void CheckCodePageItem(std::size_t item) noexcept;

@@ -15,6 +15,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -591,6 +592,144 @@ TEST_F(Window, ADecryptedNulIsAskedAboutBeforeTheTextChanges) {
         Drain();
         for (const std::wstring& text : question) EXPECT_TRUE(Holds(texts, text)) << Narrow(text);
         EXPECT_TRUE(TextIs(c.after));
+    }
+}
+
+// What the text area's context menu showed, and what was picked in it.
+struct MenuSeen {
+    bool shown = false;
+    HWND focus = nullptr;
+    std::vector<std::pair<std::wstring, bool>> items;  // label, enabled
+
+    bool Enabled(const std::wstring& label) const {
+        for (const auto& [l, enabled] : items)
+            if (l.rfind(label, 0) == 0) return enabled;
+        ADD_FAILURE() << "no item " << Narrow(label);
+        return false;
+    }
+};
+
+class TextAreaMenu : public Window {
+protected:
+    // Opens the text area's context menu as a right click does, notes it,
+    // and picks the item of mnemonic (Esc for none).
+    MenuSeen Pick(wchar_t mnemonic) {
+        MenuSeen seen;
+        agent.During([&] {
+            const HWND menuWindow = FindWindowW(L"#32768", nullptr);
+            if (menuWindow == nullptr || !IsWindowVisible(menuWindow)) return false;
+            const auto menu = reinterpret_cast<HMENU>(SendMessageW(menuWindow, MN_GETHMENU, 0, 0));
+            seen.shown = true;
+            seen.focus = GetFocus();
+            for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+                wchar_t label[64] = {};
+                GetMenuStringW(menu, static_cast<UINT>(i), label, 64, MF_BYPOSITION);
+                if (label[0] != L'\0')
+                    seen.items.emplace_back(label, (GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) &
+                                                    (MF_GRAYED | MF_DISABLED)) == 0);
+            }
+            if (mnemonic == VK_ESCAPE)
+                PostMessageW(Form(), WM_KEYDOWN, VK_ESCAPE, 0);
+            else
+                PostMessageW(Form(), WM_CHAR, mnemonic, 0);
+            return true;
+        });
+        POINT at{10, 10};
+        ClientToScreen(form->Memo.Handle(), &at);
+        SendMessageW(form->Memo.Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(form->Memo.Handle()),
+                     MAKELPARAM(at.x, at.y));
+        EXPECT_TRUE(seen.shown);
+        return seen;
+    }
+
+    static std::wstring ClipboardText() {
+        std::wstring text;
+        if (!OpenClipboard(nullptr)) return L"(clipboard not opened)";
+        if (const HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+            if (const auto* locked = static_cast<const wchar_t*>(GlobalLock(data))) {
+                text = locked;
+                GlobalUnlock(data);
+            }
+        }
+        CloseClipboard();
+        return text;
+    }
+};
+
+TEST_F(TextAreaMenu, ActsOnTheTextAreaWhereverTheFocusWas) {
+    SetKeyAndText(L"key", L"one two");
+    SetFocus(form->Encrypt.Handle());
+    const MenuSeen selectAll = Pick(L'a');
+    EXPECT_EQ(selectAll.focus, form->Memo.Handle()) << "the focus stays where it was";
+    EXPECT_EQ(GetFocus(), form->Memo.Handle());
+    DWORD start = 1, end = 0;
+    SendMessageW(form->Memo.Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, 7u);
+    Pick(L'c');
+    EXPECT_EQ(ClipboardText(), L"one two");
+}
+
+TEST_F(TextAreaMenu, OffersUndoAndRedoAsTheKeysActNow) {
+    SetKeyAndText(L"key", L"one two");
+    SendMessageW(form->Memo.Handle(), EM_SETSEL, 7, 7);
+    SendMessageW(form->Memo.Handle(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"!"));
+    const struct {
+        const char* when;
+        bool undo;
+        bool redo;
+        wchar_t pick;
+        const wchar_t* after;
+    } steps[] = {
+        {"after typing", true, false, L'u', L"one two"},
+        {"after Undo", false, true, L'r', L"one two!"},
+        {"after Redo", true, false, VK_ESCAPE, L"one two!"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.when);
+        const MenuSeen seen = Pick(step.pick);
+        EXPECT_EQ(seen.Enabled(L"&Undo"), step.undo);
+        EXPECT_EQ(seen.Enabled(L"&Redo"), step.redo);
+        EXPECT_TRUE(TextIs(step.after));
+    }
+}
+
+// The "Code page" submenu of the window's system menu: each item's label,
+// and the one checked.
+struct CodePageMenu {
+    std::vector<std::wstring> labels;
+    std::wstring checked;
+};
+
+CodePageMenu SystemCodePageMenu(HWND form) {
+    CodePageMenu seen;
+    const HMENU system = GetSystemMenu(form, FALSE);
+    for (int i = 0; i < GetMenuItemCount(system); ++i) {
+        const HMENU sub = GetSubMenu(system, i);
+        if (sub == nullptr) continue;
+        for (int j = 0; j < GetMenuItemCount(sub); ++j) {
+            wchar_t label[64] = {};
+            GetMenuStringW(sub, static_cast<UINT>(j), label, 64, MF_BYPOSITION);
+            seen.labels.emplace_back(label);
+            if (GetMenuState(sub, static_cast<UINT>(j), MF_BYPOSITION) & MF_CHECKED) seen.checked = label;
+        }
+    }
+    return seen;
+}
+
+// A code page from the command line outside the list has an item of its
+// own, checked; one in the list checks its item.
+TEST_F(Window, TheCodePageInUseIsCheckedInTheMenu) {
+    const struct {
+        const char* option;
+        const wchar_t* checked;
+    } cases[] = {{"932", L"Japanese (932)"}, {"1251", L"Cyrillic (1251)"}, {"932", L"Japanese (932)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        form->SetCodePage(c.option);
+        const CodePageMenu menu = SystemCodePageMenu(Form());
+        EXPECT_EQ(menu.checked, c.checked);
+        EXPECT_EQ(std::count(menu.labels.begin(), menu.labels.end(), std::wstring(c.checked)), 1);
     }
 }
 
