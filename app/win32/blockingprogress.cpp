@@ -26,8 +26,13 @@ DWORD MillisecondsUntil(std::chrono::steady_clock::time_point at) noexcept {
 
 TBlockingStepProgress::TBlockingStepProgress(HINSTANCE instance, HWND over, std::wstring title, std::wstring label,
                                              std::chrono::steady_clock::time_point showAt)
-    : instance_(instance), title_(std::move(title)), label_(std::move(label)), showAt_(showAt) {
-    GetWindowRect(over, &over_);
+    : instance_(instance),
+      over_(over),
+      wasActive_(GetActiveWindow() == over),
+      title_(std::move(title)),
+      label_(std::move(label)),
+      showAt_(showAt) {
+    GetWindowRect(over, &overRect_);
     stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (stop_ == nullptr) throw std::runtime_error("The progress window could not be prepared");
     thread_ = CreateThread(nullptr, 0, ThreadMain, this, 0, nullptr);
@@ -47,6 +52,9 @@ TBlockingStepProgress::~TBlockingStepProgress() {
     }
     CloseHandle(thread_);
     CloseHandle(stop_);
+    // Should Windows have made the window active after all, the busy one
+    // gets the keyboard back, as it had it.
+    if (wasActive_ && GetActiveWindow() != over_) SetForegroundWindow(over_);
 }
 
 DWORD WINAPI TBlockingStepProgress::ThreadMain(LPVOID self) {
@@ -88,8 +96,8 @@ HWND TBlockingStepProgress::MakeWindow() const noexcept {
     GetWindowRect(dialog, &rect);
     const int width = rect.right - rect.left;
     const int height = rect.bottom - rect.top;
-    SetWindowPos(dialog, HWND_TOPMOST, over_.left + (over_.right - over_.left - width) / 2,
-                 over_.top + (over_.bottom - over_.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(dialog, HWND_TOPMOST, overRect_.left + (overRect_.right - overRect_.left - width) / 2,
+                 overRect_.top + (overRect_.bottom - overRect_.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
     return dialog;
 }
 

@@ -33,7 +33,9 @@ private:
     HWND MakeWindow() const noexcept;
 
     HINSTANCE instance_;
-    RECT over_{};
+    HWND over_;
+    bool wasActive_;
+    RECT overRect_{};
     std::wstring title_;
     std::wstring label_;
     std::chrono::steady_clock::time_point showAt_;

@@ -47,7 +47,8 @@ TCommandWindow::TCommandWindow(TForm& form, TEdit& key, TMemo& text, app::Comman
       codePage_(codePage),
       working_(Widen(kind == app::CommandKind::Encrypt ? app::texts::kEncrypting : app::texts::kDecrypting)),
       progressDelay_(progressDelay),
-      start_(std::chrono::steady_clock::now()) {
+      start_(std::chrono::steady_clock::now()),
+      workingSince_(start_) {
     // What only the form sees while the command runs: the cursor over it,
     // a request to close it, and the text area running out of room.
     if (!SetWindowSubclass(form_.Handle(), FormProcedure, kSubclassId, reinterpret_cast<DWORD_PTR>(this)))
@@ -81,6 +82,8 @@ bool TCommandWindow::Confirm(const app::BoxMessage& question, const std::string&
     PauseFeedback();
     const bool proceeds = AskToProceed(form_.Handle(), form_.Application().Title(), question, proceed);
     SetBusy(true);
+    // The time the question waited is the user's, not the command's.
+    workingSince_ = std::chrono::steady_clock::now();
     // Closing the window while it asked is a Cancel too.
     return proceeds && !closeRequested_;
 }
@@ -139,7 +142,7 @@ std::unique_ptr<TBlockingStepProgress> TCommandWindow::WatchBlockingStep() const
     try {
         return std::make_unique<TBlockingStepProgress>(form_.Application().Instance(), form_.Handle(),
                                                        form_.Application().Title(), Widen(app::texts::kReplacing),
-                                                       start_ + progressDelay_);
+                                                       workingSince_ + progressDelay_);
     } catch (...) {
         return nullptr;  // progress is a courtesy
     }

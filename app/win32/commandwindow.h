@@ -70,6 +70,8 @@ private:
     std::wstring working_;  // what the progress window says while converting
     std::chrono::milliseconds progressDelay_;
     std::chrono::steady_clock::time_point start_;
+    // Since when the command has worked without waiting for the user.
+    std::chrono::steady_clock::time_point workingSince_;
     std::unique_ptr<TProgressDialog> progress_;  // once it has shown
     bool busy_ = false;
     HCURSOR cursorBefore_ = nullptr;

@@ -165,7 +165,8 @@ std::wstring TControl::Text() const {
 }
 
 void TLabel::Create(TForm& parent, int id, TBounds bounds, const wchar_t* caption) {
-    CreateChild(parent, L"Static", SS_LEFT | SS_NOPREFIX, 0, caption, id, bounds);
+    // "&" marks the mnemonic, which moves the focus to the next control.
+    CreateChild(parent, L"Static", SS_LEFT, 0, caption, id, bounds);
 }
 
 void TButton::Create(TForm& parent, int id, TBounds bounds, const wchar_t* caption) {

@@ -15,6 +15,7 @@
 #include "win32/application.h"
 #include "win32/commandwindow.h"
 #include "win32/dialogs.h"
+#include "win32/mnemonic.h"
 #include "win32/resource.h"
 #include "win32/widen.h"
 
@@ -62,7 +63,7 @@ void TForm1::OnCreate() {
     // Created in tab order; the label first, so that it names the key box
     // for screen readers.
     const design::Control& label = design::ControlNamed("LabelKey");
-    LabelKey.Create(*this, IDC_LABELKEY, label.bounds, Widen(label.caption).c_str());
+    LabelKey.Create(*this, IDC_LABELKEY, label.bounds, Widen(WithMnemonic(label.caption)).c_str());
     LabelKey.SetFont(labelFont_);
     Edit.Create(*this, IDC_EDIT, design::ControlNamed("Edit").bounds, /*masked=*/true);
     Edit.SetFont(editFont_);
@@ -70,12 +71,24 @@ void TForm1::OnCreate() {
     Memo.SetFont(memoFont_);
     // The buttons take the form's font.
     const design::Control& encrypt = design::ControlNamed("Encrypt");
-    Encrypt.Create(*this, IDC_ENCRYPT, encrypt.bounds, Widen(encrypt.caption).c_str());
+    Encrypt.Create(*this, IDC_ENCRYPT, encrypt.bounds, Widen(WithMnemonic(encrypt.caption)).c_str());
     const design::Control& decrypt = design::ControlNamed("Decrypt");
-    Decrypt.Create(*this, IDC_DECRYPT, decrypt.bounds, Widen(decrypt.caption).c_str());
+    Decrypt.Create(*this, IDC_DECRYPT, decrypt.bounds, Widen(WithMnemonic(decrypt.caption)).c_str());
     AddShowKeyToSystemMenu();
     SetUpCodePageMenus();
     FormCreate();
+}
+
+void TForm1::OnResize(int width, int height) {
+    // The text area keeps its distance to every side as the design has it
+    // (anchored to all four): it takes whatever the window grows by.
+    const design::Control& memo = design::ControlNamed("Memo");
+    const int right = design::kClientWidth - memo.bounds.left - memo.bounds.width;
+    const int bottom = design::kClientHeight - memo.bounds.top - memo.bounds.height;
+    if (Memo.Handle() == nullptr) return;
+    SetWindowPos(Memo.Handle(), nullptr, Scale(memo.bounds.left), Scale(memo.bounds.top),
+                 std::max(0, width - Scale(memo.bounds.left) - Scale(right)),
+                 std::max(0, height - Scale(memo.bounds.top) - Scale(bottom)), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TForm1::FormCreate() {

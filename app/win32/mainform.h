@@ -51,6 +51,7 @@ protected:
     void OnCreate() override;
     bool OnCommand(int id, int notification) override;
     bool OnSystemCommand(unsigned command) override;
+    void OnResize(int width, int height) override;
 
 private:
     void FormCreate();

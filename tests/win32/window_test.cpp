@@ -733,5 +733,28 @@ TEST_F(Window, TheCodePageInUseIsCheckedInTheMenu) {
     }
 }
 
+// The window opens at the design's size, which is its least, and grows by
+// the text area.
+TEST_F(Window, GrowsByTheTextAreaAndNoSmallerThanTheDesign) {
+    EXPECT_NE(GetWindowLongPtrW(Form(), GWL_STYLE) & WS_THICKFRAME, 0);
+    RECT window{}, memo{}, button{};
+    GetWindowRect(Form(), &window);
+    MINMAXINFO limits{};
+    SendMessageW(Form(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    EXPECT_EQ(limits.ptMinTrackSize.x, window.right - window.left);
+    EXPECT_EQ(limits.ptMinTrackSize.y, window.bottom - window.top);
+
+    GetWindowRect(form->Memo.Handle(), &memo);
+    GetWindowRect(form->Encrypt.Handle(), &button);
+    SetWindowPos(Form(), nullptr, 0, 0, window.right - window.left + 200, window.bottom - window.top + 100,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    RECT grownMemo{}, movedButton{};
+    GetWindowRect(form->Memo.Handle(), &grownMemo);
+    GetWindowRect(form->Encrypt.Handle(), &movedButton);
+    EXPECT_EQ(grownMemo.right - grownMemo.left, memo.right - memo.left + 200);
+    EXPECT_EQ(grownMemo.bottom - grownMemo.top, memo.bottom - memo.top + 100);
+    EXPECT_EQ(movedButton.left - window.left, button.left - window.left) << "the buttons stay where they were";
+}
+
 }  // namespace
 }  // namespace varnel::win32
