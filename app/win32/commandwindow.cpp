@@ -110,6 +110,7 @@ void TCommandWindow::ReplaceText(std::string_view bytes) {
     // The edit control takes the whole text or, without the memory for it,
     // keeps its own and says EN_ERRSPACE.
     if (textAreaFull_) throw std::runtime_error("The text area could not take the result");
+    replaced_ = true;
     // Input that came while the text was replaced goes to the progress
     // window, which still blocks the form, and not to the text.
     if (progress_ && progress_->Visible()) progress_->Pump();

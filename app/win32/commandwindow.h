@@ -49,6 +49,8 @@ public:
     // The form was asked to close while the command ran: the command was
     // cancelled, and the form is to close now that it has ended.
     bool CloseRequested() const noexcept { return closeRequested_; }
+    // The text area took the command's result.
+    bool Replaced() const noexcept { return replaced_; }
 
 private:
     static LRESULT CALLBACK FormProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR subclassId,
@@ -76,6 +78,7 @@ private:
     bool busy_ = false;
     HCURSOR cursorBefore_ = nullptr;
     bool closeRequested_ = false;
+    bool replaced_ = false;
     bool textAreaFull_ = false;  // the text area reported EN_ERRSPACE
 };
 

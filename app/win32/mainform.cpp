@@ -13,6 +13,7 @@
 #include "commands/commandflow.h"
 #include "commands/design.h"
 #include "win32/application.h"
+#include "win32/clipboard.h"
 #include "win32/commandwindow.h"
 #include "win32/dialogs.h"
 #include "win32/mnemonic.h"
@@ -163,6 +164,7 @@ void TForm1::RunCommand(app::CommandKind kind) noexcept {
         TCommandWindow window(*this, Edit, Memo, kind, codePage_->Number(), progressDelay_);
         app::RunWindowCommand(kind, *Blowfish, ShowableCodePage(*codePage_), window);
         close = window.CloseRequested();
+        if (window.Replaced()) textIsDecrypted_ = kind == app::CommandKind::Decrypt;
     } catch (...) {
         // Only preparing the window can fail here, before anything of the
         // key or the text is read; the flow shows its own failures.
@@ -331,9 +333,24 @@ void TForm1::ShowTextContextMenu(LPARAM position) noexcept {
 
 LRESULT CALLBACK TForm1::TextAreaProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                            UINT_PTR /*subclassId*/, DWORD_PTR self) {
-    if (message == WM_CONTEXTMENU) {
-        reinterpret_cast<TForm1*>(self)->ShowTextContextMenu(lParam);
+    auto& form = *reinterpret_cast<TForm1*>(self);
+    switch (message) {
+    case WM_CONTEXTMENU:
+        form.ShowTextContextMenu(lParam);
         return 0;
+    case WM_COPY:
+    case WM_CUT: {
+        // A copy of decrypted text is kept out of clipboard history and
+        // cleared when the window closes; a ciphertext needs neither.
+        const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+        form.privateCopy_ = form.textIsDecrypted_ ? MarkClipboardPrivate(window) : 0;
+        return result;
+    }
+    case WM_DESTROY:
+        ClearClipboardIfUnchanged(window, form.privateCopy_);
+        break;
+    default:
+        break;
     }
     if (message == WM_NCDESTROY) RemoveWindowSubclass(window, TextAreaProcedure, 0);
     return DefSubclassProc(window, message, wParam, lParam);

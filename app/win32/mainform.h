@@ -90,6 +90,11 @@ private:
     // A command is running: a second one, by whatever way it comes, waits
     // for none and does not start.
     bool commandRunning_ = false;
+    // The text area holds what a Decrypt gave (until an Encrypt replaces
+    // it); the clipboard's sequence number after the last copy from it, when
+    // that was such a text, else 0.
+    bool textIsDecrypted_ = false;
+    DWORD privateCopy_ = 0;
     TFont labelFont_;
     TFont editFont_;
     TFont memoFont_;

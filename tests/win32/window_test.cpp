@@ -756,5 +756,66 @@ TEST_F(Window, GrowsByTheTextAreaAndNoSmallerThanTheDesign) {
     EXPECT_EQ(movedButton.left - window.left, button.left - window.left) << "the buttons stay where they were";
 }
 
+// The hints of a copy: whether each format is on the clipboard, and the
+// value of CanIncludeInClipboardHistory.
+struct ClipboardHints {
+    bool excluded = false;
+    bool historyFormat = false;
+    DWORD history = 1;
+    std::wstring text;
+};
+
+ClipboardHints ClipboardNow() {
+    ClipboardHints hints;
+    hints.excluded = IsClipboardFormatAvailable(RegisterClipboardFormatW(L"ExcludeClipboardContentFromMonitorProcessing"));
+    const UINT history = RegisterClipboardFormatW(L"CanIncludeInClipboardHistory");
+    hints.historyFormat = IsClipboardFormatAvailable(history);
+    if (!OpenClipboard(nullptr)) return hints;
+    if (const HANDLE data = GetClipboardData(history)) {
+        if (const auto* value = static_cast<const DWORD*>(GlobalLock(data))) {
+            hints.history = *value;
+            GlobalUnlock(data);
+        }
+    }
+    if (const HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* text = static_cast<const wchar_t*>(GlobalLock(data))) {
+            hints.text = text;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return hints;
+}
+
+// A copy of decrypted text carries the hints that keep it out of clipboard
+// history, and is cleared when the window closes; a ciphertext's carries none.
+TEST_F(Window, ACopyOfDecryptedTextIsKeptOutOfClipboardHistoryAndClearedAtClose) {
+    const std::wstring plain = L"secret line";
+    const std::wstring cipher = Converted(app::CommandKind::Encrypt, L"key", plain);
+    SetKeyAndText(L"key", cipher);
+    SendMessageW(form->Memo.Handle(), EM_SETSEL, 0, -1);
+    SendMessageW(form->Memo.Handle(), WM_COPY, 0, 0);
+    ClipboardHints hints = ClipboardNow();
+    EXPECT_EQ(hints.text, cipher);
+    EXPECT_FALSE(hints.excluded) << "a ciphertext's copy";
+    EXPECT_FALSE(hints.historyFormat) << "a ciphertext's copy";
+
+    Click(form->Decrypt);
+    ASSERT_TRUE(TextIs(plain));
+    SendMessageW(form->Memo.Handle(), EM_SETSEL, 0, -1);
+    SendMessageW(form->Memo.Handle(), WM_COPY, 0, 0);
+    hints = ClipboardNow();
+    EXPECT_EQ(hints.text, plain);
+    EXPECT_TRUE(hints.excluded);
+    EXPECT_TRUE(hints.historyFormat);
+    EXPECT_EQ(hints.history, 0u);
+
+    const HWND window = Form();
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    Drain();
+    ASSERT_FALSE(IsWindow(window));
+    EXPECT_EQ(ClipboardNow().text, L"") << "the decrypted text stays on the clipboard";
+}
+
 }  // namespace
 }  // namespace varnel::win32
