@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cwctype>
 #include <stdexcept>
 #include <string>
 
@@ -77,6 +78,7 @@ void TForm1::OnCreate() {
     Decrypt.Create(*this, IDC_DECRYPT, decrypt.bounds, Widen(WithMnemonic(decrypt.caption)).c_str());
     AddShowKeyToSystemMenu();
     SetUpCodePageMenus();
+    AddCodePageTip();
     FormCreate();
 }
 
@@ -217,6 +219,38 @@ void TForm1::SetUpCodePageMenus() noexcept {
     SetWindowSubclass(Memo.Handle(), TextAreaProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
 }
 
+void TForm1::AddCodePageTip() noexcept {
+    codePageTip_ = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+                                   CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr, Application().Instance(), nullptr);
+    if (codePageTip_ == nullptr) return;  // a courtesy: the menus name it too
+    UpdateCodePageTip();
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = Handle();
+    tool.uId = reinterpret_cast<UINT_PTR>(Memo.Handle());
+    tool.lpszText = codePageTipText_.data();
+    SendMessageW(codePageTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void TForm1::UpdateCodePageTip() noexcept {
+    try {
+        // "Code page 874 (Thai)": the code page as messages name it.
+        std::wstring text = Widen(app::DescribeCodePage(codePage_->Number()));
+        if (!text.empty()) text[0] = static_cast<wchar_t>(std::towupper(text[0]));
+        codePageTipText_ = std::move(text);
+    } catch (...) {
+        return;  // the tip keeps what it said
+    }
+    if (codePageTip_ == nullptr) return;
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = Handle();
+    tool.uId = reinterpret_cast<UINT_PTR>(Memo.Handle());
+    tool.lpszText = codePageTipText_.data();
+    SendMessageW(codePageTip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
 void TForm1::SetCodePage(std::string_view option) {
     if (IsSystemOption(option)) return ChooseCodePageItem(0);
     std::unique_ptr<WinCodePage> codePage = MakeCodePage(option);
@@ -246,6 +280,7 @@ void TForm1::ChooseCodePageItem(std::size_t item) {
 }
 
 void TForm1::CheckCodePageItem(std::size_t item) noexcept {
+    UpdateCodePageTip();
     checkedItem_ = std::min(item, codePageItems_.size());
     if (systemCodePageMenu_ == nullptr) return;
     // An item outside the range checks none.

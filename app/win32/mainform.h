@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -64,6 +65,10 @@ private:
     // Where Undo and Redo act: the key box when it has the focus, else the text.
     TCustomEdit& FocusedEdit() noexcept;
     void AddShowKeyToSystemMenu() noexcept;
+    // The text area's tooltip, which names the code page in use, and
+    // brings it up to date.
+    void AddCodePageTip() noexcept;
+    void UpdateCodePageTip() noexcept;
     // The "Code page" submenu, with its item checked, for the system menu
     // or the text area's context menu; nullptr when Windows cannot make it.
     HMENU MakeCodePageMenu() const noexcept;
@@ -86,6 +91,8 @@ private:
     std::vector<unsigned> codePageItems_;  // each item's code page
     std::size_t checkedItem_ = 0;
     HMENU systemCodePageMenu_ = nullptr;  // owned by the system menu
+    HWND codePageTip_ = nullptr;          // destroyed with the form, its owner
+    std::wstring codePageTipText_;
     std::chrono::milliseconds progressDelay_{500};
     // A command is running: a second one, by whatever way it comes, waits
     // for none and does not start.

@@ -817,5 +817,41 @@ TEST_F(Window, ACopyOfDecryptedTextIsKeptOutOfClipboardHistoryAndClearedAtClose)
     EXPECT_EQ(ClipboardNow().text, L"") << "the decrypted text stays on the clipboard";
 }
 
+// What the text area's tooltip says.
+std::wstring TextAreaTip(HWND form, HWND memo) {
+    struct Search {
+        HWND form;
+        HWND tip = nullptr;
+    } search{form};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM parameter) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(parameter);
+            if (ClassName(window) == TOOLTIPS_CLASSW && GetWindow(window, GW_OWNER) == s.form) s.tip = window;
+            return s.tip == nullptr;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    if (search.tip == nullptr) return L"(no tooltip)";
+    wchar_t text[128] = {};
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = form;
+    tool.uId = reinterpret_cast<UINT_PTR>(memo);
+    tool.lpszText = text;
+    SendMessageW(search.tip, TTM_GETTEXTW, 128, reinterpret_cast<LPARAM>(&tool));
+    return text;
+}
+
+// The code page in use shows without opening a menu: in the text area's
+// tooltip.
+TEST_F(Window, TheTextAreasTooltipNamesTheCodePage) {
+    EXPECT_EQ(TextAreaTip(Form(), form->Memo.Handle()), L"Code page 874 (Thai)");
+    form->SetCodePage("1252");
+    EXPECT_EQ(TextAreaTip(Form(), form->Memo.Handle()), L"Code page 1252 (Western)");
+    form->SetCodePage("utf-8");
+    EXPECT_EQ(TextAreaTip(Form(), form->Memo.Handle()), L"Code page 65001 (UTF-8)");
+    EXPECT_EQ(WindowText(Form()), L"Varnel");
+}
+
 }  // namespace
 }  // namespace varnel::win32
