@@ -448,10 +448,14 @@ step "a slow replacement: its progress window, and a click on Decrypt meanwhile 
 # seconds over the ciphertext, in one call that lets no message through.
 click 104  # Encrypt
 poll 60 window_count_is 2 || fail "no progress window while the text was replaced"
+# Held while the test reads the window (which Windows keeps, nothing is
+# asked of the program) and clicks Decrypt: the click waits in the X server.
+kill -STOP "$app_pid"
 dialog_lines >"$work/replacing"
 grep -qF -- $'text=Replacing the text\u2026' "$work/replacing" ||
     fail "the progress window does not say it replaces the text: $(cat "$work/replacing")"
 click 105  # Decrypt, queued while the program is busy
+let_go
 poll 60 window_count_is 1 || fail "the progress window did not close"
 retry 10 long_cipher_is_right || fail "the click during the replacement was acted on: $(head -c 300 "$work/long_cipher")"
 close_program
