@@ -15,7 +15,7 @@ TApplication::~TApplication() = default;
 void TApplication::Initialize() {
     INITCOMMONCONTROLSEX controls{};
     controls.dwSize = sizeof controls;
-    controls.dwICC = ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS;
+    controls.dwICC = ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS | ICC_TAB_CLASSES;  // tab classes: tooltips
     if (!InitCommonControlsEx(&controls)) throw std::runtime_error("The common controls could not be loaded");
 }
 

@@ -40,6 +40,28 @@ protected:
     void Decode(std::string_view bytes, std::u16string& out) const override;
 };
 
+// A code page as the window judges decrypted bytes: text in the code page
+// that an edit control can hold, so without a NUL, which would end the text
+// handed to it. A decrypted line with a NUL is then asked about before
+// anything changes, as a line that is no text is. Encrypt and the
+// command-line program, which keeps such lines whole, use the code page
+// itself.
+class ShowableCodePage final : public app::CodePage {
+public:
+    explicit ShowableCodePage(const app::CodePage& codePage) noexcept : codePage_(codePage) {}
+    unsigned Number() const noexcept override { return codePage_.Number(); }
+    std::optional<std::size_t> Encode(std::u16string_view text, std::string& out) const override {
+        return codePage_.Encode(text, out);
+    }
+    bool IsText(std::string_view bytes) const noexcept override {
+        return bytes.find('\0') == std::string_view::npos && codePage_.IsText(bytes);
+    }
+    std::u32string Characters(std::string_view bytes) const override { return codePage_.Characters(bytes); }
+
+private:
+    const app::CodePage& codePage_;
+};
+
 // The code page that an option names (system, 874, 1250..1258, utf-8, or a
 // double-byte one, 932, 936, 949 or 950), for a window or a program without
 // one. Throws std::invalid_argument, saying what the option takes, for any

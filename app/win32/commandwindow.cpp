@@ -6,6 +6,7 @@
 
 #include "cipher/wipe.h"
 #include "win32/application.h"
+#include "win32/blockingprogress.h"
 #include "win32/codepage.h"
 #include "win32/dialogs.h"
 #include "win32/widen.h"
@@ -14,6 +15,19 @@ namespace varnel::win32 {
 namespace {
 
 constexpr UINT_PTR kSubclassId = 1;
+
+// Removes the keys and clicks that wait for this thread's windows, which are
+// the form's alone once a command ends: they came while it ran, and would
+// otherwise act on its result (a second click on its button).
+void DropQueuedInput() noexcept {
+    constexpr struct {
+        UINT first, last;
+    } kInput[] = {{WM_KEYFIRST, WM_KEYLAST}, {WM_MOUSEFIRST, WM_MOUSELAST}, {WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK}};
+    MSG message;
+    for (const auto& range : kInput)
+        while (PeekMessageW(&message, nullptr, range.first, range.last, PM_REMOVE)) {
+        }
+}
 
 // Lends a control's text to use and wipes the copy: it may be the key, or
 // a plaintext.
@@ -33,7 +47,8 @@ TCommandWindow::TCommandWindow(TForm& form, TEdit& key, TMemo& text, app::Comman
       codePage_(codePage),
       working_(Widen(kind == app::CommandKind::Encrypt ? app::texts::kEncrypting : app::texts::kDecrypting)),
       progressDelay_(progressDelay),
-      start_(std::chrono::steady_clock::now()) {
+      start_(std::chrono::steady_clock::now()),
+      workingSince_(start_) {
     // What only the form sees while the command runs: the cursor over it,
     // a request to close it, and the text area running out of room.
     if (!SetWindowSubclass(form_.Handle(), FormProcedure, kSubclassId, reinterpret_cast<DWORD_PTR>(this)))
@@ -43,6 +58,7 @@ TCommandWindow::TCommandWindow(TForm& form, TEdit& key, TMemo& text, app::Comman
 
 TCommandWindow::~TCommandWindow() {
     progress_.reset();
+    DropQueuedInput();
     SetBusy(false);
     RemoveWindowSubclass(form_.Handle(), FormProcedure, kSubclassId);
 }
@@ -66,6 +82,8 @@ bool TCommandWindow::Confirm(const app::BoxMessage& question, const std::string&
     PauseFeedback();
     const bool proceeds = AskToProceed(form_.Handle(), form_.Application().Title(), question, proceed);
     SetBusy(true);
+    // The time the question waited is the user's, not the command's.
+    workingSince_ = std::chrono::steady_clock::now();
     // Closing the window while it asked is a Cancel too.
     return proceeds && !closeRequested_;
 }
@@ -81,10 +99,18 @@ void TCommandWindow::ReplaceText(std::string_view bytes) {
     // Replacing nothing by nothing would leave an empty Undo step.
     if (text.empty() && GetWindowTextLengthW(text_.Handle()) == 0) return;
     textAreaFull_ = false;
-    text_.ReplaceAllUndoable(text);
+    {
+        // The text area lets no message through while it takes the text,
+        // which can take seconds: without a progress window yet, one shows
+        // meanwhile from a thread of its own, once the command has run for
+        // the delay.
+        const std::unique_ptr<TBlockingStepProgress> slowStep = progress_ ? nullptr : WatchBlockingStep();
+        text_.ReplaceAllUndoable(text);
+    }
     // The edit control takes the whole text or, without the memory for it,
     // keeps its own and says EN_ERRSPACE.
     if (textAreaFull_) throw std::runtime_error("The text area could not take the result");
+    replaced_ = true;
     // Input that came while the text was replaced goes to the progress
     // window, which still blocks the form, and not to the text.
     if (progress_ && progress_->Visible()) progress_->Pump();
@@ -110,6 +136,16 @@ bool TCommandWindow::ShowProgress(const std::wstring& label) noexcept {
     } catch (...) {
         // Progress is a courtesy: the command itself does not need it.
         return false;
+    }
+}
+
+std::unique_ptr<TBlockingStepProgress> TCommandWindow::WatchBlockingStep() const noexcept {
+    try {
+        return std::make_unique<TBlockingStepProgress>(form_.Application().Instance(), form_.Handle(),
+                                                       form_.Application().Title(), Widen(app::texts::kReplacing),
+                                                       workingSince_ + progressDelay_);
+    } catch (...) {
+        return nullptr;  // progress is a courtesy
     }
 }
 

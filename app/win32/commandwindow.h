@@ -3,8 +3,10 @@
 // platform, on the Win32 controls of a form. One lives for one command.
 //
 // While it lives the cursor is busy over the form (not over a box), and
-// once the command has converted for a while (progressDelay), the progress
-// window shows with Cancel, the form disabled behind it. A request to close
+// once the command has run for a while (progressDelay), the progress window
+// shows: with Cancel, the form disabled behind it, while converting; from a
+// thread of its own while the text area takes the result. Keys and clicks
+// that came for the form meanwhile are dropped when the command ends. A request to close
 // the form meanwhile cancels the command; the form closes once the command
 // has ended (CloseRequested).
 
@@ -18,6 +20,7 @@
 
 #include "commands/commandflow.h"
 #include "commands/commands.h"
+#include "win32/blockingprogress.h"
 #include "win32/controls.h"
 #include "win32/form.h"
 #include "win32/progress.h"
@@ -46,6 +49,8 @@ public:
     // The form was asked to close while the command ran: the command was
     // cancelled, and the form is to close now that it has ended.
     bool CloseRequested() const noexcept { return closeRequested_; }
+    // The text area took the command's result.
+    bool Replaced() const noexcept { return replaced_; }
 
 private:
     static LRESULT CALLBACK FormProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR subclassId,
@@ -53,6 +58,9 @@ private:
     // Shows the progress window with label; false when it cannot be made,
     // and the command goes on without it.
     bool ShowProgress(const std::wstring& label) noexcept;
+    // The progress window of the replacement when none has shown: from
+    // the delay on, while the text area takes the text; nullptr without it.
+    std::unique_ptr<TBlockingStepProgress> WatchBlockingStep() const noexcept;
     // Before a box: no busy cursor and no progress window.
     void PauseFeedback() noexcept;
     void SetBusy(bool busy) noexcept;
@@ -64,10 +72,13 @@ private:
     std::wstring working_;  // what the progress window says while converting
     std::chrono::milliseconds progressDelay_;
     std::chrono::steady_clock::time_point start_;
+    // Since when the command has worked without waiting for the user.
+    std::chrono::steady_clock::time_point workingSince_;
     std::unique_ptr<TProgressDialog> progress_;  // once it has shown
     bool busy_ = false;
     HCURSOR cursorBefore_ = nullptr;
     bool closeRequested_ = false;
+    bool replaced_ = false;
     bool textAreaFull_ = false;  // the text area reported EN_ERRSPACE
 };
 

@@ -165,15 +165,18 @@ std::wstring TControl::Text() const {
 }
 
 void TLabel::Create(TForm& parent, int id, TBounds bounds, const wchar_t* caption) {
-    CreateChild(parent, L"Static", SS_LEFT | SS_NOPREFIX, 0, caption, id, bounds);
+    // "&" marks the mnemonic, which moves the focus to the next control.
+    CreateChild(parent, L"Static", SS_LEFT, 0, caption, id, bounds);
 }
 
 void TButton::Create(TForm& parent, int id, TBounds bounds, const wchar_t* caption) {
     CreateChild(parent, L"Button", WS_TABSTOP | BS_PUSHBUTTON, 0, caption, id, bounds);
 }
 
+bool TCustomEdit::CanUndo() const noexcept { return !undone_ && SendMessageW(Handle(), EM_CANUNDO, 0, 0) != 0; }
+
 void TCustomEdit::Undo() noexcept {
-    if (undone_ || SendMessageW(Handle(), EM_CANUNDO, 0, 0) == 0) return;
+    if (!CanUndo()) return;
     undoing_ = true;
     const bool undid = SendMessageW(Handle(), EM_UNDO, 0, 0) != 0;
     undoing_ = false;

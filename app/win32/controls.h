@@ -64,6 +64,9 @@ public:
 // was an Undo made here.
 class TCustomEdit : public TControl {
 public:
+    // Whether Undo and Redo would change something now.
+    bool CanUndo() const noexcept;
+    bool CanRedo() const noexcept { return undone_; }
     // Takes back the last edit. Nothing after an Undo: there is one step.
     void Undo() noexcept;
     // Takes back the Undo, when it was the last change.

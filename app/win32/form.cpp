@@ -1,5 +1,6 @@
 #include "win32/form.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "win32/application.h"
@@ -8,8 +9,9 @@ namespace varnel::win32 {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"VarnelForm";
-// Single fixed border (no sizing frame), system menu and minimise box only.
-constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+// A sizing border, no smaller than the design (WM_GETMINMAXINFO), system
+// menu and minimise box.
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_THICKFRAME | WS_CLIPCHILDREN;
 // Tab and arrow keys reach the controls inside.
 constexpr DWORD kExtendedStyle = WS_EX_CONTROLPARENT;
 
@@ -57,9 +59,16 @@ void TForm::CreateWindowHandle() {
     AdjustWindowRectEx(&frame, kStyle, FALSE, kExtendedStyle);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
-    // Centred on the desktop, as Windows does not place it there by itself.
-    const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
-    const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+    minimumSize_ = {width, height};
+    // Centred on the desktop, as Windows does not place it there by itself,
+    // and inside the part that the taskbar leaves: a screen too small for
+    // the window at its DPI shows at least its caption and its top left.
+    RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    const int left = std::max<int>(area.left, std::min<int>((GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+                                                            area.right - width));
+    const int top = std::max<int>(area.top, std::min<int>((GetSystemMetrics(SM_CYSCREEN) - height) / 2,
+                                                          area.bottom - height));
     CreateWindowExW(kExtendedStyle, kWindowClass, design_.caption, kStyle, left, top, width, height, nullptr, nullptr,
                     application_.Instance(), this);
     if (handle_ == nullptr) throw std::runtime_error("The window could not be created");
@@ -138,6 +147,13 @@ LRESULT TForm::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lP
         // it by themselves.
         MoveFocus(wParam, lParam);
         return 0;
+    case WM_GETMINMAXINFO:
+        // The design's size is the least the window takes.
+        reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = minimumSize_;
+        return 0;
+    case WM_SIZE:
+        if (wParam != SIZE_MINIMIZED) OnResize(LOWORD(lParam), HIWORD(lParam));
+        break;
     case WM_DESTROY:
         application_.FormDestroyed(*this);
         return 0;

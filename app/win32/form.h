@@ -1,8 +1,8 @@
 #pragma once
 // TForm: a top-level window that holds standard controls and behaves as a
-// dialog does (Tab moves between the controls), with a single fixed border,
-// a system menu and a minimise box, centred on the desktop, in the colour of
-// button faces. Sizes are given at 96 dpi and scaled for the screen's DPI.
+// dialog does (Tab moves between the controls), with a sizing border that
+// goes no smaller than the design, a system menu and a minimise box, centred
+// on the desktop, in the colour of button faces. Sizes are given at 96 dpi and scaled for the screen's DPI.
 
 #include <windows.h>
 
@@ -56,6 +56,8 @@ protected:
     virtual bool OnCommand(int /*id*/, int /*notification*/) { return false; }
     // A command of the system menu; true when handled.
     virtual bool OnSystemCommand(unsigned /*command*/) { return false; }
+    // The client area's new size, in pixels, once the window has one.
+    virtual void OnResize(int /*width*/, int /*height*/) {}
 
 private:
     static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -71,6 +73,7 @@ private:
     HWND handle_ = nullptr;
     HWND focused_ = nullptr;  // the control to give the focus back to
     HACCEL accelerators_ = nullptr;
+    POINT minimumSize_{0, 0};  // the window's size at the design's client size
 };
 
 }  // namespace varnel::win32

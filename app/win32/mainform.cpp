@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cwctype>
 #include <stdexcept>
 #include <string>
 
@@ -13,8 +14,10 @@
 #include "commands/commandflow.h"
 #include "commands/design.h"
 #include "win32/application.h"
+#include "win32/clipboard.h"
 #include "win32/commandwindow.h"
 #include "win32/dialogs.h"
+#include "win32/mnemonic.h"
 #include "win32/resource.h"
 #include "win32/widen.h"
 
@@ -24,7 +27,7 @@ namespace {
 namespace design = app::design;
 
 // The text area's own context menu commands, which TrackPopupMenu returns.
-enum TextAreaCommand : UINT { kUndo = 1, kCut, kCopy, kPaste, kDelete, kSelectAll };
+enum TextAreaCommand : UINT { kUndo = 1, kRedo, kCut, kCopy, kPaste, kDelete, kSelectAll };
 
 UINT CodePageCommand(std::size_t item) noexcept { return static_cast<UINT>(IDM_CODEPAGE + IDM_CODEPAGE_STEP * item); }
 
@@ -62,7 +65,7 @@ void TForm1::OnCreate() {
     // Created in tab order; the label first, so that it names the key box
     // for screen readers.
     const design::Control& label = design::ControlNamed("LabelKey");
-    LabelKey.Create(*this, IDC_LABELKEY, label.bounds, Widen(label.caption).c_str());
+    LabelKey.Create(*this, IDC_LABELKEY, label.bounds, Widen(WithMnemonic(label.caption)).c_str());
     LabelKey.SetFont(labelFont_);
     Edit.Create(*this, IDC_EDIT, design::ControlNamed("Edit").bounds, /*masked=*/true);
     Edit.SetFont(editFont_);
@@ -70,12 +73,25 @@ void TForm1::OnCreate() {
     Memo.SetFont(memoFont_);
     // The buttons take the form's font.
     const design::Control& encrypt = design::ControlNamed("Encrypt");
-    Encrypt.Create(*this, IDC_ENCRYPT, encrypt.bounds, Widen(encrypt.caption).c_str());
+    Encrypt.Create(*this, IDC_ENCRYPT, encrypt.bounds, Widen(WithMnemonic(encrypt.caption)).c_str());
     const design::Control& decrypt = design::ControlNamed("Decrypt");
-    Decrypt.Create(*this, IDC_DECRYPT, decrypt.bounds, Widen(decrypt.caption).c_str());
+    Decrypt.Create(*this, IDC_DECRYPT, decrypt.bounds, Widen(WithMnemonic(decrypt.caption)).c_str());
     AddShowKeyToSystemMenu();
     SetUpCodePageMenus();
+    AddCodePageTip();
     FormCreate();
+}
+
+void TForm1::OnResize(int width, int height) {
+    // The text area keeps its distance to every side as the design has it
+    // (anchored to all four): it takes whatever the window grows by.
+    const design::Control& memo = design::ControlNamed("Memo");
+    const int right = design::kClientWidth - memo.bounds.left - memo.bounds.width;
+    const int bottom = design::kClientHeight - memo.bounds.top - memo.bounds.height;
+    if (Memo.Handle() == nullptr) return;
+    SetWindowPos(Memo.Handle(), nullptr, Scale(memo.bounds.left), Scale(memo.bounds.top),
+                 std::max(0, width - Scale(memo.bounds.left) - Scale(right)),
+                 std::max(0, height - Scale(memo.bounds.top) - Scale(bottom)), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TForm1::FormCreate() {
@@ -95,6 +111,13 @@ bool TForm1::OnCommand(int id, int notification) {
     case IDC_MEMO:
         if (notification == EN_CHANGE) EditOf(id).TextChanged();
         return false;
+    case IDOK:
+        // Enter, which the dialog keys send as IDOK when the focus is not
+        // on a default button: it presses the focused button, as Space does.
+        // In the key box it does nothing; the text area takes it as a line break.
+        if (GetFocus() == Encrypt.Handle() || GetFocus() == Decrypt.Handle())
+            SendMessageW(GetFocus(), BM_CLICK, 0, 0);
+        return true;
     case IDM_SHOWKEY:  // Ctrl+H
         ToggleKeyShown();
         return true;
@@ -141,8 +164,9 @@ void TForm1::RunCommand(app::CommandKind kind) noexcept {
     bool close = false;
     try {
         TCommandWindow window(*this, Edit, Memo, kind, codePage_->Number(), progressDelay_);
-        app::RunWindowCommand(kind, *Blowfish, *codePage_, window);
+        app::RunWindowCommand(kind, *Blowfish, ShowableCodePage(*codePage_), window);
         close = window.CloseRequested();
+        if (window.Replaced()) textIsDecrypted_ = kind == app::CommandKind::Decrypt;
     } catch (...) {
         // Only preparing the window can fail here, before anything of the
         // key or the text is read; the flow shows its own failures.
@@ -195,12 +219,59 @@ void TForm1::SetUpCodePageMenus() noexcept {
     SetWindowSubclass(Memo.Handle(), TextAreaProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
 }
 
+void TForm1::AddCodePageTip() noexcept {
+    codePageTip_ = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+                                   CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr, Application().Instance(), nullptr);
+    if (codePageTip_ == nullptr) return;  // a courtesy: the menus name it too
+    UpdateCodePageTip();
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = Handle();
+    tool.uId = reinterpret_cast<UINT_PTR>(Memo.Handle());
+    tool.lpszText = codePageTipText_.data();
+    SendMessageW(codePageTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void TForm1::UpdateCodePageTip() noexcept {
+    try {
+        // "Code page 874 (Thai)": the code page as messages name it.
+        std::wstring text = Widen(app::DescribeCodePage(codePage_->Number()));
+        if (!text.empty()) text[0] = static_cast<wchar_t>(std::towupper(text[0]));
+        codePageTipText_ = std::move(text);
+    } catch (...) {
+        return;  // the tip keeps what it said
+    }
+    if (codePageTip_ == nullptr) return;
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = Handle();
+    tool.uId = reinterpret_cast<UINT_PTR>(Memo.Handle());
+    tool.lpszText = codePageTipText_.data();
+    SendMessageW(codePageTip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
 void TForm1::SetCodePage(std::string_view option) {
     if (IsSystemOption(option)) return ChooseCodePageItem(0);
     std::unique_ptr<WinCodePage> codePage = MakeCodePage(option);
-    const auto offered = std::find(codePageItems_.begin() + 1, codePageItems_.end(), codePage->Number());
+    const std::size_t item = CodePageItemOf(codePage->Number());
     codePage_ = std::move(codePage);
-    CheckCodePageItem(static_cast<std::size_t>(offered - codePageItems_.begin()));
+    CheckCodePageItem(item);
+}
+
+std::size_t TForm1::CodePageItemOf(unsigned number) {
+    // An offered one's item, else the system's, as the menus name them.
+    const auto offered = std::find(codePageItems_.begin() + 1, codePageItems_.end(), number);
+    if (offered != codePageItems_.end()) return static_cast<std::size_t>(offered - codePageItems_.begin());
+    if (number == codePageItems_[0]) return 0;
+    // One outside the list (a double-byte one not the system's) gets an
+    // item of its own, so that the menus show the code page in use.
+    codePageItems_.push_back(number);
+    const std::size_t item = codePageItems_.size() - 1;
+    if (systemCodePageMenu_ != nullptr)
+        AppendMenuW(systemCodePageMenu_, MF_STRING, CodePageCommand(item),
+                    Widen(app::CodePageLabel(number)).c_str());
+    return item;
 }
 
 void TForm1::ChooseCodePageItem(std::size_t item) {
@@ -209,6 +280,7 @@ void TForm1::ChooseCodePageItem(std::size_t item) {
 }
 
 void TForm1::CheckCodePageItem(std::size_t item) noexcept {
+    UpdateCodePageTip();
     checkedItem_ = std::min(item, codePageItems_.size());
     if (systemCodePageMenu_ == nullptr) return;
     // An item outside the range checks none.
@@ -233,6 +305,9 @@ bool TForm1::OnCodePageCommand(unsigned command) noexcept {
 
 void TForm1::ShowTextContextMenu(LPARAM position) noexcept {
     const HWND text = Memo.Handle();
+    // The menu acts on the text area: the focus there, as after a left
+    // click, so that a selection it makes shows and Undo is the text's.
+    SetFocus(text);
     POINT at{GET_X_LPARAM(position), GET_Y_LPARAM(position)};
     if (position == -1) {  // from the keyboard: at the text area's corner
         at = {0, 0};
@@ -248,7 +323,9 @@ void TForm1::ShowTextContextMenu(LPARAM position) noexcept {
         if (codePages != nullptr) DestroyMenu(codePages);
         return;
     }
-    AppendMenuW(menu, SendMessageW(text, EM_CANUNDO, 0, 0) ? MF_ENABLED : MF_GRAYED, kUndo, L"&Undo");
+    // As Ctrl+Z and Ctrl+Y would act now.
+    AppendMenuW(menu, Memo.CanUndo() ? MF_ENABLED : MF_GRAYED, kUndo, L"&Undo\tCtrl+Z");
+    AppendMenuW(menu, Memo.CanRedo() ? MF_ENABLED : MF_GRAYED, kRedo, L"&Redo\tCtrl+Y");
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(menu, selected, kCut, L"Cu&t");
     AppendMenuW(menu, selected, kCopy, L"&Copy");
@@ -265,6 +342,9 @@ void TForm1::ShowTextContextMenu(LPARAM position) noexcept {
     switch (command) {
     case kUndo:
         Memo.Undo();
+        break;
+    case kRedo:
+        Memo.Redo();
         break;
     case kCut:
         SendMessageW(text, WM_CUT, 0, 0);
@@ -288,9 +368,24 @@ void TForm1::ShowTextContextMenu(LPARAM position) noexcept {
 
 LRESULT CALLBACK TForm1::TextAreaProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                            UINT_PTR /*subclassId*/, DWORD_PTR self) {
-    if (message == WM_CONTEXTMENU) {
-        reinterpret_cast<TForm1*>(self)->ShowTextContextMenu(lParam);
+    auto& form = *reinterpret_cast<TForm1*>(self);
+    switch (message) {
+    case WM_CONTEXTMENU:
+        form.ShowTextContextMenu(lParam);
         return 0;
+    case WM_COPY:
+    case WM_CUT: {
+        // A copy of decrypted text is kept out of clipboard history and
+        // cleared when the window closes; a ciphertext needs neither.
+        const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+        form.privateCopy_ = form.textIsDecrypted_ ? MarkClipboardPrivate(window) : 0;
+        return result;
+    }
+    case WM_DESTROY:
+        ClearClipboardIfUnchanged(window, form.privateCopy_);
+        break;
+    default:
+        break;
     }
     if (message == WM_NCDESTROY) RemoveWindowSubclass(window, TextAreaProcedure, 0);
     return DefSubclassProc(window, message, wParam, lParam);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -43,14 +44,15 @@ public:
     unsigned CodePageNumber() const noexcept { return codePage_->Number(); }
     // The "Code page" submenu's items: the system's, then the offered ones.
     std::size_t CodePageItems() const noexcept { return codePageItems_.size(); }
-    // The item checked in the menus, or CodePageItems() for none (a
-    // double-byte code page from the command line that is not the system's).
+    // The item checked in the menus: a code page from the command line
+    // outside the list has an item of its own at the end.
     std::size_t CheckedCodePageItem() const noexcept { return checkedItem_; }
 
 protected:
     void OnCreate() override;
     bool OnCommand(int id, int notification) override;
     bool OnSystemCommand(unsigned command) override;
+    void OnResize(int width, int height) override;
 
 private:
     void FormCreate();
@@ -63,10 +65,16 @@ private:
     // Where Undo and Redo act: the key box when it has the focus, else the text.
     TCustomEdit& FocusedEdit() noexcept;
     void AddShowKeyToSystemMenu() noexcept;
+    // The text area's tooltip, which names the code page in use, and
+    // brings it up to date.
+    void AddCodePageTip() noexcept;
+    void UpdateCodePageTip() noexcept;
     // The "Code page" submenu, with its item checked, for the system menu
     // or the text area's context menu; nullptr when Windows cannot make it.
     HMENU MakeCodePageMenu() const noexcept;
     void SetUpCodePageMenus() noexcept;
+    // The item of a code page, made when the menus have none for it.
+    std::size_t CodePageItemOf(unsigned number);
     // Takes the code page of an item, and checks that item in the menus.
     void ChooseCodePageItem(std::size_t item);
     void CheckCodePageItem(std::size_t item) noexcept;
@@ -83,10 +91,17 @@ private:
     std::vector<unsigned> codePageItems_;  // each item's code page
     std::size_t checkedItem_ = 0;
     HMENU systemCodePageMenu_ = nullptr;  // owned by the system menu
+    HWND codePageTip_ = nullptr;          // destroyed with the form, its owner
+    std::wstring codePageTipText_;
     std::chrono::milliseconds progressDelay_{500};
     // A command is running: a second one, by whatever way it comes, waits
     // for none and does not start.
     bool commandRunning_ = false;
+    // The text area holds what a Decrypt gave (until an Encrypt replaces
+    // it); the clipboard's sequence number after the last copy from it, when
+    // that was such a text, else 0.
+    bool textIsDecrypted_ = false;
+    DWORD privateCopy_ = 0;
     TFont labelFont_;
     TFont editFont_;
     TFont memoFont_;

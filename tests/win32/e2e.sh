@@ -52,6 +52,7 @@ fi
 
 step "Encrypt gives the known-answer ciphertext; Ctrl+Z takes it back in one step, Ctrl+Y redoes it"
 keys Tab space  # Tab: to Encrypt
+command_done
 keys shift+Tab  # back to the text area
 expect_memo "$ciphertext" "after Encrypt"
 keys ctrl+z
@@ -61,11 +62,14 @@ expect_memo "$ciphertext" "after Redo"
 
 step "Decrypt gives the text back"
 keys Tab Tab space  # to Decrypt
+command_done
 keys shift+Tab shift+Tab
 expect_memo "$plaintext" "after Decrypt"
 
 step "a wrong key: the question, with Cancel the default"
-keys Tab space shift+Tab  # Encrypt again
+keys Tab space  # Encrypt again
+command_done
+keys shift+Tab
 expect_memo "$ciphertext" "after the second Encrypt"
 keys shift+Tab  # the key box, its text selected
 xdotool type --delay 30 "wrong"
@@ -89,6 +93,7 @@ keys Tab Tab Tab space
 expect_box "Decrypt with another wrong key" "text=Decrypt anyway"
 keys shift+Tab space  # from Cancel to "Decrypt anyway", pressed
 poll 10 window_count_is 1 || fail "the question did not close"
+command_done
 keys shift+Tab shift+Tab
 expect_memo "$lenient_result" "after Decrypt anyway"
 keys ctrl+z
@@ -261,8 +266,29 @@ expect_text "$first_line" "after Ctrl+Z on the button pressed by Space"
 keys ctrl+y
 expect_text "$first_cipher" "after Ctrl+Y on the button pressed by Space"
 
+step "Enter on a focused button presses it: Decrypt, then Encrypt"
+keys Tab Return  # to Decrypt
+command_done
+expect_text "$first_line" "after Enter on Decrypt"
+keys shift+Tab Return  # back to Encrypt
+command_done
+expect_text "$first_cipher" "after Enter on Encrypt"
+
+step "mnemonics: Alt+K leads to the key box, where no key with Alt or Ctrl adds a character; Alt+D and Alt+E press their buttons"
+keys alt+k End
+keys alt+x ctrl+e ctrl+d ctrl+k ctrl+i ctrl+1 ctrl+shift+e
+command_done
+expect_key "$key" "after keys with Alt and Ctrl in the key box"
+expect_text "$first_cipher" "after keys with Alt and Ctrl in the key box"
+keys alt+d
+command_done
+expect_text "$first_line" "after Alt+D"
+keys alt+e
+command_done
+expect_text "$first_cipher" "after Alt+E"
+
 step "with the focus in the key box, Ctrl+Z and Ctrl+Y act on the key"
-keys shift+Tab shift+Tab  # the key box, its text selected
+keys alt+k End shift+Home  # the key box, its text selected
 xdotool type --delay 30 "other"
 expect_key "other" "the key typed over"
 keys ctrl+z
@@ -331,7 +357,9 @@ let_go() { kill -CONT "$app_pid"; }
 # emptied first, so that a copy that did not happen is not taken for one.
 readonly not_copied="(not copied)"
 memo_copy() {
-    clipboard_in "$not_copied"
+    command_done  # the click and keys of the copy would be dropped during a command
+    # Not on this function's output: xclip stays until the selection is taken.
+    clipboard_in "$not_copied" >/dev/null
     click 103
     keys ctrl+a ctrl+c
     # Copying a long text takes the program a moment.
@@ -414,6 +442,22 @@ retry 10 long_cipher_is_right || fail "Encrypt of the long text did not give the
 [ "$(key_schedule)" = "not loaded" ] || fail "a key is loaded after Encrypt"
 click 105  # Decrypt
 retry 10 memo_sum_is "$long_sum" || fail "Decrypt did not give the long text back"
+
+step "a slow replacement: its progress window, and a click on Decrypt meanwhile is dropped"
+# Converting takes less than the delay here; the text area then takes
+# seconds over the ciphertext, in one call that lets no message through.
+click 104  # Encrypt
+poll 60 window_count_is 2 || fail "no progress window while the text was replaced"
+# Held while the test reads the window (which Windows keeps, nothing is
+# asked of the program) and clicks Decrypt: the click waits in the X server.
+kill -STOP "$app_pid"
+dialog_lines >"$work/replacing"
+grep -qF -- $'text=Replacing the text\u2026' "$work/replacing" ||
+    fail "the progress window does not say it replaces the text: $(cat "$work/replacing")"
+click 105  # Decrypt, queued while the program is busy
+let_go
+poll 60 window_count_is 1 || fail "the progress window did not close"
+retry 10 long_cipher_is_right || fail "the click during the replacement was acted on: $(head -c 300 "$work/long_cipher")"
 close_program
 
 step "the window at 144 dpi: every size scaled by 1.5"

@@ -10,7 +10,7 @@ fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
-step() { echo "-- $*"; }
+step() { echo "-- [$SECONDS s] $*"; }
 
 # ---- X server, Wine, clean-up -------------------------------------------------
 work=$(mktemp -d)
@@ -59,6 +59,12 @@ windows() { xdotool search --onlyvisible --name "^$caption\$" 2>/dev/null || tru
 window_count_is() { [ "$(windows | wc -l)" -eq "$1" ]; }
 probe() { wine "$probe_exe" "$caption" | tr -d '\r'; }
 keys() { xdotool key --delay 30 "$@"; }
+# A command drops the keys and clicks that come while it runs, as a person's
+# clicks on a busy window must not act on its result: after a key that runs
+# one, the run waits for it to end before the next key: the program answers
+# the probe once it takes messages again, after the command or in a box that
+# it shows.
+command_done() { wine "$probe_exe" "$caption" --wait || fail "the program did not answer"; }
 clipboard_in() { printf '%s' "$1" | xclip -selection clipboard -i; }
 clipboard_out() { xclip -selection clipboard -o 2>/dev/null || true; }
 
@@ -112,5 +118,6 @@ expect_box() {
 close_box() {
     keys "$1"
     poll 10 window_count_is 1 || fail "the box did not close"
+    command_done
 }
 

@@ -39,7 +39,9 @@ encrypt() {
     clipboard_in "$1"
     keys ctrl+a ctrl+v Tab
     clipboard_in "$2"
-    keys ctrl+a ctrl+v Tab space shift+Tab
+    keys ctrl+a ctrl+v Tab space
+    command_done
+    keys shift+Tab
 }
 
 set_dpi 96
@@ -47,7 +49,9 @@ step "a Western system: the window follows its code page, 1252"
 start_program
 encrypt "$western_key" "$western_text"
 expect_memo "$western_cipher" "after Encrypt of \"$western_text\" in code page 1252"
-keys Tab Tab space shift+Tab shift+Tab  # Decrypt
+keys Tab Tab space  # Decrypt
+command_done
+keys shift+Tab shift+Tab
 expect_memo "$western_text" "after Decrypt in code page 1252"
 
 step "Thai text: the error names code page 1252, the character and its line"
@@ -89,4 +93,24 @@ start_program --code-page 874
 encrypt "$thai_key" "$thai_text"
 expect_memo "$thai_cipher" "after Encrypt in code page 874 from the command line"
 close_program
+step "start-up argument errors: a box captioned Varnel that says what is wrong"
+# arguments | what the box says
+argument_cases=(
+    --code-page "text=The option --code-page needs a value: system, 874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, utf-8 or 932, 936, 949, 950."
+    --verbose 'text=Unknown argument "--verbose": the program takes only --code-page CP.'
+)
+for ((i = 0; i < ${#argument_cases[@]}; i += 2)); do
+    poll 10 window_count_is 0 || fail "a window of an earlier run is still open"
+    wine "$exe" "${argument_cases[i]}" >"$work/program.log" 2>&1 &
+    app_pid=$!
+    poll 30 window_count_is 1 || fail "${argument_cases[i]}: no box captioned $caption"
+    poll 5 box_says "${argument_cases[i + 1]}" || fail "${argument_cases[i]}: the box does not say \"${argument_cases[i + 1]}\": $(box_lines)"
+    xdotool windowfocus --sync "$(windows)"
+    keys Return
+    poll 10 window_count_is 0 || fail "${argument_cases[i]}: the box did not close"
+    status=0
+    wait "$app_pid" || status=$?
+    [ "$status" = 1 ] || fail "${argument_cases[i]}: the program ended with $status, not 1"
+done
+
 echo "e2e_western: passed"

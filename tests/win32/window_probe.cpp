@@ -7,7 +7,7 @@
 // Usage:
 //   window_probe.exe CAPTION
 //     Prints UTF-8 lines to stdout:
-//       window class=... dpi=96 client=665x457 centred=1 caption=1 sysmenu=1 minimize=1 maximize=0 sizing=0
+//       window class=... dpi=96 client=665x457 centred=1 caption=1 sysmenu=1 minimize=1 maximize=0 sizing=1
 //       control class=Edit id=102 at=36,14 size=456x21 tabstop=1 password=1 multiline=0 hscroll=0 vscroll=0 text=...
 //       taborder=102,103,104,105
 //     Positions and sizes are given back at 96 dpi, so that they read the
@@ -16,6 +16,9 @@
 //     The same, without the texts of edit boxes (text= is left out there):
 //     nothing is asked of the program itself, so this is quick beside a
 //     text of megabytes, and works while the program is stopped.
+//   window_probe.exe CAPTION --wait
+//     Returns once the program of the windows takes messages again (after
+//     a command, or in a box it shows), at most two minutes.
 //   window_probe.exe CAPTION CONTROL_ID
 //     Where to click that control (in whichever of the windows has it): the
 //     screen coordinates of its centre, "x y", which are X's under Wine.
@@ -42,6 +45,7 @@
 
 #include "cipher/blowcore.h"
 #include "commands/design.h"
+#include "win32/mnemonic.h"
 #include "win32/resource.h"
 
 namespace {
@@ -326,14 +330,16 @@ const char* ClassAndFlags(design::Kind kind) {
 
 void PrintDesign(int dpi) {
     std::printf(
-        "window class=VarnelForm dpi=%d client=%dx%d centred=1 caption=1 sysmenu=1 minimize=1 maximize=0 sizing=0\n",
+        "window class=VarnelForm dpi=%d client=%dx%d centred=1 caption=1 sysmenu=1 minimize=1 maximize=0 sizing=1\n",
         dpi, design::kClientWidth, design::kClientHeight);
     std::string tabOrder;
     for (const design::Control& control : design::kControls) {
         const design::Rect& r = control.bounds;
         std::printf("control ");
         std::printf(ClassAndFlags(control.kind), IdOf(control.name), r.left, r.top, r.width, r.height);
-        std::printf(" text=%.*s\n", static_cast<int>(control.caption.size()), control.caption.data());
+        const std::string caption =
+            control.caption.empty() ? std::string() : varnel::win32::WithMnemonic(control.caption);
+        std::printf(" text=%s\n", caption.c_str());
         if (control.kind == design::Kind::Label) continue;
         if (!tabOrder.empty()) tabOrder += ',';
         tabOrder += std::to_string(IdOf(control.name));
@@ -367,6 +373,15 @@ int wmain(int argc, wchar_t** argv) {
     }
     Search search{argv[1], {}};
     EnumWindows(Collect, reinterpret_cast<LPARAM>(&search));
+    if (argc == 3 && std::wcscmp(argv[2], L"--wait") == 0) {
+        constexpr UINT kTimeoutMs = 120000;
+        bool answered = !search.found.empty();
+        for (const HWND window : search.found) {
+            DWORD_PTR result = 0;
+            answered = answered && SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, kTimeoutMs, &result) != 0;
+        }
+        return answered ? 0 : 1;
+    }
     if (argc == 3 && std::wcscmp(argv[2], L"--quick") == 0) {
         quick = true;
         argc = 2;

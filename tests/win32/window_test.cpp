@@ -15,6 +15,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -205,6 +206,8 @@ protected:
     Agent agent;
     // The moment the text area was told to replace its text.
     std::vector<Moment> replacing;
+    // Run when the text area is told to replace its text, before it does.
+    std::function<void()> onReplacing;
 
     void SetUp() override {
         application.Initialize();
@@ -287,6 +290,7 @@ private:
         if (message == EM_REPLACESEL) {
             auto& test = *reinterpret_cast<Window*>(self);
             test.replacing.push_back(test.Now());
+            if (test.onReplacing) test.onReplacing();
         }
         return DefSubclassProc(window, message, wParam, lParam);
     }
@@ -425,6 +429,59 @@ TEST_F(Window, AShortCommandLetsNothingThrough) {
     EXPECT_EQ(agent.Runs(), 1);
 }
 
+// The visible progress window of this process that says label, whichever
+// thread made it.
+HWND VisibleProgressSaying(const std::wstring& label) {
+    struct Search {
+        const std::wstring& label;
+        HWND found = nullptr;
+    } search{label};
+    EnumWindows(
+        [](HWND window, LPARAM parameter) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(parameter);
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            if (process != GetCurrentProcessId() || !IsWindowVisible(window) || ClassName(window) != L"#32770")
+                return TRUE;
+            const HWND text = GetDlgItem(window, IDC_PROGRESS_LABEL);
+            if (text != nullptr && GetDlgItem(window, IDC_PROGRESS_BAR) != nullptr && WindowText(text) == s.label)
+                s.found = window;
+            return s.found == nullptr;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// A text that converts at once and is replaced slowly (a real text area of
+// some hundred thousand lines takes seconds): the progress window shows once
+// the command has run for the delay, and a click that comes meanwhile is
+// dropped, not acted on once the command has ended.
+TEST_F(Window, ASlowReplacementShowsProgressAndDropsTheInputOfItsTime) {
+    form->SetProgressDelay(200ms);
+    const std::wstring before = L"a short text\r\nof two lines";
+    SetKeyAndText(L"key", before);
+    bool shown = false;
+    onReplacing = [&] {
+        // A click on Decrypt and a key for the text, on their way meanwhile.
+        PostMessageW(form->Decrypt.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        PostMessageW(form->Decrypt.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+        PostMessageW(form->Memo.Handle(), WM_CHAR, L'x', 0);
+        for (int waited = 0; waited < 5000 && !shown; waited += 50) {
+            Sleep(50);
+            shown = VisibleProgressSaying(L"Replacing the text\u2026") != nullptr;
+        }
+    };
+    Click(form->Encrypt);
+    onReplacing = nullptr;
+    EXPECT_TRUE(shown) << "no progress window while the text was replaced";
+    EXPECT_EQ(VisibleProgressSaying(L"Replacing the text\u2026"), nullptr) << "the progress window stays";
+    Drain();
+    // One encryption, not decrypted again by the click, and no typing.
+    EXPECT_TRUE(TextIs(Converted(app::CommandKind::Encrypt, L"key", before)));
+    SendMessageW(form->Memo.Handle(), EM_UNDO, 0, 0);
+    EXPECT_TRUE(TextIs(before));
+}
+
 // A button of a box by its label.
 HWND ButtonLabelled(HWND box, const std::wstring& label) {
     struct Search {
@@ -504,6 +561,296 @@ TEST_F(Window, BoxesShowWithoutTheBusyCursorOrTheProgressWindow) {
             EXPECT_TRUE(replacing.empty());
         }
     }
+}
+
+// A text area cannot hold a NUL: a decrypted line with one is asked about
+// before anything changes, as a line that is no text is, and "Decrypt
+// anyway" shows it up to its NUL.
+TEST_F(Window, ADecryptedNulIsAskedAboutBeforeTheTextChanges) {
+    const std::wstring plain(L"first\r\nabc\0def\r\nlast", 21);
+    const std::wstring cipher = Converted(app::CommandKind::Encrypt, L"key", plain);
+    const std::vector<std::wstring> question = {Widen(app::texts::kSuspect), Widen(app::DescribeSuspect(2)),
+                                                Widen(app::texts::kDecryptAnyway), L"Cancel"};
+    const struct {
+        std::wstring press;
+        std::wstring after;
+    } cases[] = {{L"Cancel", cipher}, {L"Decrypt anyway", L"first\r\nabc\r\nlast"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Narrow(c.press));
+        SetKeyAndText(L"key", cipher);
+        std::vector<std::wstring> texts;
+        agent.During([&] {
+            const std::vector<HWND> dialogs = DialogsOf(Form());
+            if (dialogs.empty()) return false;
+            texts = ControlTexts(dialogs.front());
+            SendMessageW(ButtonLabelled(dialogs.front(), c.press), BM_CLICK, 0, 0);
+            return true;
+        });
+        replacing.clear();
+        form->SetProgressDelay(1h);
+        Click(form->Decrypt);
+        Drain();
+        for (const std::wstring& text : question) EXPECT_TRUE(Holds(texts, text)) << Narrow(text);
+        EXPECT_TRUE(TextIs(c.after));
+    }
+}
+
+// What the text area's context menu showed, and what was picked in it.
+struct MenuSeen {
+    bool shown = false;
+    HWND focus = nullptr;
+    std::vector<std::pair<std::wstring, bool>> items;  // label, enabled
+
+    bool Enabled(const std::wstring& label) const {
+        for (const auto& [l, enabled] : items)
+            if (l.rfind(label, 0) == 0) return enabled;
+        ADD_FAILURE() << "no item " << Narrow(label);
+        return false;
+    }
+};
+
+class TextAreaMenu : public Window {
+protected:
+    // Opens the text area's context menu as a right click does, notes it,
+    // and picks the item of mnemonic (Esc for none).
+    MenuSeen Pick(wchar_t mnemonic) {
+        MenuSeen seen;
+        agent.During([&] {
+            const HWND menuWindow = FindWindowW(L"#32768", nullptr);
+            if (menuWindow == nullptr || !IsWindowVisible(menuWindow)) return false;
+            const auto menu = reinterpret_cast<HMENU>(SendMessageW(menuWindow, MN_GETHMENU, 0, 0));
+            seen.shown = true;
+            seen.focus = GetFocus();
+            for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+                wchar_t label[64] = {};
+                GetMenuStringW(menu, static_cast<UINT>(i), label, 64, MF_BYPOSITION);
+                if (label[0] != L'\0')
+                    seen.items.emplace_back(label, (GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) &
+                                                    (MF_GRAYED | MF_DISABLED)) == 0);
+            }
+            if (mnemonic == VK_ESCAPE)
+                PostMessageW(Form(), WM_KEYDOWN, VK_ESCAPE, 0);
+            else
+                PostMessageW(Form(), WM_CHAR, mnemonic, 0);
+            return true;
+        });
+        POINT at{10, 10};
+        ClientToScreen(form->Memo.Handle(), &at);
+        SendMessageW(form->Memo.Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(form->Memo.Handle()),
+                     MAKELPARAM(at.x, at.y));
+        EXPECT_TRUE(seen.shown);
+        return seen;
+    }
+
+    static std::wstring ClipboardText() {
+        std::wstring text;
+        if (!OpenClipboard(nullptr)) return L"(clipboard not opened)";
+        if (const HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+            if (const auto* locked = static_cast<const wchar_t*>(GlobalLock(data))) {
+                text = locked;
+                GlobalUnlock(data);
+            }
+        }
+        CloseClipboard();
+        return text;
+    }
+};
+
+TEST_F(TextAreaMenu, ActsOnTheTextAreaWhereverTheFocusWas) {
+    SetKeyAndText(L"key", L"one two");
+    SetFocus(form->Encrypt.Handle());
+    const MenuSeen selectAll = Pick(L'a');
+    EXPECT_EQ(selectAll.focus, form->Memo.Handle()) << "the focus stays where it was";
+    EXPECT_EQ(GetFocus(), form->Memo.Handle());
+    DWORD start = 1, end = 0;
+    SendMessageW(form->Memo.Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, 7u);
+    Pick(L'c');
+    EXPECT_EQ(ClipboardText(), L"one two");
+}
+
+TEST_F(TextAreaMenu, OffersUndoAndRedoAsTheKeysActNow) {
+    SetKeyAndText(L"key", L"one two");
+    SendMessageW(form->Memo.Handle(), EM_SETSEL, 7, 7);
+    SendMessageW(form->Memo.Handle(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"!"));
+    const struct {
+        const char* when;
+        bool undo;
+        bool redo;
+        wchar_t pick;
+        const wchar_t* after;
+    } steps[] = {
+        {"after typing", true, false, L'u', L"one two"},
+        {"after Undo", false, true, L'r', L"one two!"},
+        {"after Redo", true, false, VK_ESCAPE, L"one two!"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.when);
+        const MenuSeen seen = Pick(step.pick);
+        EXPECT_EQ(seen.Enabled(L"&Undo"), step.undo);
+        EXPECT_EQ(seen.Enabled(L"&Redo"), step.redo);
+        EXPECT_TRUE(TextIs(step.after));
+    }
+}
+
+// The "Code page" submenu of the window's system menu: each item's label,
+// and the one checked.
+struct CodePageMenu {
+    std::vector<std::wstring> labels;
+    std::wstring checked;
+};
+
+CodePageMenu SystemCodePageMenu(HWND form) {
+    CodePageMenu seen;
+    const HMENU system = GetSystemMenu(form, FALSE);
+    for (int i = 0; i < GetMenuItemCount(system); ++i) {
+        const HMENU sub = GetSubMenu(system, i);
+        if (sub == nullptr) continue;
+        for (int j = 0; j < GetMenuItemCount(sub); ++j) {
+            wchar_t label[64] = {};
+            GetMenuStringW(sub, static_cast<UINT>(j), label, 64, MF_BYPOSITION);
+            seen.labels.emplace_back(label);
+            if (GetMenuState(sub, static_cast<UINT>(j), MF_BYPOSITION) & MF_CHECKED) seen.checked = label;
+        }
+    }
+    return seen;
+}
+
+// A code page from the command line outside the list has an item of its
+// own, checked; one in the list checks its item.
+TEST_F(Window, TheCodePageInUseIsCheckedInTheMenu) {
+    const struct {
+        const char* option;
+        const wchar_t* checked;
+    } cases[] = {{"932", L"Japanese (932)"}, {"1251", L"Cyrillic (1251)"}, {"932", L"Japanese (932)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        form->SetCodePage(c.option);
+        const CodePageMenu menu = SystemCodePageMenu(Form());
+        EXPECT_EQ(menu.checked, c.checked);
+        EXPECT_EQ(std::count(menu.labels.begin(), menu.labels.end(), std::wstring(c.checked)), 1);
+    }
+}
+
+// The window opens at the design's size, which is its least, and grows by
+// the text area.
+TEST_F(Window, GrowsByTheTextAreaAndNoSmallerThanTheDesign) {
+    EXPECT_NE(GetWindowLongPtrW(Form(), GWL_STYLE) & WS_THICKFRAME, 0);
+    RECT window{}, memo{}, button{};
+    GetWindowRect(Form(), &window);
+    MINMAXINFO limits{};
+    SendMessageW(Form(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    EXPECT_EQ(limits.ptMinTrackSize.x, window.right - window.left);
+    EXPECT_EQ(limits.ptMinTrackSize.y, window.bottom - window.top);
+
+    GetWindowRect(form->Memo.Handle(), &memo);
+    GetWindowRect(form->Encrypt.Handle(), &button);
+    SetWindowPos(Form(), nullptr, 0, 0, window.right - window.left + 200, window.bottom - window.top + 100,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    RECT grownMemo{}, movedButton{};
+    GetWindowRect(form->Memo.Handle(), &grownMemo);
+    GetWindowRect(form->Encrypt.Handle(), &movedButton);
+    EXPECT_EQ(grownMemo.right - grownMemo.left, memo.right - memo.left + 200);
+    EXPECT_EQ(grownMemo.bottom - grownMemo.top, memo.bottom - memo.top + 100);
+    EXPECT_EQ(movedButton.left - window.left, button.left - window.left) << "the buttons stay where they were";
+}
+
+// The hints of a copy: whether each format is on the clipboard, and the
+// value of CanIncludeInClipboardHistory.
+struct ClipboardHints {
+    bool excluded = false;
+    bool historyFormat = false;
+    DWORD history = 1;
+    std::wstring text;
+};
+
+ClipboardHints ClipboardNow() {
+    ClipboardHints hints;
+    hints.excluded = IsClipboardFormatAvailable(RegisterClipboardFormatW(L"ExcludeClipboardContentFromMonitorProcessing"));
+    const UINT history = RegisterClipboardFormatW(L"CanIncludeInClipboardHistory");
+    hints.historyFormat = IsClipboardFormatAvailable(history);
+    if (!OpenClipboard(nullptr)) return hints;
+    if (const HANDLE data = GetClipboardData(history)) {
+        if (const auto* value = static_cast<const DWORD*>(GlobalLock(data))) {
+            hints.history = *value;
+            GlobalUnlock(data);
+        }
+    }
+    if (const HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* text = static_cast<const wchar_t*>(GlobalLock(data))) {
+            hints.text = text;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return hints;
+}
+
+// A copy of decrypted text carries the hints that keep it out of clipboard
+// history, and is cleared when the window closes; a ciphertext's carries none.
+TEST_F(Window, ACopyOfDecryptedTextIsKeptOutOfClipboardHistoryAndClearedAtClose) {
+    const std::wstring plain = L"secret line";
+    const std::wstring cipher = Converted(app::CommandKind::Encrypt, L"key", plain);
+    SetKeyAndText(L"key", cipher);
+    SendMessageW(form->Memo.Handle(), EM_SETSEL, 0, -1);
+    SendMessageW(form->Memo.Handle(), WM_COPY, 0, 0);
+    ClipboardHints hints = ClipboardNow();
+    EXPECT_EQ(hints.text, cipher);
+    EXPECT_FALSE(hints.excluded) << "a ciphertext's copy";
+    EXPECT_FALSE(hints.historyFormat) << "a ciphertext's copy";
+
+    Click(form->Decrypt);
+    ASSERT_TRUE(TextIs(plain));
+    SendMessageW(form->Memo.Handle(), EM_SETSEL, 0, -1);
+    SendMessageW(form->Memo.Handle(), WM_COPY, 0, 0);
+    hints = ClipboardNow();
+    EXPECT_EQ(hints.text, plain);
+    EXPECT_TRUE(hints.excluded);
+    EXPECT_TRUE(hints.historyFormat);
+    EXPECT_EQ(hints.history, 0u);
+
+    const HWND window = Form();
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    Drain();
+    ASSERT_FALSE(IsWindow(window));
+    EXPECT_EQ(ClipboardNow().text, L"") << "the decrypted text stays on the clipboard";
+}
+
+// What the text area's tooltip says.
+std::wstring TextAreaTip(HWND form, HWND memo) {
+    struct Search {
+        HWND form;
+        HWND tip = nullptr;
+    } search{form};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM parameter) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(parameter);
+            if (ClassName(window) == TOOLTIPS_CLASSW && GetWindow(window, GW_OWNER) == s.form) s.tip = window;
+            return s.tip == nullptr;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    if (search.tip == nullptr) return L"(no tooltip)";
+    wchar_t text[128] = {};
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = form;
+    tool.uId = reinterpret_cast<UINT_PTR>(memo);
+    tool.lpszText = text;
+    SendMessageW(search.tip, TTM_GETTEXTW, 128, reinterpret_cast<LPARAM>(&tool));
+    return text;
+}
+
+// The code page in use shows without opening a menu: in the text area's
+// tooltip.
+TEST_F(Window, TheTextAreasTooltipNamesTheCodePage) {
+    EXPECT_EQ(TextAreaTip(Form(), form->Memo.Handle()), L"Code page 874 (Thai)");
+    form->SetCodePage("1252");
+    EXPECT_EQ(TextAreaTip(Form(), form->Memo.Handle()), L"Code page 1252 (Western)");
+    form->SetCodePage("utf-8");
+    EXPECT_EQ(TextAreaTip(Form(), form->Memo.Handle()), L"Code page 65001 (UTF-8)");
+    EXPECT_EQ(WindowText(Form()), L"Varnel");
 }
 
 }  // namespace
