@@ -20,6 +20,7 @@
 
 #include "commands/codepages.h"
 #include "qt/appinfo.h"
+#include "qt/clipboardhygiene.h"
 #include "qt/closerequest.h"
 #include "qt/codepage.h"
 #include "qt/commandfeedback.h"
@@ -193,8 +194,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    // The program's selection would outlive the window.
-    ui->Edit->ForgetKeySelection();
+    // What the window offered would outlive it: the text or the key.
+    varnel::app::GiveUpClipboardAndSelection();
     QWidget::closeEvent(event);
 }
 

@@ -6,6 +6,7 @@
 #include <QTextDocument>
 
 #include "cipher/wipe.h"
+#include "qt/clipboardhygiene.h"
 #include "qt/commandfeedback.h"
 #include "qt/keybox.h"
 #include "qt/messageboxes.h"
@@ -69,6 +70,9 @@ void MemoCommandWindow::ReplaceText(std::string_view bytes) {
     feedback_.BeforeReplacing();
     varnel::app::ReplaceText(*memo_.document(), bytes, codePage_);
     memo_.moveCursor(QTextCursor::Start);
+    // The text area offered its selection of the old text; nothing in the
+    // window is selected now, so the old text must not stay readable there.
+    GiveUpSelection();
     feedback_.AfterReplacing();
 }
 

@@ -189,7 +189,8 @@ private slots:
         QTest::newRow("text with the key, masked") << u"the key: "_s + kKey << false << true;
         QTest::newRow("other text, masked") << u"other text"_s << false << false;
         QTest::newRow("the key, window closed") << kKey << true << true;
-        QTest::newRow("other text, window closed") << u"other text"_s << true << false;
+        // Closing gives up any selection of the program's, whatever it holds.
+        QTest::newRow("other text, window closed") << u"other text"_s << true << true;
     }
 
     void maskingOrClosingTakesBackASelectionHoldingTheKey() {
@@ -249,6 +250,49 @@ private slots:
         else
             QTest::keyClick(Memo(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(Text(), u"text"_s);
+    }
+
+    // Text selected in the text area is the program's primary selection; a
+    // command that replaces the text gives it up, so that neither the
+    // plaintext nor the ciphertext it replaced stays readable there.
+    void commandGivesUpTheSelectionOfTheTextItReplaced_data() {
+        QTest::addColumn<bool>("decrypt");
+        QTest::newRow("plaintext, Encrypt") << false;
+        QTest::newRow("ciphertext, Decrypt") << true;
+    }
+
+    void commandGivesUpTheSelectionOfTheTextItReplaced() {
+        QFETCH(bool, decrypt);
+        const QString plain = u"the plaintext\nสวัสดี"_s;
+        Edit()->setText(kKey);
+        Memo()->setPlainText(decrypt ? Encrypted(kKey, plain) : plain);
+        const QString replaced = Text();
+        Memo()->setFocus();
+        QTest::keyClick(Memo(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(Primary(), replaced);
+
+        decrypt ? Decrypt() : Encrypt();
+        QVERIFY(NoBoxes());
+        QVERIFY(Text() != replaced);
+        QVERIFY(!Clipboard()->ownsSelection());
+        QVERIFY(!Primary().contains(u"the"_s));
+        // Selected again, the new text is the selection.
+        QTest::keyClick(Memo(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(Primary(), Text());
+    }
+
+    void closingGivesUpTheSelectionAndTheClipboard() {
+        Memo()->setPlainText(u"copied text"_s);
+        Memo()->setFocus();
+        QTest::keyClick(Memo(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(Memo(), Qt::Key_C, Qt::ControlModifier);
+        QVERIFY(Clipboard()->ownsSelection());
+        QVERIFY(Clipboard()->ownsClipboard());
+        QVERIFY(form->close());
+        QVERIFY(!Clipboard()->ownsSelection());
+        QVERIFY(!Clipboard()->ownsClipboard());
+        QCOMPARE(Primary(), QString());
+        QCOMPARE(Clipboard()->text(QClipboard::Clipboard), QString());
     }
 
     void windowManagerCloseCancelsTheCommand_data() {

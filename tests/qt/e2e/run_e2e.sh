@@ -7,7 +7,8 @@
 #     primary selection: masked again, a middle click into the text area
 #     pastes nothing, and xclip reads no key there;
 #   - a text with Thai and an empty line pasted through the clipboard;
-#   - Encrypt gives the known-answer ciphertext lines, Decrypt the text back;
+#   - Encrypt gives the known-answer ciphertext lines, Decrypt the text back,
+#     and neither leaves the text it replaced in the primary selection;
 #   - Encrypt with an empty key opens the error box, Return closes it and
 #     the text is unchanged.
 # The text area is read back through the clipboard (Ctrl+A, Ctrl+C, xclip).
@@ -350,12 +351,21 @@ click "${memo[@]}"
 xdotool key ctrl+v
 expect_memo "$workdir/text" "the pasted text is not the text put on the clipboard"
 
+# expect_no_primary FILE WHAT: the primary selection does not hold FILE's
+# text, which the text area had selected (Ctrl+A) before the command.
+expect_no_primary() {
+    primary_get >"$workdir/primary.out"
+    ! cmp -s "$1" "$workdir/primary.out" || fail "the primary selection still holds $2"
+}
+
 say "Encrypt"
 click "${encrypt_button[@]}"
+expect_no_primary "$workdir/text" "the plaintext after Encrypt"
 expect_memo "$workdir/cipher" "Encrypt did not give the known ciphertext lines"
 
 say "Decrypt"
 click "${decrypt_button[@]}"
+expect_no_primary "$workdir/cipher" "the ciphertext after Decrypt"
 expect_memo "$workdir/text" "Decrypt did not give the text back"
 
 say "Encrypt with an empty key"
