@@ -24,10 +24,11 @@ declare -A group=(
     libcli11-dev scdoc"
   # GoogleTest, Google Benchmark, the reference peers (OpenSSL, libgcrypt),
   # valgrind, a real X server with the tools that drive the window and
-  # take its picture, and Python for varnel-cli's tests
+  # take its picture (setxkbmap for a second keyboard layout), and Python
+  # for varnel-cli's tests
   [test]="pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev python3
     libssl-dev libgcrypt20-dev valgrind
-    xvfb xdotool xclip x11-apps imagemagick"
+    xvfb xdotool xclip x11-apps x11-xkb-utils imagemagick"
   # clang with libFuzzer and the sanitizer runtimes; the targets' reference
   # model is the tests' own, on libgcrypt
   [fuzz]="clang libclang-rt-14-dev pkg-config libgcrypt20-dev"

@@ -90,7 +90,25 @@ std::unique_ptr<QMenu> KeyBox::CreateContextMenu() {
     return menu;
 }
 
+// A combination with Alt or Ctrl is a command, never a character of the key:
+// the line edit would type Alt+X's "x" into a masked key unseen. AltGr types
+// characters: X11 reports it as neither, Windows as Ctrl and Alt together.
+static bool TypesNoCharacter(const QKeyEvent& event) {
+    const Qt::KeyboardModifiers commandKeys = event.modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+    return commandKeys != Qt::NoModifier && commandKeys != (Qt::ControlModifier | Qt::AltModifier);
+}
+
 void KeyBox::keyPressEvent(QKeyEvent* event) {
+    if (!event->matches(QKeySequence::Paste) && TypesNoCharacter(*event) && !event->text().isEmpty()) {
+        // The line edit still gets its editing keys (Ctrl+A, Alt+Left...),
+        // which it reads from the key, not from the text.
+        QKeyEvent withoutText(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
+                              event->nativeVirtualKey(), event->nativeModifiers(), QString(), event->isAutoRepeat(),
+                              static_cast<quint16>(event->count()), event->device());
+        QLineEdit::keyPressEvent(&withoutText);
+        event->setAccepted(withoutText.isAccepted());
+        return;
+    }
     if (!event->matches(QKeySequence::Paste)) {
         QLineEdit::keyPressEvent(event);
         return;

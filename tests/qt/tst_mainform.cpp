@@ -90,7 +90,12 @@ private slots:
         QCOMPARE(widget->parentWidget(), form.get());
         const design::Rect& r = control.bounds;
         QCOMPARE(widget->geometry(), QRect(r.left, r.top, r.width, r.height));
-        QCOMPARE(widget->property("text").toString(), FromView(control.caption));
+        // The design's caption, with the mnemonic (Alt+ its first letter) of
+        // each label and button.
+        const QString caption = widget->property("text").toString();
+        QCOMPARE(QString(caption).remove(u'&'), FromView(control.caption));
+        if (control.kind == design::Kind::Label || control.kind == design::Kind::Button)
+            QCOMPARE(QKeySequence::mnemonic(caption), QKeySequence(Qt::ALT | Qt::Key(caption.at(1).toUpper().unicode())));
         if (const auto* memo = qobject_cast<const QPlainTextEdit*>(widget)) QCOMPARE(memo->toPlainText(), QString());
         if (control.kind != design::Kind::Label) QCOMPARE(widget->accessibleName(), FromView(control.accessible));
         QCOMPARE(widget->font().family(), FromView(control.font.face));

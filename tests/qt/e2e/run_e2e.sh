@@ -2,7 +2,8 @@
 # End-to-end run of the real program, as a person uses it, in an X server of
 # its own (Xvfb, so it needs no display):
 #   - the key typed into the key box, which must not let it be copied while
-#     masked, and shows it again after Ctrl+H;
+#     masked, and shows it again after Ctrl+H; Alt combinations type nothing
+#     into it, AltGr+Q types @ on the German layout;
 #   - the key selected by a double click while shown never reaches the X
 #     primary selection: masked again, a middle click into the text area
 #     pastes nothing, and xclip reads no key there;
@@ -305,6 +306,32 @@ start_x_server
 start_program
 
 type_key
+
+# expect_key TEXT WHAT: the key box, shown for a moment, holds exactly TEXT.
+expect_key() {
+    printf '%s' "$1" >"$workdir/key.expected"
+    xdotool key ctrl+h
+    copy_out "${key_box[@]}" "$workdir/key.out" "the shown key"
+    xdotool key ctrl+h
+    cmp -s "$workdir/key.expected" "$workdir/key.out" || fail "$2 (the key box holds '$(cat "$workdir/key.out")')"
+}
+
+say "checking that Alt combinations type nothing into the masked key"
+click "${key_box[@]}"
+xdotool key End alt+x alt+shift+x alt+1
+expect_key "$key" "an Alt combination typed a character into the key"
+if timeout "$wait_seconds" setxkbmap -layout de 2>"$workdir/setxkbmap.log"; then
+    say "checking that AltGr+Q types @ on the German layout"
+    click "${key_box[@]}"
+    xdotool key End ISO_Level3_Shift+q
+    expect_key "$key@" "AltGr+Q did not type @ into the key"
+    click "${key_box[@]}"
+    xdotool key End BackSpace
+    timeout "$wait_seconds" setxkbmap -layout us || fail "setxkbmap could not set the US layout back"
+    expect_key "$key" "the key is not the typed one after AltGr"
+else
+    fail "setxkbmap could not set the German layout: $(cat "$workdir/setxkbmap.log")"
+fi
 
 say "checking that the masked key box does not give its key away"
 # Copy from the masked box, then paste into the empty text area with a mark
