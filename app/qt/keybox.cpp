@@ -133,8 +133,31 @@ void KeyBox::mouseReleaseEvent(QMouseEvent* event) {
     QLineEdit::mouseReleaseEvent(event);
 }
 
+// A file manager or a browser offers the address as text beside the URLs.
+static bool IsFileOrLink(const QMimeData* data) { return data != nullptr && data->hasUrls(); }
+
+void KeyBox::dragEnterEvent(QDragEnterEvent* event) {
+    if (IsFileOrLink(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    QLineEdit::dragEnterEvent(event);
+}
+
+void KeyBox::dragMoveEvent(QDragMoveEvent* event) {
+    if (IsFileOrLink(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    QLineEdit::dragMoveEvent(event);
+}
+
 void KeyBox::dropEvent(QDropEvent* event) {
     const QMimeData* dropped = event->mimeData();
+    if (IsFileOrLink(dropped)) {
+        event->ignore();
+        return;
+    }
     if (dropped == nullptr || !dropped->hasText()) {
         QLineEdit::dropEvent(event);
         return;

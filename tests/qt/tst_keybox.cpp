@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QUrl>
 #include <QTextDocument>
 #include <QtTest>
 
@@ -175,6 +176,38 @@ private slots:
         QCOMPARE(Edit()->cursorPosition(), 2 + key.size() - 4);
         Edit()->undo();
         QCOMPARE(Edit()->text(), u"abcdef"_s);
+    }
+
+    // A file or a link dropped on the key box is refused: its address,
+    // "file:///...", would become the key.
+    void droppedFileOrLinkIsRefused_data() {
+        QTest::addColumn<QList<QUrl>>("urls");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a file") << QList<QUrl>{QUrl::fromLocalFile(u"/tmp/secret.txt"_s)}
+                                << u"file:///tmp/secret.txt\n"_s;
+        QTest::newRow("two files") << QList<QUrl>{QUrl::fromLocalFile(u"/tmp/a"_s), QUrl::fromLocalFile(u"/tmp/b"_s)}
+                                   << u"file:///tmp/a\nfile:///tmp/b"_s;
+        QTest::newRow("a link, no text") << QList<QUrl>{QUrl(u"https://example.org/"_s)} << QString();
+    }
+
+    void droppedFileOrLinkIsRefused() {
+        QFETCH(QList<QUrl>, urls);
+        QFETCH(QString, text);
+        QTest::keyClicks(Edit(), u"key"_s);
+        QMimeData data;
+        data.setUrls(urls);
+        if (!text.isEmpty()) data.setText(text);
+        const QPoint at(Edit()->width() - 30, Edit()->height() / 2);
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Edit(), &enter);
+        QVERIFY(!enter.isAccepted());
+        QDragMoveEvent move(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Edit(), &move);
+        QVERIFY(!move.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Edit(), &drop);
+        QVERIFY(!drop.isAccepted());
+        QCOMPARE(Edit()->text(), u"key"_s);
     }
 
     // A key combination with Alt or Ctrl never types its letter into the
