@@ -3,7 +3,8 @@
 # its own (Xvfb, so it needs no display):
 #   - the key typed into the key box, which must not let it be copied while
 #     masked, and shows it again after Ctrl+H; Alt combinations type nothing
-#     into it, AltGr+Q types @ on the German layout;
+#     into it, AltGr+Q types @ on the German layout; a file dragged onto it
+#     from another program does not become the key;
 #   - the key selected by a double click while shown never reaches the X
 #     primary selection: masked again, a middle click into the text area
 #     pastes nothing, and xclip reads no key there;
@@ -24,6 +25,8 @@ readonly program=${1:?usage: run_e2e.sh VARNEL_BINARY KNOWN_ANSWER_FILE [SCREENS
 readonly fixture=${2:?usage: run_e2e.sh VARNEL_BINARY KNOWN_ANSWER_FILE [SCREENSHOT.png]}
 readonly screenshot=${3:-}
 readonly wait_seconds=${VARNEL_E2E_TIMEOUT:-20}
+# The program to drag from: the build's, beside the window's, unless named.
+readonly drag_source=${VARNEL_E2E_DRAG_SOURCE:-$(dirname "$program")/../tests/qt/e2e/drag_source}
 
 # Where the controls are, in window coordinates, read from the window's
 # design, where a control's line is {"Name", Kind::..., {left, top, width,
@@ -64,9 +67,10 @@ for tool in Xvfb xdotool xclip; do
 done
 [ -x "$program" ] || fail "no program at $program"
 [ -r "$fixture" ] || fail "no known-answer file at $fixture"
+[ -x "$drag_source" ] || fail "no drag source at $drag_source (VARNEL_E2E_DRAG_SOURCE names it)"
 
 workdir=$(mktemp -d "${TMPDIR:-/tmp}/varnel-e2e.XXXXXX")
-xvfb_pid='' app_pid='' clip_pids=() window='' box=''
+xvfb_pid='' app_pid='' drag_pid='' clip_pids=() window='' box=''
 
 # Ends what this script started, however it exits; on a failure first keeps
 # a picture of the screen and the program's own messages for the log.
@@ -86,10 +90,10 @@ cleanup() {
         sed 's/^/    /' "$workdir/varnel.log" >&2
     fi
     local pid
-    for pid in "$app_pid" "${clip_pids[@]}" "$xvfb_pid"; do
+    for pid in "$app_pid" "$drag_pid" "${clip_pids[@]}" "$xvfb_pid"; do
         if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
     done
-    for pid in "$app_pid" "${clip_pids[@]}" "$xvfb_pid"; do
+    for pid in "$app_pid" "$drag_pid" "${clip_pids[@]}" "$xvfb_pid"; do
         if [ -n "$pid" ]; then wait "$pid" 2>/dev/null || true; fi
     done
     rm -rf "$workdir"
@@ -332,6 +336,47 @@ if timeout "$wait_seconds" setxkbmap -layout de 2>"$workdir/setxkbmap.log"; then
 else
     fail "setxkbmap could not set the German layout: $(cat "$workdir/setxkbmap.log")"
 fi
+
+# drag_to_key_box ARGUMENTS...: starts the drag source with ARGUMENTS and
+# drags from it onto the key box, as a person does with the mouse.
+drag_to_key_box() {
+    env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$workdir/runtime" \
+        "$drag_source" "$@" >>"$workdir/drag.log" 2>&1 &
+    drag_pid=$!
+    local source=''
+    source_shown() { source=$(xdotool search --onlyvisible --name '^varnel-e2e-drag-source$' 2>/dev/null | head -1) && [ -n "$source" ]; }
+    wait_for "the drag source's window" source_shown
+    xdotool mousemove --window "$source" 80 40 mousedown 1
+    local step
+    for step in 1 2 3 4 5 6 7 8; do
+        xdotool mousemove --window "$window" $((key_box[0] * step / 8)) $((key_box[1] * step / 8))
+        sleep 0.1
+    done
+    xdotool mousemove --window "$window" "${key_box[@]}"
+    sleep 0.2
+    xdotool mouseup 1
+    sleep 0.3
+    kill "$drag_pid" 2>/dev/null || true
+    wait "$drag_pid" 2>/dev/null || true
+    drag_pid=''
+    # The source took the keyboard focus when it opened.
+    xdotool windowfocus --sync "$window"
+}
+
+say "checking that a file dropped on the key box does not become the key"
+# First a text, which the box takes (its first line at the end of the key),
+# so that the drag itself is known to work; then a file, which it refuses.
+click "${key_box[@]}"
+xdotool key End
+drag_to_key_box --text $'-dropped\nnext line'
+expect_key "$key-dropped" "a dragged text did not arrive in the key box (the drag does not work)"
+click "${key_box[@]}"
+xdotool key End
+for _ in 1 2 3 4 5 6 7 8; do xdotool key BackSpace; done
+expect_key "$key" "the key is not the typed one after the dragged text"
+printf 'the first line of a file\n' >"$workdir/dropped.txt"
+drag_to_key_box "$workdir/dropped.txt"
+expect_key "$key" "a file dropped on the key box changed the key"
 
 say "checking that the masked key box does not give its key away"
 # Copy from the masked box, then paste into the empty text area with a mark
