@@ -55,6 +55,8 @@ TForm1::TForm1(QWidget* parent)
     SetUpRevealKey();
     SetUpUndoKeys();
     SetUpCodePageMenu();
+    // The form's buttons take Return and Enter while they have the focus,
+    // as a dialog's do (autoDefault, mainform.ui), not only Space.
     connect(ui->Encrypt, &QPushButton::clicked, this, &TForm1::EncryptClick);
     connect(ui->Decrypt, &QPushButton::clicked, this, &TForm1::DecryptClick);
     FormCreate();

@@ -20,7 +20,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-enum class Start { ClickEncrypt, SpaceOnEncrypt, ClickDecrypt, DecryptAnyway };
+enum class Start { ClickEncrypt, SpaceOnEncrypt, ReturnOnEncrypt, ClickDecrypt, EnterOnDecrypt, DecryptAnyway };
 
 const QString kPlain = u"first line\n\nสวัสดี\u00A0ครับ\nlast\n"_s;
 
@@ -55,7 +55,9 @@ private slots:
             Start start;
         } starts[] = {{"click on Encrypt", Start::ClickEncrypt},
                       {"Space on Encrypt", Start::SpaceOnEncrypt},
+                      {"Return on Encrypt", Start::ReturnOnEncrypt},
                       {"click on Decrypt", Start::ClickDecrypt},
+                      {"keypad Enter on Decrypt", Start::EnterOnDecrypt},
                       {"Decrypt anyway", Start::DecryptAnyway}};
         for (const auto& [name, start] : starts) {
             QTest::addRow("%s, Ctrl+Y", name) << start << int(Qt::Key_Y) << int(Qt::ControlModifier);
@@ -71,7 +73,7 @@ private slots:
         Edit()->setText(u"key"_s);
         Memo()->setPlainText(kPlain);
         QPushButton* button = Button(u"Encrypt"_s);
-        if (start == Start::ClickDecrypt || start == Start::DecryptAnyway) {
+        if (start == Start::ClickDecrypt || start == Start::EnterOnDecrypt || start == Start::DecryptAnyway) {
             button->click();
             Memo()->setPlainText(Text());  // the ciphertext, with no Undo step
             button = Button(u"Decrypt"_s);
@@ -82,9 +84,14 @@ private slots:
         }
         const QString before = Text();
 
-        if (start == Start::SpaceOnEncrypt) {
+        if (start == Start::SpaceOnEncrypt || start == Start::ReturnOnEncrypt || start == Start::EnterOnDecrypt) {
+            // The key as pressed on the focused button; Space presses it on
+            // its release, Return and Enter at once.
             button->setFocus();
-            QTest::keyClick(button, Qt::Key_Space);
+            const Qt::Key key = start == Start::SpaceOnEncrypt    ? Qt::Key_Space
+                                : start == Start::ReturnOnEncrypt ? Qt::Key_Return
+                                                                  : Qt::Key_Enter;
+            QTest::keyClick(button, key, start == Start::EnterOnDecrypt ? Qt::KeypadModifier : Qt::NoModifier);
         } else {
             QTest::mouseClick(button, Qt::LeftButton);
         }
