@@ -211,18 +211,16 @@ bool TForm1::nativeEvent(const QByteArray& eventType, void* message, qintptr* re
 void TForm1::Run(CommandKind kind) noexcept {
     if (Running) return;
     CloseRequested = false;
-    QTextDocument& text = *ui->Memo->document();
-    const int undoSteps = text.availableUndoSteps();
-    RunOnMemo(kind);
+    const bool replaced = RunOnMemo(kind);
     if (!CloseRequested) return;
     CloseRequested = false;
     // A request that came once the replacement had begun, which nothing
     // interrupts, could not stop it: the replacement is taken back, so that a
     // command that the user closed never changes the text. Nothing else edits
     // the text while a command works.
-    if (text.availableUndoSteps() > undoSteps) {
+    if (replaced) {
         try {
-            text.undo();
+            ui->Memo->document()->undo();
         } catch (...) {
             // The text goes with the window in any case.
         }
@@ -233,17 +231,20 @@ void TForm1::Run(CommandKind kind) noexcept {
 // Everything of a command but the window's own part is the shared flow's;
 // only the feedback's set-up, before the flow, can fail here, and then the
 // fixed box says so.
-void TForm1::RunOnMemo(CommandKind kind) noexcept {
+bool TForm1::RunOnMemo(CommandKind kind) noexcept {
     // While a command works, events reach the window only when its progress
     // dialog blocks it; this keeps out any other way in, a direct call say.
-    if (Running) return;
+    if (Running) return false;
     Running = true;
     const varnel::ScopeGuard notRunning([this]() noexcept { Running = false; });
+    bool replaced = false;
     try {
         varnel::app::CommandFeedback feedback(this, WorkingText(kind), ProgressDelay);
         varnel::app::MemoCommandWindow window(*this, *ui->Edit, *ui->Memo, *Boxes, feedback, CodePage->Number());
+        const varnel::ScopeGuard noteReplaced([&]() noexcept { replaced = window.Replaced(); });
         varnel::app::RunWindowCommand(kind, *Blowfish, *CodePage, window);
     } catch (...) {
         varnel::app::ShowFixedFailure(this);
     }
+    return replaced;
 }

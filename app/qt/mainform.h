@@ -77,8 +77,9 @@ private:
 
     // RunOnMemo, then the close that was asked for meanwhile.
     void Run(varnel::app::CommandKind kind) noexcept;
-    // Runs a command on the text area; shows every failure in a box.
-    void RunOnMemo(varnel::app::CommandKind kind) noexcept;
+    // Runs a command on the text area; shows every failure in a box. Returns
+    // whether it replaced the text.
+    bool RunOnMemo(varnel::app::CommandKind kind) noexcept;
 
     std::unique_ptr<Ui::TForm1> ui;
     std::unique_ptr<varnel::TBlowfish> Blowfish;

@@ -234,9 +234,10 @@ private slots:
         QCOMPARE(Text(), plain);
         Undo();
         QCOMPARE(Text(), cipher);
-        Undo();
-        QCOMPARE(Text(), plain);
+        // The history holds the text before the last command only.
         QVERIFY(!Memo()->document()->isUndoAvailable());
+        Undo();
+        QCOMPARE(Text(), cipher);
     }
 
     void wrongKeyIsCaughtAndCancelChangesNothing() {

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QtTest>
 
@@ -109,6 +110,36 @@ private slots:
         QCOMPARE(Text(), before);
         QVERIFY(!Memo()->document()->isUndoAvailable());
         QCOMPARE(Edit()->text(), start == Start::DecryptAnyway ? u"wrong"_s : u"key"_s);
+    }
+
+    // A command takes every earlier version of the text out of the undo
+    // history, so that it holds at most one besides the text shown; typing
+    // after the command stays undoable, and then the command.
+    void historyKeepsOneVersionBeforeTheLastCommand() {
+        Edit()->setText(u"key"_s);
+        Memo()->setPlainText(kPlain);
+        Memo()->setFocus();
+        Memo()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(Memo(), u"typed"_s);
+        const QString typed = Text();
+        Button(u"Encrypt"_s)->click();
+        const QString cipher = Text();
+        Button(u"Decrypt"_s)->click();
+        QCOMPARE(Text(), typed);
+        Press(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(Text(), cipher);
+        QVERIFY(!Memo()->document()->isUndoAvailable());
+        Press(Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(Text(), typed);
+
+        Memo()->setFocus();
+        Memo()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(Memo(), u"!"_s);
+        Press(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(Text(), typed);
+        Press(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(Text(), cipher);
+        QVERIFY(!Memo()->document()->isUndoAvailable());
     }
 
     void textAreaRedoesWithEitherKey_data() {
