@@ -10,6 +10,7 @@
 
 #include "cipher/wipe.h"
 #include "qt/qtwipe.h"
+#include "qt/selectiondata.h"
 
 namespace varnel::app {
 
@@ -46,10 +47,17 @@ void KeyBox::SetKeyShown(bool shown) {
 void KeyBox::ForgetKeySelection() {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard->supportsSelection() || !clipboard->ownsSelection()) return;
+    const QString key = text();
+    if (key.isEmpty()) return;
+    // The text area's selection answers without being turned into text for
+    // other programs, which takes seconds on a large one.
+    if (const auto* area = qobject_cast<const SelectionData*>(clipboard->mimeData(QClipboard::Selection))) {
+        if (area->Holds(key)) clipboard->clear(QClipboard::Selection);
+        return;
+    }
     QString selected = clipboard->text(QClipboard::Selection);
     const ScopeGuard wipeSelected([&selected]() noexcept { WipeText(selected); });
-    const QString key = text();
-    if (!selected.isEmpty() && !key.isEmpty() && (key.contains(selected) || selected.contains(key)))
+    if (!selected.isEmpty() && (key.contains(selected) || selected.contains(key)))
         clipboard->clear(QClipboard::Selection);
 }
 

@@ -3,10 +3,18 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QTextCursor>
+
+#include "qt/selectiondata.h"
 
 namespace varnel::app {
 
 TextArea::TextArea(QWidget* parent) : QPlainTextEdit(parent) {}
+
+QMimeData* TextArea::createMimeDataFromSelection() const {
+    // Handed to the clipboard or a drag, which own it from then on.
+    return new SelectionData(textCursor().selection());
+}
 
 void TextArea::insertFromMimeData(const QMimeData* source) {
     if (source == nullptr || source->formats().isEmpty()) return;

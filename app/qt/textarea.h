@@ -26,6 +26,8 @@ public:
     std::unique_ptr<QMenu> CreateContextMenu();
 
 protected:
+    // The selection as plain text, made when asked for (qt/selectiondata.h).
+    QMimeData* createMimeDataFromSelection() const override;
     void insertFromMimeData(const QMimeData* source) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 

@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QWindow>
@@ -208,6 +209,37 @@ private slots:
             form->RevealKeyAction()->trigger();
         QCOMPARE(Clipboard()->ownsSelection(), !takenBack);
         QCOMPARE(Primary(), takenBack ? QString() : selection);
+    }
+
+    // Masking the key asks the text area's selection whether it holds the
+    // key without having it turned into every format that it offers (HTML
+    // and OpenDocument on the whole selection took seconds); the formats
+    // that it has made are those that QMimeData itself holds.
+    void maskingLeavesTheTextAreasSelectionUnconverted_data() {
+        QTest::addColumn<bool>("holdsKey");
+        QTest::newRow("text without the key") << false;
+        QTest::newRow("text with the key") << true;
+    }
+
+    void maskingLeavesTheTextAreasSelectionUnconverted() {
+        QFETCH(bool, holdsKey);
+        QString text = ManyLines();
+        if (holdsKey) text += u"the key: "_s + kKey;
+        Memo()->setPlainText(text);
+        Memo()->setFocus();
+        QTest::keyClick(Memo(), Qt::Key_A, Qt::ControlModifier);
+        QVERIFY(Clipboard()->ownsSelection());
+        const QMimeData* offered = Clipboard()->mimeData(QClipboard::Selection);
+        QVERIFY(offered->QMimeData::formats().isEmpty());
+
+        Edit()->setText(kKey);
+        form->RevealKeyAction()->trigger();
+        form->RevealKeyAction()->trigger();
+        QCOMPARE(Clipboard()->ownsSelection(), !holdsKey);
+        if (holdsKey) return;
+        QCOMPARE(Clipboard()->mimeData(QClipboard::Selection), offered);
+        QVERIFY(offered->QMimeData::formats().isEmpty());
+        QCOMPARE(Primary(), text);
     }
 
     void middleClickPastesTheFirstLine_data() {

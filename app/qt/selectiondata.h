@@ -1,0 +1,38 @@
+#pragma once
+// What the text area offers when its selection is copied, dragged or becomes
+// the X primary selection: the selected text as plain text, made only when a
+// program asks for it. Qt's own offer turns the whole selection into HTML and
+// OpenDocument as soon as anybody asks which formats it has, which takes
+// seconds on a large selection, and holds the text twice more.
+
+#include <QMimeData>
+#include <QString>
+#include <QStringList>
+#include <QTextDocumentFragment>
+#include <QVariant>
+
+#include <utility>
+
+namespace varnel::app {
+
+class SelectionData final : public QMimeData {
+    Q_OBJECT
+
+public:
+    explicit SelectionData(QTextDocumentFragment selection) : selection_(std::move(selection)) {}
+
+    // Whether the selected text holds text, which is short (a key): the
+    // selection is read for it without a copy that outlives the question.
+    bool Holds(const QString& text) const;
+
+    bool hasFormat(const QString& mimeType) const override;
+    QStringList formats() const override;
+
+protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
+
+private:
+    QTextDocumentFragment selection_;
+};
+
+}  // namespace varnel::app
