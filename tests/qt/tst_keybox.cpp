@@ -223,10 +223,10 @@ private slots:
                                      << QString();
         QTest::newRow("Ctrl+Q") << int(Qt::Key_Q) << int(Qt::ControlModifier) << u"q"_s << QString();
         QTest::newRow("Alt+1") << int(Qt::Key_1) << int(Qt::AltModifier) << u"1"_s << QString();
-        QTest::newRow("AltGr+Q as Ctrl+Alt") << int(Qt::Key_At) << int(Qt::ControlModifier | Qt::AltModifier)
-                                             << u"@"_s << u"@"_s;
-        QTest::newRow("AltGr+Q as a level-three key") << int(Qt::Key_At) << int(Qt::GroupSwitchModifier) << u"@"_s
-                                                      << u"@"_s;
+        QTest::newRow("AltGr+Q as Ctrl+Alt")
+            << int(Qt::Key_At) << int(Qt::ControlModifier | Qt::AltModifier) << u"@"_s << u"@"_s;
+        QTest::newRow("AltGr+Q as a level-three key")
+            << int(Qt::Key_At) << int(Qt::GroupSwitchModifier) << u"@"_s << u"@"_s;
         QTest::newRow("plain x") << int(Qt::Key_X) << int(Qt::NoModifier) << u"x"_s << u"x"_s;
     }
 

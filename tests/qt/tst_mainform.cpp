@@ -95,7 +95,8 @@ private slots:
         const QString caption = widget->property("text").toString();
         QCOMPARE(QString(caption).remove(u'&'), FromView(control.caption));
         if (control.kind == design::Kind::Label || control.kind == design::Kind::Button)
-            QCOMPARE(QKeySequence::mnemonic(caption), QKeySequence(Qt::ALT | Qt::Key(caption.at(1).toUpper().unicode())));
+            QCOMPARE(QKeySequence::mnemonic(caption),
+                     QKeySequence(Qt::ALT | Qt::Key(caption.at(1).toUpper().unicode())));
         if (const auto* memo = qobject_cast<const QPlainTextEdit*>(widget)) QCOMPARE(memo->toPlainText(), QString());
         if (control.kind != design::Kind::Label) QCOMPARE(widget->accessibleName(), FromView(control.accessible));
         QCOMPARE(widget->font().family(), FromView(control.font.face));

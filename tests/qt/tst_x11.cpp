@@ -15,6 +15,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QScreen>
 #include <QTextDocument>
 #include <QWindow>
 #include <QtTest>
@@ -23,11 +25,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include <xcb/xcb.h>
 
 #include "qt/appinfo.h"
+#include "cipher/wipe.h"
 #include "qt/mainform.h"
+#include "qt/textreplacement.h"
 #include "window_driver.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -70,6 +75,36 @@ QString ManyLines() {
     QString text;
     for (int i = 0; i < 12000; ++i) text += u"line %1 บรรทัด\n"_s.arg(i);
     return text;
+}
+
+// What the progress dialog showed after each piece of a replacement.
+struct PieceSeen {
+    bool exposed = false;  // shown on the screen
+    bool painted = false;  // with its own background, not an empty window
+    QString label;
+    int value = 0;
+    int maximum = 0;
+};
+
+const QWidget* watchedWindow = nullptr;
+std::vector<PieceSeen> seenPieces;
+
+void NotePiece(std::size_t) {
+    PieceSeen seen;
+    const auto* dialog = watchedWindow->findChild<QProgressDialog*>(u"Progress"_s);
+    if (dialog != nullptr && dialog->isVisible() && dialog->windowHandle() != nullptr) {
+        seen.exposed = dialog->windowHandle()->isExposed();
+        // What the X server holds for the window, only once: a window that
+        // was never painted holds no background of the dialog's.
+        if (seenPieces.empty()) {
+            const QImage image = dialog->screen()->grabWindow(dialog->winId()).toImage();
+            seen.painted = !image.isNull() && image.pixelColor(2, 2) == dialog->palette().color(QPalette::Window);
+        }
+        seen.label = dialog->labelText();
+        seen.value = dialog->value();
+        seen.maximum = dialog->maximum();
+    }
+    seenPieces.push_back(seen);
 }
 
 }  // namespace
@@ -325,6 +360,29 @@ private slots:
         QVERIFY(!Clipboard()->ownsClipboard());
         QCOMPARE(Primary(), QString());
         QCOMPARE(Clipboard()->text(QClipboard::Clipboard), QString());
+    }
+
+    // The progress dialog is on the screen and painted before the text is
+    // replaced, and its bar moves with each piece that goes in.
+    void replacementShowsAPaintedDialogWhoseBarMoves() {
+        Edit()->setText(kKey);
+        Memo()->setPlainText(ManyLines());
+        form->SetProgressDelay(0ms);
+        watchedWindow = form.get();
+        seenPieces.clear();
+        varnel::app::SetPieceHook(NotePiece);
+        const varnel::ScopeGuard noHook([]() noexcept { varnel::app::SetPieceHook(nullptr); });
+        form->EncryptClick();
+        QVERIFY(NoBoxes());
+        QVERIFY(seenPieces.size() >= 4);
+        QVERIFY(seenPieces.front().exposed);
+        QVERIFY(seenPieces.front().painted);
+        for (std::size_t i = 0; i < seenPieces.size(); ++i) {
+            QCOMPARE(seenPieces[i].label, u"Replacing the text…"_s);
+            QVERIFY(seenPieces[i].exposed);
+            if (i > 0) QVERIFY2(seenPieces[i].value > seenPieces[i - 1].value, "the bar does not move");
+        }
+        QCOMPARE(seenPieces.back().value, seenPieces.back().maximum);
     }
 
     void windowManagerCloseCancelsTheCommand_data() {
