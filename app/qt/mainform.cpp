@@ -7,6 +7,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTextCursor>
@@ -19,6 +20,7 @@
 #include <utility>
 
 #include "commands/codepages.h"
+#include "commands/design.h"
 #include "qt/appinfo.h"
 #include "qt/clipboardhygiene.h"
 #include "qt/closerequest.h"
@@ -27,6 +29,7 @@
 #include "qt/keybox.h"
 #include "qt/memocommand.h"
 #include "qt/revealicon.h"
+#include "qt/windowplace.h"
 #include "ui_mainform.h"
 
 using varnel::app::CommandKind;
@@ -47,10 +50,11 @@ TForm1::TForm1(QWidget* parent)
       CodePage(std::make_unique<varnel::app::QtCodePage>(varnel::app::kThaiCodePage)),
       Boxes(std::make_unique<varnel::app::QtMessageBoxes>()) {
     ui->setupUi(this);
-    // A fixed single border: title, system menu, minimise and close; no maximise.
+    // The designed size is the smallest; a larger window gives the text area
+    // the room (resizeEvent).
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFixedSize(size());
+                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    setMinimumSize(size());
     setWindowIcon(varnel::app::ProgramIcon());
     SetUpRevealKey();
     SetUpUndoKeys();
@@ -78,7 +82,13 @@ void TForm1::FormCreate() {
 // itself: first by its client area, then, once shown, with its frame.
 void TForm1::CentreOnScreen() {
     if (const QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - QRect(QPoint(), frameGeometry().size()).center());
+        move(varnel::app::OpeningPlace(frameGeometry().size(), screen->availableGeometry()));
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const varnel::app::design::Rect& memo = varnel::app::design::ControlNamed("Memo").bounds;
+    ui->Memo->setGeometry(memo.left, memo.top, width() - memo.left, height() - memo.top);
 }
 
 void TForm1::showEvent(QShowEvent* event) {

@@ -57,6 +57,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     // A close request while a command works stops the command; the window
     // closes once it has ended, with the text as it was.
     void closeEvent(QCloseEvent* event) override;
