@@ -59,6 +59,7 @@ TForm1::TForm1(QWidget* parent)
     SetUpRevealKey();
     SetUpUndoKeys();
     SetUpCodePageMenu();
+    ShowCodePage();
     // The form's buttons take Return and Enter while they have the focus,
     // as a dialog's do (autoDefault, mainform.ui), not only Space.
     connect(ui->Encrypt, &QPushButton::clicked, this, &TForm1::EncryptClick);
@@ -193,6 +194,17 @@ void TForm1::SetUpCodePageMenu() {
 void TForm1::SetCodePage(unsigned codePage) {
     CodePage = std::make_unique<varnel::app::QtCodePage>(codePage);
     for (QAction* item : CodePageChoice->actions()) item->setChecked(item->data().toUInt() == codePage);
+    ShowCodePage();
+}
+
+// The key's length limit is in bytes of the code page, which a screen reader
+// says; the text area's tooltip names the code page, the caption stays the
+// program's name.
+void TForm1::ShowCodePage() {
+    const QString described = QString::fromStdString(varnel::app::DescribeCodePage(CodePage->Number()));
+    ui->Edit->setAccessibleDescription(
+        QStringLiteral("The key: 1 to %1 bytes in %2").arg(varnel::TBlowfish::kMaxKeyBytes).arg(described));
+    ui->Memo->setToolTip(described.left(1).toUpper() + described.mid(1));
 }
 
 void TForm1::EncryptClick() { Run(CommandKind::Encrypt); }

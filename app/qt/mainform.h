@@ -75,6 +75,7 @@ private:
     void ShowKey(bool shown);
     void ShowKeyContextMenu(const QPoint& position);
     void SetUpCodePageMenu();
+    void ShowCodePage();
 
     // RunOnMemo, then the close that was asked for meanwhile.
     void Run(varnel::app::CommandKind kind) noexcept;

@@ -177,6 +177,27 @@ private slots:
         QVERIFY(!memo->isReadOnly());
     }
 
+    // The code page in use shows without a menu: the key box tells a screen
+    // reader how long a key may be in it, the text area's tooltip names it.
+    void codePageShown_data() {
+        QTest::addColumn<unsigned>("codePage");
+        QTest::addColumn<QString>("described");
+        QTest::newRow("Thai, at first") << 0u << u"code page 874 (Thai)"_s;
+        QTest::newRow("Western") << 1252u << u"code page 1252 (Western)"_s;
+        QTest::newRow("UTF-8") << 65001u << u"code page 65001 (UTF-8)"_s;
+    }
+
+    void codePageShown() {
+        QFETCH(unsigned, codePage);
+        QFETCH(QString, described);
+        if (codePage != 0) form->SetCodePage(codePage);
+        QCOMPARE(Control<QLineEdit>("Edit")->accessibleDescription(), u"The key: 1 to 56 bytes in "_s + described);
+        QString tip = described;
+        tip[0] = tip[0].toUpper();
+        QCOMPARE(Control<QPlainTextEdit>("Memo")->toolTip(), tip);
+        QCOMPARE(form->windowTitle(), u"Varnel"_s);
+    }
+
     // Tab goes round the controls that take the focus in the design's order.
     void tabOrder() {
         QStringList order;
