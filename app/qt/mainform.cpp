@@ -234,6 +234,8 @@ void TForm1::Run(CommandKind kind) noexcept {
     if (Running) return;
     CloseRequested = false;
     const bool replaced = RunOnMemo(kind);
+    // Plaintext unless Encrypt has just made it (a failed command changes nothing).
+    if (replaced) ui->Memo->SetCiphertext(kind == CommandKind::Encrypt);
     if (!CloseRequested) return;
     CloseRequested = false;
     // A request that came once the replacement had begun, which nothing

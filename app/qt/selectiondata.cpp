@@ -7,6 +7,7 @@ namespace varnel::app {
 namespace {
 
 const QString kPlainText = QStringLiteral("text/plain");
+const QString kPasswordManagerHint = QStringLiteral("x-kde-passwordManagerHint");
 
 }  // namespace
 
@@ -19,11 +20,15 @@ bool SelectionData::Holds(const QString& text) const {
 
 bool SelectionData::hasFormat(const QString& mimeType) const { return formats().contains(mimeType); }
 
-QStringList SelectionData::formats() const { return {kPlainText}; }
+QStringList SelectionData::formats() const {
+    if (secret_) return {kPlainText, kPasswordManagerHint};
+    return {kPlainText};
+}
 
 QVariant SelectionData::retrieveData(const QString& mimeType, QMetaType type) const {
-    if (mimeType != kPlainText) return QMimeData::retrieveData(mimeType, type);
-    return selection_.toPlainText();
+    if (mimeType == kPlainText) return selection_.toPlainText();
+    if (secret_ && mimeType == kPasswordManagerHint) return QByteArray("secret");
+    return QMimeData::retrieveData(mimeType, type);
 }
 
 }  // namespace varnel::app

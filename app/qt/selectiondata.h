@@ -3,7 +3,8 @@
 // the X primary selection: the selected text as plain text, made only when a
 // program asks for it. Qt's own offer turns the whole selection into HTML and
 // OpenDocument as soon as anybody asks which formats it has, which takes
-// seconds on a large selection, and holds the text twice more.
+// seconds on a large selection, and holds the text twice more. A copy of
+// plaintext carries the hint that clipboard managers honour.
 
 #include <QMimeData>
 #include <QString>
@@ -19,7 +20,11 @@ class SelectionData final : public QMimeData {
     Q_OBJECT
 
 public:
-    explicit SelectionData(QTextDocumentFragment selection) : selection_(std::move(selection)) {}
+    // secret: the text is plaintext, which clipboard managers are asked to
+    // keep out of their history ("x-kde-passwordManagerHint": "secret", as
+    // password managers' copies say).
+    SelectionData(QTextDocumentFragment selection, bool secret)
+        : selection_(std::move(selection)), secret_(secret) {}
 
     // Whether the selected text holds text, which is short (a key): the
     // selection is read for it without a copy that outlives the question.
@@ -33,6 +38,7 @@ protected:
 
 private:
     QTextDocumentFragment selection_;
+    bool secret_;
 };
 
 }  // namespace varnel::app

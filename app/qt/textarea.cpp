@@ -4,16 +4,19 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTextCursor>
+#include <QTextDocument>
 
 #include "qt/selectiondata.h"
 
 namespace varnel::app {
 
-TextArea::TextArea(QWidget* parent) : QPlainTextEdit(parent) {}
+TextArea::TextArea(QWidget* parent) : QPlainTextEdit(parent) {
+    connect(document(), &QTextDocument::contentsChanged, this, [this] { ciphertext_ = false; });
+}
 
 QMimeData* TextArea::createMimeDataFromSelection() const {
     // Handed to the clipboard or a drag, which own it from then on.
-    return new SelectionData(textCursor().selection());
+    return new SelectionData(textCursor().selection(), !ciphertext_);
 }
 
 void TextArea::insertFromMimeData(const QMimeData* source) {

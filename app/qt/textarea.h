@@ -20,6 +20,11 @@ class TextArea : public QPlainTextEdit {
 public:
     explicit TextArea(QWidget* parent = nullptr);
 
+    // Whether the text is ciphertext that a command has just made: its
+    // copies need no clipboard hygiene. Any later change of the text (typing,
+    // Undo) makes it count as plaintext again.
+    void SetCiphertext(bool ciphertext) noexcept { ciphertext_ = ciphertext; }
+
     // A submenu that the context menu ends with; the caller keeps it.
     void SetExtraMenu(QMenu* menu) noexcept { extraMenu_ = menu; }
     // The context menu: the standard edit actions, then the extra menu.
@@ -33,6 +38,7 @@ protected:
 
 private:
     QMenu* extraMenu_ = nullptr;
+    bool ciphertext_ = false;
 };
 
 }  // namespace varnel::app

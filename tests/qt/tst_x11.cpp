@@ -15,6 +15,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QDeadlineTimer>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QScreen>
 #include <QTextDocument>
@@ -116,6 +118,17 @@ class X11Test : public QObject, varnel::test::WindowDriver {
 
 private:
     static QClipboard* Clipboard() { return QGuiApplication::clipboard(); }
+
+    // What xclip reads from the clipboard with those arguments. The event
+    // loop runs meanwhile: this program serves what xclip asks for.
+    static QString ReadWithXclip(const QStringList& arguments) {
+        QProcess xclip;
+        xclip.start(u"timeout"_s, QStringList{u"10"_s, u"xclip"_s, u"-selection"_s, u"clipboard"_s, u"-o"_s} + arguments);
+        if (!xclip.waitForStarted()) return u"xclip did not start"_s;
+        QDeadlineTimer deadline(15000);
+        while (xclip.state() != QProcess::NotRunning && !deadline.hasExpired()) QTest::qWait(10);
+        return QString::fromUtf8(xclip.readAllStandardOutput());
+    }
 
     // What the primary selection holds as any program reads it, this one too.
     static QString Primary() { return Clipboard()->text(QClipboard::Selection); }
@@ -383,6 +396,36 @@ private slots:
             if (i > 0) QVERIFY2(seenPieces[i].value > seenPieces[i - 1].value, "the bar does not move");
         }
         QCOMPARE(seenPieces.back().value, seenPieces.back().maximum);
+    }
+
+    // A copy of decrypted text tells clipboard managers, as password
+    // managers' copies do, to keep no history of it; a copy of ciphertext
+    // needs no such hint. What another program sees: xclip's list of the
+    // clipboard's targets and the hint's value.
+    void copyOfDecryptedTextCarriesThePasswordManagerHint_data() {
+        QTest::addColumn<bool>("decrypt");
+        QTest::newRow("ciphertext after Encrypt") << false;
+        QTest::newRow("plaintext after Decrypt") << true;
+    }
+
+    void copyOfDecryptedTextCarriesThePasswordManagerHint() {
+        QFETCH(bool, decrypt);
+        Edit()->setText(kKey);
+        Memo()->setPlainText(u"the plaintext"_s);
+        Encrypt();
+        if (decrypt) Decrypt();
+        QVERIFY(NoBoxes());
+        Memo()->setFocus();
+        QTest::keyClick(Memo(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(Memo(), Qt::Key_C, Qt::ControlModifier);
+        QVERIFY(Clipboard()->ownsClipboard());
+
+        const QString targets = ReadWithXclip({u"-t"_s, u"TARGETS"_s});
+        QVERIFY2(targets.contains(u"UTF8_STRING"_s), qPrintable(targets));
+        QCOMPARE(targets.contains(u"x-kde-passwordManagerHint"_s), decrypt);
+        if (decrypt) QCOMPARE(ReadWithXclip({u"-t"_s, u"x-kde-passwordManagerHint"_s}), u"secret"_s);
+        QCOMPARE(ReadWithXclip({u"-t"_s, u"UTF8_STRING"_s}), Text());
+        Clipboard()->clear(QClipboard::Clipboard);
     }
 
     void windowManagerCloseCancelsTheCommand_data() {
