@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QMenu>
@@ -28,7 +29,10 @@
 #include "qt/commandfeedback.h"
 #include "qt/keybox.h"
 #include "qt/memocommand.h"
+#include "qt/qtwipe.h"
 #include "qt/revealicon.h"
+#include "qt/textarea.h"
+#include "qt/textfile.h"
 #include "qt/windowplace.h"
 #include "ui_mainform.h"
 
@@ -59,6 +63,7 @@ TForm1::TForm1(QWidget* parent)
     SetUpRevealKey();
     SetUpUndoKeys();
     SetUpCodePageMenu();
+    SetUpFileActions();
     ShowCodePage();
     // The form's buttons take Return and Enter while they have the focus,
     // as a dialog's do (autoDefault, mainform.ui), not only Space.
@@ -189,6 +194,79 @@ void TForm1::SetUpCodePageMenu() {
         }
     });
     ui->Memo->SetExtraMenu(CodePages.get());
+}
+
+// Open… and Save as… in the text area's context menu, and their keys
+// anywhere in the window.
+void TForm1::SetUpFileActions() {
+    auto* open = new QAction(QStringLiteral("Open\u2026"), this);
+    open->setObjectName(QStringLiteral("OpenFile"));
+    open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    connect(open, &QAction::triggered, this, &TForm1::ChooseFileToOpen);
+    addAction(open);
+    auto* save = new QAction(QStringLiteral("Save as\u2026"), this);
+    save->setObjectName(QStringLiteral("SaveFile"));
+    save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    connect(save, &QAction::triggered, this, &TForm1::ChooseFileToSave);
+    addAction(save);
+    ui->Memo->SetFileActions(open, save);
+    connect(ui->Memo, &varnel::app::TextArea::FileDropped, this, &TForm1::OpenFile);
+}
+
+std::unique_ptr<QMenu> TForm1::CreateTextContextMenu() { return ui->Memo->CreateContextMenu(); }
+
+void TForm1::ChooseFileToOpen() {
+    if (Running) return;
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open"));
+    if (!path.isEmpty()) OpenFile(path);
+}
+
+void TForm1::ChooseFileToSave() {
+    if (Running) return;
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save as"));
+    if (!path.isEmpty()) SaveFile(path);
+}
+
+void TForm1::ShowFileError(const QString& message, const QString& informative) {
+    Boxes->ShowError(this, {QGuiApplication::applicationDisplayName(), message, informative});
+}
+
+void TForm1::OpenFile(const QString& path) {
+    if (Running) return;
+    QString text;
+    const varnel::ScopeGuard wipeText([&text]() noexcept { varnel::app::WipeText(text); });
+    try {
+        text = varnel::app::ReadTextFile(path);
+    } catch (const varnel::app::TextFileError& error) {
+        ShowFileError(error.message(), QString::fromUtf8(varnel::app::texts::kNotChanged));
+        return;
+    } catch (const std::exception&) {
+        ShowFileError(QStringLiteral("The file could not be opened."),
+                      QString::fromUtf8(varnel::app::texts::kNotChanged));
+        return;
+    }
+    // As a command's result: one Undo step, the only one the history keeps.
+    QTextDocument& document = *ui->Memo->document();
+    document.clearUndoRedoStacks();
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
+    cursor.endEditBlock();
+    ui->Memo->moveCursor(QTextCursor::Start);
+}
+
+void TForm1::SaveFile(const QString& path) {
+    if (Running) return;
+    QString text = ui->Memo->RawText();
+    const varnel::ScopeGuard wipeText([&text]() noexcept { varnel::app::WipeText(text); });
+    QByteArray utf8 = text.toUtf8();
+    const varnel::ScopeGuard wipeBytes([&utf8]() noexcept { varnel::app::WipeBytes(utf8); });
+    try {
+        varnel::app::WriteTextFile(path, utf8, ui->Memo->HoldsPlaintext());
+    } catch (const varnel::app::TextFileError& error) {
+        ShowFileError(error.message(), error.reason());
+    }
 }
 
 void TForm1::SetCodePage(unsigned codePage) {

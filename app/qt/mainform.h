@@ -39,6 +39,14 @@ public:
     QAction* RevealKeyAction() const noexcept { return RevealKey; }
     // The key box's context menu: the standard edit actions and RevealKeyAction.
     std::unique_ptr<QMenu> CreateKeyContextMenu();
+    // The text area's context menu: the standard edit actions, "Open…"
+    // (Ctrl+O), "Save as…" (Ctrl+S) and the "Code page" submenu.
+    std::unique_ptr<QMenu> CreateTextContextMenu();
+    // Replaces the text by the UTF-8 text of the file at path, as one Undo
+    // step; says in a box why not, and then changes nothing.
+    void OpenFile(const QString& path);
+    // Writes the text to path as UTF-8 (qt/textfile.h); says in a box why not.
+    void SaveFile(const QString& path);
     // The code page of the key and the text until the window closes: Thai
     // (874) at first. Throws std::invalid_argument for one that the window
     // does not offer (commands/codepages.h), and then keeps the one it had.
@@ -75,6 +83,10 @@ private:
     void ShowKey(bool shown);
     void ShowKeyContextMenu(const QPoint& position);
     void SetUpCodePageMenu();
+    void SetUpFileActions();
+    void ChooseFileToOpen();
+    void ChooseFileToSave();
+    void ShowFileError(const QString& message, const QString& informative);
     void ShowCodePage();
 
     // RunOnMemo, then the close that was asked for meanwhile.
