@@ -1,10 +1,10 @@
 #include "qt/commandfeedback.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
-#include <QDeadlineTimer>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QThread>

@@ -23,8 +23,7 @@ public:
     // secret: the text is plaintext, which clipboard managers are asked to
     // keep out of their history ("x-kde-passwordManagerHint": "secret", as
     // password managers' copies say).
-    SelectionData(QTextDocumentFragment selection, bool secret)
-        : selection_(std::move(selection)), secret_(secret) {}
+    SelectionData(QTextDocumentFragment selection, bool secret) : selection_(std::move(selection)), secret_(secret) {}
 
     // Whether the selected text holds text, which is short (a key): the
     // selection is read for it without a copy that outlives the question.

@@ -89,7 +89,8 @@ QString ReadTextFile(const QString& path) {
 void WriteTextFile(const QString& path, QByteArrayView utf8, bool secret) {
     const QFileInfo info(path);
     const QByteArray target = QFile::encodeName(info.absoluteFilePath());
-    QByteArray temporary = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".varnel-XXXXXX"));
+    QByteArray temporary = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                                             QStringLiteral(".varnel-XXXXXX"));
     const auto fail = [&path](int error) {
         return TextFileError(Quoted(path) + QStringLiteral(" could not be saved."), SystemReason(error));
     };

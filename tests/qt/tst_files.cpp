@@ -48,7 +48,8 @@ private:
     QString Write(const QString& name, const QByteArray& bytes) {
         const QString path = dir.filePath(name);
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) qFatal("cannot write %s", qPrintable(path));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
         return path;
     }
 
@@ -122,8 +123,8 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("message");
-        QTest::newRow("Latin-1, not UTF-8") << u"latin1.txt"_s << "caf\xE9"_ba
-                                            << u"\u201Clatin1.txt\u201D is not UTF-8 text."_s;
+        QTest::newRow("Latin-1, not UTF-8")
+            << u"latin1.txt"_s << "caf\xE9"_ba << u"\u201Clatin1.txt\u201D is not UTF-8 text."_s;
         QTest::newRow("a NUL byte") << u"binary.dat"_s << "ab\0cd"_ba << u"\u201Cbinary.dat\u201D is not UTF-8 text."_s;
         QTest::newRow("no such file") << u"missing.txt"_s << QByteArray()
                                       << u"\u201Cmissing.txt\u201D could not be opened."_s;
@@ -197,7 +198,10 @@ private slots:
         ::umask(mask);
         QCOMPARE(ModeOf(path), mode != 0 ? mode : (0666u & ~unsigned(mask)));
         // No temporary file stays behind.
-        QCOMPARE(QDir(dir.path()).entryList({u"*out-%1-%2*"_s.arg(decrypted).arg(exists)}, QDir::Files | QDir::Hidden).size(), 1);
+        QCOMPARE(QDir(dir.path())
+                     .entryList({u"*out-%1-%2*"_s.arg(decrypted).arg(exists)}, QDir::Files | QDir::Hidden)
+                     .size(),
+                 1);
     }
 
     void failedSaveLeavesTheFileAsItWas() {

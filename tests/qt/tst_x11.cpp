@@ -123,7 +123,8 @@ private:
     // loop runs meanwhile: this program serves what xclip asks for.
     static QString ReadWithXclip(const QStringList& arguments) {
         QProcess xclip;
-        xclip.start(u"timeout"_s, QStringList{u"10"_s, u"xclip"_s, u"-selection"_s, u"clipboard"_s, u"-o"_s} + arguments);
+        xclip.start(u"timeout"_s,
+                    QStringList{u"10"_s, u"xclip"_s, u"-selection"_s, u"clipboard"_s, u"-o"_s} + arguments);
         if (!xclip.waitForStarted()) return u"xclip did not start"_s;
         QDeadlineTimer deadline(15000);
         while (xclip.state() != QProcess::NotRunning && !deadline.hasExpired()) QTest::qWait(10);
