@@ -25,11 +25,12 @@ declare -A group=(
     libcli11-dev scdoc"
   # GoogleTest, Google Benchmark, the reference peers (OpenSSL, libgcrypt,
   # and the openssl command beside varnel-cli in cli_bench), valgrind, a real
-  # X server with the tools that drive the window and take its picture,
-  # Python for varnel-cli's tests and bash-completion for its completion's
+  # X server with the tools that drive the window and take its picture
+  # (setxkbmap for a second keyboard layout), Python for varnel-cli's tests
+  # and bash-completion for its completion's
   [test]="pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev python3
     libssl-dev openssl libgcrypt20-dev valgrind
-    xvfb xdotool xclip x11-apps imagemagick bash-completion"
+    xvfb xdotool xclip x11-apps x11-xkb-utils imagemagick bash-completion"
   # clang with libFuzzer and the sanitizer runtimes; the targets' reference
   # model is the tests' own, on libgcrypt
   [fuzz]="clang libclang-rt-14-dev pkg-config libgcrypt20-dev"

@@ -62,11 +62,11 @@ void Run(CommandKind kind, TBlowfish& cipher, const CodePage& codePage, CommandW
     window.ReplaceText(outcome.text);
 }
 
-BoxMessage DescribeException(const std::exception_ptr& failure) {
+BoxMessage DescribeException(const std::exception_ptr& failure, unsigned codePage) {
     try {
         std::rethrow_exception(failure);
     } catch (const CommandError& error) {
-        return {WithFullStop(error.what()), DescribeFailure(error)};
+        return {WithFullStop(error.what()), DescribeFailure(error, codePage)};
     } catch (const std::exception& error) {
         return {WithFullStop(error.what()), texts::kNotChanged};
     } catch (...) {
@@ -76,9 +76,9 @@ BoxMessage DescribeException(const std::exception_ptr& failure) {
 
 // Shows why a command failed. Building the box may itself fail (only for
 // want of memory): then the fixed box says that the command failed.
-void ShowFailure(CommandWindow& window, const std::exception_ptr& failure) noexcept {
+void ShowFailure(CommandWindow& window, const std::exception_ptr& failure, unsigned codePage) noexcept {
     try {
-        window.ShowError(DescribeException(failure));
+        window.ShowError(DescribeException(failure, codePage));
     } catch (...) {
         window.ShowFixedError();
     }
@@ -92,7 +92,7 @@ void RunWindowCommand(CommandKind kind, TBlowfish& cipher, const CodePage& codeP
     } catch (const CommandCancelled&) {
         // Stopped by the user before anything was replaced.
     } catch (...) {
-        ShowFailure(window, std::current_exception());
+        ShowFailure(window, std::current_exception(), codePage.Number());
     }
 }
 

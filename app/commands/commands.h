@@ -38,8 +38,17 @@ public:
     // character is its 1-based place in the line, codePoint the character.
     CommandError(const std::string& message, std::size_t line, std::size_t character, char32_t codePoint)
         : std::runtime_error(message), line_(line), character_(character), codePoint_(codePoint) {}
+    // A key of the wrong length: keyBytes is how many bytes it has in the
+    // code page in use.
+    static CommandError WrongKeyLength(const std::string& message, std::size_t keyBytes) {
+        CommandError error(message, kKey);
+        error.keyBytes_ = keyBytes;
+        return error;
+    }
     std::size_t line() const noexcept { return line_; }
     bool inKey() const noexcept { return line_ == kKey; }
+    // The key's bytes when its length was wrong.
+    std::optional<std::size_t> keyBytes() const noexcept { return keyBytes_; }
     // 0 when the error names no character.
     std::size_t character() const noexcept { return character_; }
     char32_t codePoint() const noexcept { return codePoint_; }
@@ -48,6 +57,7 @@ private:
     std::size_t line_;
     std::size_t character_ = 0;
     char32_t codePoint_ = 0;
+    std::optional<std::size_t> keyBytes_;
 };
 
 struct CommandOutcome {
@@ -172,10 +182,14 @@ inline constexpr const char* kReplacing = "Replacing the text\u2026";
 
 // "Line 3 could not be converted. The text was not changed.", or for a
 // character outside the ciphertext alphabet "Line 3, character 44 (a blank),
-// is not a ciphertext character. The text was not changed."
-std::string DescribeFailure(const CommandError& error);
-// A character as a person can find it: invisible ones in words ("a blank",
-// "a tab", "a no-break space"), the others by their code ("U+00E9").
+// is not a ciphertext character. The text was not changed."; for a key of
+// the wrong length "The key has 60 bytes in code page 874 (Thai). The text
+// was not changed.", codePage being the one in use.
+std::string DescribeFailure(const CommandError& error, unsigned codePage);
+// A character as a person can find it: blanks in words ("a blank", "a tab",
+// "a no-break space"), printable ones by themselves and their code
+// ("“é”, U+00E9"), the others (controls, marks that go with the character
+// before them, invisible ones) by their code alone ("U+0E31").
 std::string NameCharacter(char32_t codePoint);
 // "U+00E9", "U+1F600".
 std::string UPlusCode(char32_t codePoint);

@@ -7,7 +7,7 @@ namespace varnel::app {
 
 void EncodeText(const CodePage& codePage, std::u16string_view text, std::string& bytes, std::size_t firstLine) {
     if (const auto at = codePage.Encode(text, bytes))
-        throw CommandError(texts::Unencodable(codePage.Number()) + " (" + UPlusCode(CodePointAt(text, *at)) + ")",
+        throw CommandError(texts::Unencodable(codePage.Number()) + " (" + NameCharacter(CodePointAt(text, *at)) + ")",
                            firstLine - 1 + LineNumberAt(text, *at));
 }
 

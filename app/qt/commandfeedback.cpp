@@ -1,10 +1,14 @@
 #include "qt/commandfeedback.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QProgressBar>
 #include <QProgressDialog>
+#include <QThread>
+#include <QWindow>
 
 #include <utility>
 
@@ -14,6 +18,10 @@ namespace varnel::app {
 namespace {
 
 constexpr int kSteps = 1000;
+
+// How long a command waits for the window system to show its dialog before
+// it replaces the text all the same.
+constexpr int kExposeWaitMs = 1000;
 
 // Replacing the text of the text area takes some three to five times as long
 // as converting it (app_bench), whatever the size of the text.
@@ -84,12 +92,29 @@ void CommandFeedback::BeforeReplacing() {
     if (!dialog_ && convertingMs_ * (1 + kReplacingPerConverting) < delay_.count()) return;
     ShowDialog(QString::fromUtf8(texts::kReplacing));
     dialog_->setCancelButton(nullptr);
-    dialog_->setRange(0, 0);  // no steps to show, only that it works
+    bar_->setValue(0);
     dialog_->show();
     // Draws the dialog before the replacement holds up the event loop; input
-    // waits, as the dialog cannot be closed once replacing has begun.
+    // waits, as the dialog cannot be closed once replacing has begun. A new
+    // window is on the screen only once the window system has said so.
+    QDeadlineTimer deadline(kExposeWaitMs);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    while (!(dialog_->windowHandle() != nullptr && dialog_->windowHandle()->isExposed()) && !deadline.hasExpired()) {
+        QThread::msleep(2);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    dialog_->repaint();
     if (closeRequested_) throw CommandCancelled();
+}
+
+void CommandFeedback::Replaced(std::size_t done, std::size_t total) {
+    if (!dialog_ || !dialog_->isVisible()) return;
+    const int step =
+        total == 0 ? kSteps : static_cast<int>(static_cast<double>(done) / static_cast<double>(total) * kSteps);
+    if (step == bar_->value()) return;
+    // The bar's own setValue, not the dialog's, which would let events through.
+    bar_->setValue(step);
+    bar_->repaint();
 }
 
 void CommandFeedback::AfterReplacing() {
@@ -105,6 +130,10 @@ void CommandFeedback::ShowDialog(const QString& label) {
         dialog_->setAutoClose(false);
         dialog_->setAutoReset(false);
         dialog_->setMinimumDuration(0);  // shown by the next setValue above the minimum
+        auto bar = std::make_unique<QProgressBar>();
+        bar_ = bar.get();
+        dialog_->setBar(bar.release());  // owned by the dialog
+        dialog_->setRange(0, kSteps);
     }
     dialog_->setLabelText(label);
 }

@@ -14,6 +14,7 @@
 #include <memory>
 
 class QObject;
+class QProgressBar;
 class QProgressDialog;
 class QWidget;
 
@@ -36,12 +37,16 @@ public:
     void Pause();
     void Resume();
 
-    // Before the text is replaced, which reports nothing and cannot be
-    // cancelled: says so in the dialog, showing it now if the whole command
-    // will probably take longer than the delay. Throws CommandCancelled if a
+    // Before the text is replaced, which cannot be cancelled: says so in the
+    // dialog, showing it now if the whole command will probably take longer
+    // than the delay, and waits until it is on the screen and painted, as
+    // the replacement lets no events through. Throws CommandCancelled if a
     // request to close the window has come (while a box asked, say), so that
     // nothing is replaced.
     void BeforeReplacing();
+    // While the text is replaced, after each piece: moves the bar and paints
+    // it at once, letting no events through.
+    void Replaced(std::size_t done, std::size_t total);
     // After the text is replaced: input that came meanwhile reaches the
     // window while the dialog still blocks it, so it is dropped instead of
     // starting another command once this one has ended.
@@ -57,6 +62,7 @@ private:
     QElapsedTimer clock_;
     qint64 convertingMs_ = -1;  // how long converting took, once known
     std::unique_ptr<QProgressDialog> dialog_;
+    QProgressBar* bar_ = nullptr;  // the dialog's, owned by it
     bool busyCursor_ = false;
     bool closeRequested_ = false;
     std::unique_ptr<QObject> closeWatch_;  // sets closeRequested_

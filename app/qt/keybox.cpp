@@ -10,6 +10,7 @@
 
 #include "cipher/wipe.h"
 #include "qt/qtwipe.h"
+#include "qt/selectiondata.h"
 
 namespace varnel::app {
 
@@ -46,10 +47,17 @@ void KeyBox::SetKeyShown(bool shown) {
 void KeyBox::ForgetKeySelection() {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard->supportsSelection() || !clipboard->ownsSelection()) return;
+    const QString key = text();
+    if (key.isEmpty()) return;
+    // The text area's selection answers without being turned into text for
+    // other programs, which takes seconds on a large one.
+    if (const auto* area = qobject_cast<const SelectionData*>(clipboard->mimeData(QClipboard::Selection))) {
+        if (area->Holds(key)) clipboard->clear(QClipboard::Selection);
+        return;
+    }
     QString selected = clipboard->text(QClipboard::Selection);
     const ScopeGuard wipeSelected([&selected]() noexcept { WipeText(selected); });
-    const QString key = text();
-    if (!selected.isEmpty() && !key.isEmpty() && (key.contains(selected) || selected.contains(key)))
+    if (!selected.isEmpty() && (key.contains(selected) || selected.contains(key)))
         clipboard->clear(QClipboard::Selection);
 }
 
@@ -90,7 +98,25 @@ std::unique_ptr<QMenu> KeyBox::CreateContextMenu() {
     return menu;
 }
 
+// A combination with Alt or Ctrl is a command, never a character of the key:
+// the line edit would type Alt+X's "x" into a masked key unseen. AltGr types
+// characters: X11 reports it as neither, Windows as Ctrl and Alt together.
+static bool TypesNoCharacter(const QKeyEvent& event) {
+    const Qt::KeyboardModifiers commandKeys = event.modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+    return commandKeys != Qt::NoModifier && commandKeys != (Qt::ControlModifier | Qt::AltModifier);
+}
+
 void KeyBox::keyPressEvent(QKeyEvent* event) {
+    if (!event->matches(QKeySequence::Paste) && TypesNoCharacter(*event) && !event->text().isEmpty()) {
+        // The line edit still gets its editing keys (Ctrl+A, Alt+Left...),
+        // which it reads from the key, not from the text.
+        QKeyEvent withoutText(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
+                              event->nativeVirtualKey(), event->nativeModifiers(), QString(), event->isAutoRepeat(),
+                              static_cast<quint16>(event->count()), event->device());
+        QLineEdit::keyPressEvent(&withoutText);
+        event->setAccepted(withoutText.isAccepted());
+        return;
+    }
     if (!event->matches(QKeySequence::Paste)) {
         QLineEdit::keyPressEvent(event);
         return;
@@ -115,8 +141,31 @@ void KeyBox::mouseReleaseEvent(QMouseEvent* event) {
     QLineEdit::mouseReleaseEvent(event);
 }
 
+// A file manager or a browser offers the address as text beside the URLs.
+static bool IsFileOrLink(const QMimeData* data) { return data != nullptr && data->hasUrls(); }
+
+void KeyBox::dragEnterEvent(QDragEnterEvent* event) {
+    if (IsFileOrLink(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    QLineEdit::dragEnterEvent(event);
+}
+
+void KeyBox::dragMoveEvent(QDragMoveEvent* event) {
+    if (IsFileOrLink(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    QLineEdit::dragMoveEvent(event);
+}
+
 void KeyBox::dropEvent(QDropEvent* event) {
     const QMimeData* dropped = event->mimeData();
+    if (IsFileOrLink(dropped)) {
+        event->ignore();
+        return;
+    }
     if (dropped == nullptr || !dropped->hasText()) {
         QLineEdit::dropEvent(event);
         return;

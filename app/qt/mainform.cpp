@@ -3,10 +3,12 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTextCursor>
@@ -19,13 +21,19 @@
 #include <utility>
 
 #include "commands/codepages.h"
+#include "commands/design.h"
 #include "qt/appinfo.h"
+#include "qt/clipboardhygiene.h"
 #include "qt/closerequest.h"
 #include "qt/codepage.h"
 #include "qt/commandfeedback.h"
 #include "qt/keybox.h"
 #include "qt/memocommand.h"
+#include "qt/qtwipe.h"
 #include "qt/revealicon.h"
+#include "qt/textarea.h"
+#include "qt/textfile.h"
+#include "qt/windowplace.h"
 #include "ui_mainform.h"
 
 using varnel::app::CommandKind;
@@ -46,14 +54,19 @@ TForm1::TForm1(QWidget* parent)
       CodePage(std::make_unique<varnel::app::QtCodePage>(varnel::app::kThaiCodePage)),
       Boxes(std::make_unique<varnel::app::QtMessageBoxes>()) {
     ui->setupUi(this);
-    // A fixed single border: title, system menu, minimise and close; no maximise.
+    // The designed size is the smallest; a larger window gives the text area
+    // the room (resizeEvent).
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFixedSize(size());
+                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    setMinimumSize(size());
     setWindowIcon(varnel::app::ProgramIcon());
     SetUpRevealKey();
     SetUpUndoKeys();
     SetUpCodePageMenu();
+    SetUpFileActions();
+    ShowCodePage();
+    // The form's buttons take Return and Enter while they have the focus,
+    // as a dialog's do (autoDefault, mainform.ui), not only Space.
     connect(ui->Encrypt, &QPushButton::clicked, this, &TForm1::EncryptClick);
     connect(ui->Decrypt, &QPushButton::clicked, this, &TForm1::DecryptClick);
     FormCreate();
@@ -75,7 +88,13 @@ void TForm1::FormCreate() {
 // itself: first by its client area, then, once shown, with its frame.
 void TForm1::CentreOnScreen() {
     if (const QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - QRect(QPoint(), frameGeometry().size()).center());
+        move(varnel::app::OpeningPlace(frameGeometry().size(), screen->availableGeometry()));
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const varnel::app::design::Rect& memo = varnel::app::design::ControlNamed("Memo").bounds;
+    ui->Memo->setGeometry(memo.left, memo.top, width() - memo.left, height() - memo.top);
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -177,9 +196,93 @@ void TForm1::SetUpCodePageMenu() {
     ui->Memo->SetExtraMenu(CodePages.get());
 }
 
+// Open… and Save as… in the text area's context menu, and their keys
+// anywhere in the window.
+void TForm1::SetUpFileActions() {
+    auto* open = new QAction(QStringLiteral("Open\u2026"), this);
+    open->setObjectName(QStringLiteral("OpenFile"));
+    open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    connect(open, &QAction::triggered, this, &TForm1::ChooseFileToOpen);
+    addAction(open);
+    auto* save = new QAction(QStringLiteral("Save as\u2026"), this);
+    save->setObjectName(QStringLiteral("SaveFile"));
+    save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    connect(save, &QAction::triggered, this, &TForm1::ChooseFileToSave);
+    addAction(save);
+    ui->Memo->SetFileActions(open, save);
+    connect(ui->Memo, &varnel::app::TextArea::FileDropped, this, &TForm1::OpenFile);
+}
+
+std::unique_ptr<QMenu> TForm1::CreateTextContextMenu() { return ui->Memo->CreateContextMenu(); }
+
+void TForm1::ChooseFileToOpen() {
+    if (Running) return;
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open"));
+    if (!path.isEmpty()) OpenFile(path);
+}
+
+void TForm1::ChooseFileToSave() {
+    if (Running) return;
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save as"));
+    if (!path.isEmpty()) SaveFile(path);
+}
+
+void TForm1::ShowFileError(const QString& message, const QString& informative) {
+    Boxes->ShowError(this, {QGuiApplication::applicationDisplayName(), message, informative});
+}
+
+void TForm1::OpenFile(const QString& path) {
+    if (Running) return;
+    QString text;
+    const varnel::ScopeGuard wipeText([&text]() noexcept { varnel::app::WipeText(text); });
+    try {
+        text = varnel::app::ReadTextFile(path);
+    } catch (const varnel::app::TextFileError& error) {
+        ShowFileError(error.message(), QString::fromUtf8(varnel::app::texts::kNotChanged));
+        return;
+    } catch (const std::exception&) {
+        ShowFileError(QStringLiteral("The file could not be opened."),
+                      QString::fromUtf8(varnel::app::texts::kNotChanged));
+        return;
+    }
+    // As a command's result: one Undo step, the only one the history keeps.
+    QTextDocument& document = *ui->Memo->document();
+    document.clearUndoRedoStacks();
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
+    cursor.endEditBlock();
+    ui->Memo->moveCursor(QTextCursor::Start);
+}
+
+void TForm1::SaveFile(const QString& path) {
+    if (Running) return;
+    QString text = ui->Memo->RawText();
+    const varnel::ScopeGuard wipeText([&text]() noexcept { varnel::app::WipeText(text); });
+    QByteArray utf8 = text.toUtf8();
+    const varnel::ScopeGuard wipeBytes([&utf8]() noexcept { varnel::app::WipeBytes(utf8); });
+    try {
+        varnel::app::WriteTextFile(path, utf8, ui->Memo->HoldsPlaintext());
+    } catch (const varnel::app::TextFileError& error) {
+        ShowFileError(error.message(), error.reason());
+    }
+}
+
 void TForm1::SetCodePage(unsigned codePage) {
     CodePage = std::make_unique<varnel::app::QtCodePage>(codePage);
     for (QAction* item : CodePageChoice->actions()) item->setChecked(item->data().toUInt() == codePage);
+    ShowCodePage();
+}
+
+// The key's length limit is in bytes of the code page, which a screen reader
+// says; the text area's tooltip names the code page, the caption stays the
+// program's name.
+void TForm1::ShowCodePage() {
+    const QString described = QString::fromStdString(varnel::app::DescribeCodePage(CodePage->Number()));
+    ui->Edit->setAccessibleDescription(
+        QStringLiteral("The key: 1 to %1 bytes in %2").arg(varnel::TBlowfish::kMaxKeyBytes).arg(described));
+    ui->Memo->setToolTip(described.left(1).toUpper() + described.mid(1));
 }
 
 void TForm1::EncryptClick() { Run(CommandKind::Encrypt); }
@@ -193,8 +296,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    // The program's selection would outlive the window.
-    ui->Edit->ForgetKeySelection();
+    // What the window offered would outlive it: the text or the key.
+    varnel::app::GiveUpClipboardAndSelection();
     QWidget::closeEvent(event);
 }
 
@@ -208,18 +311,18 @@ bool TForm1::nativeEvent(const QByteArray& eventType, void* message, qintptr* re
 void TForm1::Run(CommandKind kind) noexcept {
     if (Running) return;
     CloseRequested = false;
-    QTextDocument& text = *ui->Memo->document();
-    const int undoSteps = text.availableUndoSteps();
-    RunOnMemo(kind);
+    const bool replaced = RunOnMemo(kind);
+    // Plaintext unless Encrypt has just made it (a failed command changes nothing).
+    if (replaced) ui->Memo->SetCiphertext(kind == CommandKind::Encrypt);
     if (!CloseRequested) return;
     CloseRequested = false;
     // A request that came once the replacement had begun, which nothing
     // interrupts, could not stop it: the replacement is taken back, so that a
     // command that the user closed never changes the text. Nothing else edits
     // the text while a command works.
-    if (text.availableUndoSteps() > undoSteps) {
+    if (replaced) {
         try {
-            text.undo();
+            ui->Memo->document()->undo();
         } catch (...) {
             // The text goes with the window in any case.
         }
@@ -230,17 +333,20 @@ void TForm1::Run(CommandKind kind) noexcept {
 // Everything of a command but the window's own part is the shared flow's;
 // only the feedback's set-up, before the flow, can fail here, and then the
 // fixed box says so.
-void TForm1::RunOnMemo(CommandKind kind) noexcept {
+bool TForm1::RunOnMemo(CommandKind kind) noexcept {
     // While a command works, events reach the window only when its progress
     // dialog blocks it; this keeps out any other way in, a direct call say.
-    if (Running) return;
+    if (Running) return false;
     Running = true;
     const varnel::ScopeGuard notRunning([this]() noexcept { Running = false; });
+    bool replaced = false;
     try {
         varnel::app::CommandFeedback feedback(this, WorkingText(kind), ProgressDelay);
         varnel::app::MemoCommandWindow window(*this, *ui->Edit, *ui->Memo, *Boxes, feedback, CodePage->Number());
+        const varnel::ScopeGuard noteReplaced([&]() noexcept { replaced = window.Replaced(); });
         varnel::app::RunWindowCommand(kind, *Blowfish, *CodePage, window);
     } catch (...) {
         varnel::app::ShowFixedFailure(this);
     }
+    return replaced;
 }

@@ -39,6 +39,14 @@ public:
     QAction* RevealKeyAction() const noexcept { return RevealKey; }
     // The key box's context menu: the standard edit actions and RevealKeyAction.
     std::unique_ptr<QMenu> CreateKeyContextMenu();
+    // The text area's context menu: the standard edit actions, "Open…"
+    // (Ctrl+O), "Save as…" (Ctrl+S) and the "Code page" submenu.
+    std::unique_ptr<QMenu> CreateTextContextMenu();
+    // Replaces the text by the UTF-8 text of the file at path, as one Undo
+    // step; says in a box why not, and then changes nothing.
+    void OpenFile(const QString& path);
+    // Writes the text to path as UTF-8 (qt/textfile.h); says in a box why not.
+    void SaveFile(const QString& path);
     // The code page of the key and the text until the window closes: Thai
     // (874) at first. Throws std::invalid_argument for one that the window
     // does not offer (commands/codepages.h), and then keeps the one it had.
@@ -57,6 +65,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     // A close request while a command works stops the command; the window
     // closes once it has ended, with the text as it was.
     void closeEvent(QCloseEvent* event) override;
@@ -74,11 +83,17 @@ private:
     void ShowKey(bool shown);
     void ShowKeyContextMenu(const QPoint& position);
     void SetUpCodePageMenu();
+    void SetUpFileActions();
+    void ChooseFileToOpen();
+    void ChooseFileToSave();
+    void ShowFileError(const QString& message, const QString& informative);
+    void ShowCodePage();
 
     // RunOnMemo, then the close that was asked for meanwhile.
     void Run(varnel::app::CommandKind kind) noexcept;
-    // Runs a command on the text area; shows every failure in a box.
-    void RunOnMemo(varnel::app::CommandKind kind) noexcept;
+    // Runs a command on the text area; shows every failure in a box. Returns
+    // whether it replaced the text.
+    bool RunOnMemo(varnel::app::CommandKind kind) noexcept;
 
     std::unique_ptr<Ui::TForm1> ui;
     std::unique_ptr<varnel::TBlowfish> Blowfish;

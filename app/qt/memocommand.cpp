@@ -6,6 +6,7 @@
 #include <QTextDocument>
 
 #include "cipher/wipe.h"
+#include "qt/clipboardhygiene.h"
 #include "qt/commandfeedback.h"
 #include "qt/keybox.h"
 #include "qt/messageboxes.h"
@@ -67,8 +68,17 @@ bool MemoCommandWindow::Confirm(const BoxMessage& question, const std::string& p
 
 void MemoCommandWindow::ReplaceText(std::string_view bytes) {
     feedback_.BeforeReplacing();
-    varnel::app::ReplaceText(*memo_.document(), bytes, codePage_);
+    // Every earlier version of the text would stay in the undo history until
+    // the window closes, plaintext among them, tens of megabytes a command on
+    // a large text: the history keeps the text before the last command only.
+    memo_.document()->clearUndoRedoStacks();
+    varnel::app::ReplaceText(*memo_.document(), bytes, codePage_, kReplacePieceBytes,
+                             [this](std::size_t done, std::size_t total) { feedback_.Replaced(done, total); });
+    replaced_ = true;
     memo_.moveCursor(QTextCursor::Start);
+    // The text area offered its selection of the old text; nothing in the
+    // window is selected now, so the old text must not stay readable there.
+    GiveUpSelection();
     feedback_.AfterReplacing();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // What the Qt window does for a command (commands/commandflow.h): lends the
 // key box's and the text area's text, shows progress, asks and reports in
-// its boxes, and replaces the text as one step that Undo takes back.
+// its boxes, and replaces the text as one step that Undo takes back, the
+// only one left in the text area's undo history.
 
 #include "commands/commandflow.h"
 
@@ -28,6 +29,9 @@ public:
     void ShowError(const BoxMessage& error) override;
     void ShowFixedError() noexcept override;
 
+    // Whether the command has replaced the text (one Undo step takes it back).
+    bool Replaced() const noexcept { return replaced_; }
+
 private:
     QWidget& window_;
     const KeyBox& key_;
@@ -35,6 +39,7 @@ private:
     MessageBoxes& boxes_;
     CommandFeedback& feedback_;
     unsigned codePage_;  // of the bytes that ReplaceText gets
+    bool replaced_ = false;
 };
 
 }  // namespace varnel::app

@@ -19,7 +19,8 @@ std::size_t PieceLength(std::string_view rest, unsigned codePage, std::size_t pi
     return length;
 }
 
-void InsertInPieces(QTextDocument& document, std::string_view bytes, unsigned codePage, std::size_t pieceBytes) {
+void InsertInPieces(QTextDocument& document, std::string_view bytes, unsigned codePage, std::size_t pieceBytes,
+                    const ReplaceProgress& progress) {
     QTextCursor cursor(&document);
     // One edit block: one step that Undo takes back, one layout at the end.
     cursor.beginEditBlock();
@@ -32,18 +33,20 @@ void InsertInPieces(QTextDocument& document, std::string_view bytes, unsigned co
         const std::size_t length = PieceLength(rest, codePage, pieceBytes);
         cursor.insertText(decoder.Decode(QByteArrayView(rest.data(), static_cast<qsizetype>(length))));
         rest.remove_prefix(length);
+        if (progress) progress(bytes.size() - rest.size(), bytes.size());
         if (pieceHook != nullptr) pieceHook(++pieces);
     }
 }
 
 }  // namespace
 
-void ReplaceText(QTextDocument& document, std::string_view bytes, unsigned codePage, std::size_t pieceBytes) {
+void ReplaceText(QTextDocument& document, std::string_view bytes, unsigned codePage, std::size_t pieceBytes,
+                 const ReplaceProgress& progress) {
     if (bytes.empty() && document.isEmpty()) return;
     if (pieceBytes == 0) pieceBytes = kReplacePieceBytes;
     const int stepsBefore = document.availableUndoSteps();
     try {
-        InsertInPieces(document, bytes, codePage, pieceBytes);
+        InsertInPieces(document, bytes, codePage, pieceBytes, progress);
     } catch (...) {
         // What went in before the failure is one Undo step of its own: taking
         // it back leaves the text as it was, which the error box then says.

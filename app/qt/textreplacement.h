@@ -2,6 +2,7 @@
 // Puts a command's result into the text area's document.
 
 #include <cstddef>
+#include <functional>
 #include <string_view>
 
 class QTextDocument;
@@ -19,8 +20,10 @@ inline constexpr std::size_t kReplacePieceBytes = std::size_t{64} << 10;
 // split between two pieces, or inside a character. Replacing an empty text by an empty text does
 // nothing, so that Undo has no empty step. If it fails part-way, it takes
 // back what went in and throws on: the text is as it was.
+// progress, if given, learns after each piece how many of the bytes have gone in.
+using ReplaceProgress = std::function<void(std::size_t doneBytes, std::size_t totalBytes)>;
 void ReplaceText(QTextDocument& document, std::string_view bytes, unsigned codePage,
-                 std::size_t pieceBytes = kReplacePieceBytes);
+                 std::size_t pieceBytes = kReplacePieceBytes, const ReplaceProgress& progress = {});
 
 // Called after each piece has gone in, with the number of pieces in so far.
 // Only memory exhaustion makes a replacement fail part-way; tests make it

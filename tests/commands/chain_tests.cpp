@@ -184,7 +184,7 @@ TEST(EncodeText, NamesTheLineCountedFromTheFirstLineGiven) {
         FAIL() << "no error";
     } catch (const CommandError& e) {
         EXPECT_EQ(e.line(), 12u);
-        EXPECT_NE(std::string(e.what()).find("(U+00E9)"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("(\u201C\u00E9\u201D, U+00E9)"), std::string::npos) << e.what();
         EXPECT_TRUE(bytes.empty());
     }
 }

@@ -177,23 +177,23 @@ TEST(CodePageErrors, NameTheCodePageInUseTheCharacterAndTheLine) {
         std::u16string text;
         const char* message;
     } cases[] = {
-        {874, u"ok\ncafé", "code page 874 (Thai) cannot represent (U+00E9)"},
+        {874, u"ok\ncafé", "code page 874 (Thai) cannot represent (“é”, U+00E9)"},
         {874, u"ok\n\uFEFFx", "code page 874 (Thai) cannot represent (U+FEFF)"},
-        {1250, u"ok\nก", "code page 1250 (Central European) cannot represent (U+0E01)"},
-        {1251, u"ok\nkč", "code page 1251 (Cyrillic) cannot represent (U+010D)"},
-        {1252, u"ok\nก", "code page 1252 (Western) cannot represent (U+0E01)"},
-        {1253, u"ok\nд", "code page 1253 (Greek) cannot represent (U+0434)"},
-        {1254, u"ok\nα", "code page 1254 (Turkish) cannot represent (U+03B1)"},
-        {1255, u"ok\nش", "code page 1255 (Hebrew) cannot represent (U+0634)"},
-        {1256, u"ok\nא", "code page 1256 (Arabic) cannot represent (U+05D0)"},
-        {1257, u"ok\nğ", "code page 1257 (Baltic) cannot represent (U+011F)"},
-        {1258, u"ok\nế", "code page 1258 (Vietnamese) cannot represent (U+1EBF)"},
+        {1250, u"ok\nก", "code page 1250 (Central European) cannot represent (“ก”, U+0E01)"},
+        {1251, u"ok\nkč", "code page 1251 (Cyrillic) cannot represent (“č”, U+010D)"},
+        {1252, u"ok\nก", "code page 1252 (Western) cannot represent (“ก”, U+0E01)"},
+        {1253, u"ok\nд", "code page 1253 (Greek) cannot represent (“д”, U+0434)"},
+        {1254, u"ok\nα", "code page 1254 (Turkish) cannot represent (“α”, U+03B1)"},
+        {1255, u"ok\nش", "code page 1255 (Hebrew) cannot represent (“ش”, U+0634)"},
+        {1256, u"ok\nא", "code page 1256 (Arabic) cannot represent (“א”, U+05D0)"},
+        {1257, u"ok\nğ", "code page 1257 (Baltic) cannot represent (“ğ”, U+011F)"},
+        {1258, u"ok\nế", "code page 1258 (Vietnamese) cannot represent (“ế”, U+1EBF)"},
         {65001, u"ok\nab\xDC00", "code page 65001 (UTF-8) cannot represent (U+DC00)"},
 #ifdef _WIN32
-        {932, u"ok\nก", "code page 932 (Japanese) cannot represent (U+0E01)"},
-        {936, u"ok\nก", "code page 936 (Simplified Chinese) cannot represent (U+0E01)"},
-        {949, u"ok\nก", "code page 949 (Korean) cannot represent (U+0E01)"},
-        {950, u"ok\nก", "code page 950 (Traditional Chinese) cannot represent (U+0E01)"},
+        {932, u"ok\nก", "code page 932 (Japanese) cannot represent (“ก”, U+0E01)"},
+        {936, u"ok\nก", "code page 936 (Simplified Chinese) cannot represent (“ก”, U+0E01)"},
+        {949, u"ok\nก", "code page 949 (Korean) cannot represent (“ก”, U+0E01)"},
+        {950, u"ok\nก", "code page 950 (Traditional Chinese) cannot represent (“ก”, U+0E01)"},
 #endif
     };
     for (const auto& c : cases) {

@@ -168,26 +168,65 @@ INSTANTIATE_TEST_SUITE_P(Cases, Errors, ::testing::ValuesIn(ErrorCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // What the window's informative line says, so that a person can find the
-// character: invisible ones in words, the others by their code.
+// character: invisible ones in words or by their code, the others by
+// themselves and their code; and how many bytes a key of the wrong length has
+// in the code page in use.
 TEST(DescribeFailure, NamesTheLineAndTheCharacter) {
     const struct {
         CommandError error;
+        unsigned codePage;
         const char* described;
     } cases[] = {
-        {CommandError("m", CommandError::kKey), "The key could not be used. The text was not changed."},
-        {CommandError("m", 3), "Line 3 could not be converted. The text was not changed."},
-        {CommandError("m", 3, 44, U' '),
+        {CommandError("m", CommandError::kKey), 874, "The key could not be used. The text was not changed."},
+        {CommandError::WrongKeyLength("m", 0), 874,
+         "The key has 0 bytes in code page 874 (Thai). The text was not changed."},
+        {CommandError::WrongKeyLength("m", 60), 65001,
+         "The key has 60 bytes in code page 65001 (UTF-8). The text was not changed."},
+        {CommandError("m", 3), 874, "Line 3 could not be converted. The text was not changed."},
+        {CommandError("m", 3, 44, U' '), 874,
          "Line 3, character 44 (a blank), is not a ciphertext character. The text was not changed."},
-        {CommandError("m", 1, 1, U'\t'),
+        {CommandError("m", 1, 1, U'\t'), 874,
          "Line 1, character 1 (a tab), is not a ciphertext character. The text was not changed."},
-        {CommandError("m", 7, 12, U'\u00A0'),
+        {CommandError("m", 7, 12, U'\u00A0'), 874,
          "Line 7, character 12 (a no-break space), is not a ciphertext character. The text was not changed."},
-        {CommandError("m", 2, 5, U'\u0E01'),
-         "Line 2, character 5 (U+0E01), is not a ciphertext character. The text was not changed."},
-        {CommandError("m", 2, 5, U'\U0001F600'),
-         "Line 2, character 5 (U+1F600), is not a ciphertext character. The text was not changed."},
+        {CommandError("m", 2, 5, U'.'), 874,
+         "Line 2, character 5 (\u201C.\u201D, U+002E), is not a ciphertext character. The text was not changed."},
+        {CommandError("m", 2, 5, U'\u0E01'), 874,
+         "Line 2, character 5 (\u201C\u0E01\u201D, U+0E01), is not a ciphertext character. The text was not "
+         "changed."},
+        {CommandError("m", 2, 5, U'\U0001F600'), 874,
+         "Line 2, character 5 (\u201C\U0001F600\u201D, U+1F600), is not a ciphertext character. The text was not "
+         "changed."},
     };
-    for (const auto& c : cases) EXPECT_EQ(varnel::app::DescribeFailure(c.error), c.described);
+    for (const auto& c : cases) EXPECT_EQ(varnel::app::DescribeFailure(c.error, c.codePage), c.described);
+}
+
+// A character that shows nothing by itself, or nothing that a person could
+// tell apart, is named by its code alone.
+TEST(NameCharacter, ShowsOnlyPrintableCharacters) {
+    const struct {
+        char32_t character;
+        const char* name;
+    } cases[] = {
+        {U'.', "\u201C.\u201D, U+002E"},
+        {U'\u00E9', "\u201C\u00E9\u201D, U+00E9"},
+        {U'\u201C', "\u201C\u201C\u201D, U+201C"},
+        {U'\x01', "U+0001"},
+        {U'\x7F', "U+007F"},
+        {U'\u0085', "U+0085"},
+        {U'\u00AD', "U+00AD"},                      // soft hyphen
+        {U'\u0301', "U+0301"},                      // a combining accent
+        {U'\u0E31', "U+0E31"},                      // a Thai vowel above a letter
+        {U'\u0E48', "U+0E48"},                      // a Thai tone mark
+        {U'\u200B', "U+200B"},                      // zero width space
+        {U'\u2003', "U+2003"},                      // em space
+        {U'\u202E', "U+202E"},                      // right-to-left override
+        {U'\uFEFF', "U+FEFF"},                      // byte order mark
+        {U'\uF8C1', "U+F8C1"},                      // private use
+        {U'\uFFFD', "U+FFFD"},                      // a byte that was no character
+        {static_cast<char32_t>(0xD83D), "U+D83D"},  // half of a pair
+    };
+    for (const auto& c : cases) EXPECT_EQ(varnel::app::NameCharacter(c.character), c.name) << c.name;
 }
 
 TEST(CheckKey, AcceptsOneTo56Bytes) {
@@ -199,6 +238,7 @@ TEST(CheckKey, AcceptsOneTo56Bytes) {
             ADD_FAILURE() << length << " bytes accepted";
         } catch (const CommandError& error) {
             EXPECT_TRUE(error.inKey());
+            EXPECT_EQ(error.keyBytes(), length);
             EXPECT_STREQ(error.what(), varnel::messages::kKeyLength);
         }
     }

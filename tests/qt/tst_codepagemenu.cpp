@@ -112,7 +112,7 @@ private slots:
         Encrypt();
         QCOMPARE(boxes->errors.size(), std::size_t{1});
         QCOMPARE(boxes->errors[0].text,
-                 u"The text contains a character that code page 1252 (Western) cannot represent (U+0E20)."_s);
+                 u"The text contains a character that code page 1252 (Western) cannot represent (“ภ”, U+0E20)."_s);
         QCOMPARE(boxes->errors[0].informative, u"Line 2 could not be converted. The text was not changed."_s);
         QCOMPARE(Text(), thai);
         boxes->errors.clear();

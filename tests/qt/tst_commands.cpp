@@ -134,20 +134,23 @@ private slots:
         const QString keyNotUsed = u"The key could not be used. The text was not changed."_s;
         const QString cipher = u"5-a4RKZ4Nxcc+wn6WKSifk\nRpKCw4uaKFlY31bxZ0XzablMenMwglSc"_s;
         const QString fixtureKey = u"กุญแจลับ-Varnel7"_s;
-        QTest::newRow("empty key") << false << QString() << u"text"_s << keyLength << keyNotUsed;
-        QTest::newRow("empty key, empty text") << true << QString() << QString() << keyLength << keyNotUsed;
-        QTest::newRow("key of 57 bytes") << false << ThaiKeyOf(57) << u"text"_s << keyLength << keyNotUsed;
-        QTest::newRow("key of 57 bytes, Decrypt") << true << QString(57, u'k') << cipher << keyLength << keyNotUsed;
+        const auto keyHas = [](int bytes) {
+            return u"The key has %1 bytes in code page 874 (Thai). The text was not changed."_s.arg(bytes);
+        };
+        QTest::newRow("empty key") << false << QString() << u"text"_s << keyLength << keyHas(0);
+        QTest::newRow("empty key, empty text") << true << QString() << QString() << keyLength << keyHas(0);
+        QTest::newRow("key of 57 bytes") << false << ThaiKeyOf(57) << u"text"_s << keyLength << keyHas(57);
+        QTest::newRow("key of 57 bytes, Decrypt") << true << QString(57, u'k') << cipher << keyLength << keyHas(57);
         QTest::newRow("key outside the code page")
             << false << u"clé"_s << u"text\nwith é"_s
             << u"The key contains a character that code page 874 (Thai) cannot represent."_s << keyNotUsed;
         QTest::newRow("text outside the code page")
             << false << u"key"_s << u"fine\nnaïve\nalso é"_s
-            << u"The text contains a character that code page 874 (Thai) cannot represent (U+00EF)."_s
+            << u"The text contains a character that code page 874 (Thai) cannot represent (“ï”, U+00EF)."_s
             << u"Line 2 could not be converted. The text was not changed."_s;
         QTest::newRow("emoji")
             << true << u"key"_s << u"a\n\nb 😀"_s
-            << u"The text contains a character that code page 874 (Thai) cannot represent (U+1F600)."_s
+            << u"The text contains a character that code page 874 (Thai) cannot represent (“😀”, U+1F600)."_s
             << u"Line 3 could not be converted. The text was not changed."_s;
         QTest::newRow("key ending in half a surrogate pair")
             << false << u"key"_s + QChar(0xD83D) << u"text"_s
@@ -162,7 +165,7 @@ private slots:
         QTest::newRow("Thai letter in ciphertext")
             << true << fixtureKey << u"5-a4RKZ4Nกxcc+wn6WKSifk"_s
             << u"Blowfish: Error converting from Base64 - invalid character."_s
-            << u"Line 1, character 10 (U+0E01), is not a ciphertext character. The text was not changed."_s;
+            << u"Line 1, character 10 (“ก”, U+0E01), is not a ciphertext character. The text was not changed."_s;
         QTest::newRow("too short") << true << fixtureKey << u"abc\n"_s + cipher
                                    << u"Blowfish: Input not valid - too short."_s
                                    << u"Line 1 could not be converted. The text was not changed."_s;
@@ -234,9 +237,10 @@ private slots:
         QCOMPARE(Text(), plain);
         Undo();
         QCOMPARE(Text(), cipher);
-        Undo();
-        QCOMPARE(Text(), plain);
+        // The history holds the text before the last command only.
         QVERIFY(!Memo()->document()->isUndoAvailable());
+        Undo();
+        QCOMPARE(Text(), cipher);
     }
 
     void wrongKeyIsCaughtAndCancelChangesNothing() {

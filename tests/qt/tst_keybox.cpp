@@ -7,11 +7,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QUrl>
 #include <QTextDocument>
 #include <QtTest>
 
@@ -174,6 +176,104 @@ private slots:
         QCOMPARE(Edit()->cursorPosition(), 2 + key.size() - 4);
         Edit()->undo();
         QCOMPARE(Edit()->text(), u"abcdef"_s);
+    }
+
+    // A file or a link dropped on the key box is refused: its address,
+    // "file:///...", would become the key.
+    void droppedFileOrLinkIsRefused_data() {
+        QTest::addColumn<QList<QUrl>>("urls");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a file") << QList<QUrl>{QUrl::fromLocalFile(u"/tmp/secret.txt"_s)}
+                                << u"file:///tmp/secret.txt\n"_s;
+        QTest::newRow("two files") << QList<QUrl>{QUrl::fromLocalFile(u"/tmp/a"_s), QUrl::fromLocalFile(u"/tmp/b"_s)}
+                                   << u"file:///tmp/a\nfile:///tmp/b"_s;
+        QTest::newRow("a link, no text") << QList<QUrl>{QUrl(u"https://example.org/"_s)} << QString();
+    }
+
+    void droppedFileOrLinkIsRefused() {
+        QFETCH(QList<QUrl>, urls);
+        QFETCH(QString, text);
+        QTest::keyClicks(Edit(), u"key"_s);
+        QMimeData data;
+        data.setUrls(urls);
+        if (!text.isEmpty()) data.setText(text);
+        const QPoint at(Edit()->width() - 30, Edit()->height() / 2);
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Edit(), &enter);
+        QVERIFY(!enter.isAccepted());
+        QDragMoveEvent move(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Edit(), &move);
+        QVERIFY(!move.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Edit(), &drop);
+        QVERIFY(!drop.isAccepted());
+        QCOMPARE(Edit()->text(), u"key"_s);
+    }
+
+    // A key combination with Alt or Ctrl never types its letter into the
+    // masked key, where nobody would see it; AltGr, which Windows reports as
+    // Ctrl+Alt and which types characters such as @ on many layouts, does.
+    void altOrCtrlCombinationTypesNothing_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("Alt+X") << int(Qt::Key_X) << int(Qt::AltModifier) << u"x"_s << QString();
+        QTest::newRow("Alt+Shift+X") << int(Qt::Key_X) << int(Qt::AltModifier | Qt::ShiftModifier) << u"X"_s
+                                     << QString();
+        QTest::newRow("Ctrl+Q") << int(Qt::Key_Q) << int(Qt::ControlModifier) << u"q"_s << QString();
+        QTest::newRow("Alt+1") << int(Qt::Key_1) << int(Qt::AltModifier) << u"1"_s << QString();
+        QTest::newRow("AltGr+Q as Ctrl+Alt")
+            << int(Qt::Key_At) << int(Qt::ControlModifier | Qt::AltModifier) << u"@"_s << u"@"_s;
+        QTest::newRow("AltGr+Q as a level-three key")
+            << int(Qt::Key_At) << int(Qt::GroupSwitchModifier) << u"@"_s << u"@"_s;
+        QTest::newRow("plain x") << int(Qt::Key_X) << int(Qt::NoModifier) << u"x"_s << u"x"_s;
+    }
+
+    void altOrCtrlCombinationTypesNothing() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, text);
+        QFETCH(QString, typed);
+        QTest::keyClicks(Edit(), u"key"_s);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), text);
+        QApplication::sendEvent(Edit(), &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::KeyboardModifiers(modifiers), text);
+        QApplication::sendEvent(Edit(), &release);
+        QCOMPARE(Edit()->text(), u"key"_s + typed);
+    }
+
+    // The same as the keyboard sends them: the window's mnemonics take
+    // Alt+E, Alt+D and Alt+K; no letter reaches the key either way.
+    void mnemonicsRunTheCommandsAndTypeNothing_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("changesText");
+        QTest::newRow("Alt+E") << int(Qt::Key_E) << true;
+        QTest::newRow("Alt+D") << int(Qt::Key_D) << true;
+        QTest::newRow("Alt+K") << int(Qt::Key_K) << false;
+        QTest::newRow("Alt+X") << int(Qt::Key_X) << false;
+    }
+
+    void mnemonicsRunTheCommandsAndTypeNothing() {
+        QFETCH(int, key);
+        QFETCH(bool, changesText);
+        QTest::keyClicks(Edit(), u"key"_s);
+        const QString plain = u"hello"_s;
+        Memo()->setPlainText(key == Qt::Key_D ? Encrypted(u"key"_s, plain) : plain);
+        const QString before = Text();
+        QTest::keyClick(Edit(), Qt::Key(key), Qt::AltModifier);
+        // A button's mnemonic presses it visibly: the click comes a moment later.
+        if (changesText) QTRY_VERIFY(Text() != before);
+        QVERIFY(NoBoxes());
+        QCOMPARE(Text() != before, changesText);
+        if (key == Qt::Key_E) QCOMPARE(Text(), Encrypted(u"key"_s, plain));
+        if (key == Qt::Key_D) QCOMPARE(Text(), plain);
+        QCOMPARE(Edit()->text(), u"key"_s);
+
+        // From the text area too, where Alt+K goes to the key box.
+        Memo()->setFocus();
+        QTest::keyClick(Memo(), Qt::Key_K, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Edit()));
     }
 };
 

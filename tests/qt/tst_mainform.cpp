@@ -23,6 +23,7 @@
 #include "qt/appinfo.h"
 #include "qt/mainform.h"
 #include "qt/messageboxes.h"
+#include "qt/windowplace.h"
 
 using namespace Qt::Literals::StringLiterals;
 namespace design = varnel::app::design;
@@ -90,7 +91,13 @@ private slots:
         QCOMPARE(widget->parentWidget(), form.get());
         const design::Rect& r = control.bounds;
         QCOMPARE(widget->geometry(), QRect(r.left, r.top, r.width, r.height));
-        QCOMPARE(widget->property("text").toString(), FromView(control.caption));
+        // The design's caption, with the mnemonic (Alt+ its first letter) of
+        // each label and button.
+        const QString caption = widget->property("text").toString();
+        QCOMPARE(QString(caption).remove(u'&'), FromView(control.caption));
+        if (control.kind == design::Kind::Label || control.kind == design::Kind::Button)
+            QCOMPARE(QKeySequence::mnemonic(caption),
+                     QKeySequence(Qt::ALT | Qt::Key(caption.at(1).toUpper().unicode())));
         if (const auto* memo = qobject_cast<const QPlainTextEdit*>(widget)) QCOMPARE(memo->toPlainText(), QString());
         if (control.kind != design::Kind::Label) QCOMPARE(widget->accessibleName(), FromView(control.accessible));
         QCOMPARE(widget->font().family(), FromView(control.font.face));
@@ -109,12 +116,49 @@ private slots:
         const QSize size(design::kClientWidth, design::kClientHeight);
         QCOMPARE(form->size(), size);
         QCOMPARE(form->minimumSize(), size);
-        QCOMPARE(form->maximumSize(), size);
+        QCOMPARE(form->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
         const Qt::WindowFlags flags = form->windowFlags();
         QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(flags.testFlag(Qt::WindowMaximizeButtonHint));
         QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
         QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
-        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    }
+
+    // A larger window gives the text area the room; the other controls stay.
+    void textAreaTakesTheRoomOfALargerWindow() {
+        form->resize(design::kClientWidth + 200, design::kClientHeight + 100);
+        for (const design::Control& control : design::kControls) {
+            const auto* widget = form->findChild<QWidget*>(FromView(control.name));
+            const design::Rect& r = control.bounds;
+            const QRect designed(r.left, r.top, r.width, r.height);
+            QCOMPARE(widget->geometry(), control.kind == design::Kind::TextArea
+                                             ? designed.adjusted(0, 0, 200, 100)
+                                             : designed);
+        }
+        form->resize(design::kClientWidth - 100, design::kClientHeight - 100);
+        QCOMPARE(form->size(), QSize(design::kClientWidth, design::kClientHeight));
+    }
+
+    // Where the window opens: centred on the screen's available area, and
+    // inside it; on a screen too small for it, its top left corner (the
+    // title, the key box) at the area's.
+    void openingPlace_data() {
+        QTest::addColumn<QSize>("frame");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QPoint>("place");
+        QTest::newRow("fits") << QSize(667, 480) << QRect(0, 0, 1024, 768) << QPoint(178, 144);
+        QTest::newRow("fits, panel at the top") << QSize(667, 480) << QRect(0, 30, 1024, 738) << QPoint(178, 159);
+        QTest::newRow("second screen") << QSize(667, 480) << QRect(1024, 0, 1280, 1024) << QPoint(1330, 272);
+        QTest::newRow("2x on 1280x1024, panel") << QSize(667, 480) << QRect(0, 16, 640, 496) << QPoint(0, 24);
+        QTest::newRow("too narrow only") << QSize(667, 480) << QRect(0, 0, 600, 900) << QPoint(0, 210);
+        QTest::newRow("too low only") << QSize(667, 480) << QRect(10, 20, 900, 400) << QPoint(126, 20);
+    }
+
+    void openingPlace() {
+        QFETCH(QSize, frame);
+        QFETCH(QRect, available);
+        QFETCH(QPoint, place);
+        QCOMPARE(varnel::app::OpeningPlace(frame, available), place);
     }
 
     void centredOnScreen() {
@@ -131,6 +175,27 @@ private slots:
         QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::NoWrap);
         QVERIFY(memo->tabChangesFocus());
         QVERIFY(!memo->isReadOnly());
+    }
+
+    // The code page in use shows without a menu: the key box tells a screen
+    // reader how long a key may be in it, the text area's tooltip names it.
+    void codePageShown_data() {
+        QTest::addColumn<unsigned>("codePage");
+        QTest::addColumn<QString>("described");
+        QTest::newRow("Thai, at first") << 0u << u"code page 874 (Thai)"_s;
+        QTest::newRow("Western") << 1252u << u"code page 1252 (Western)"_s;
+        QTest::newRow("UTF-8") << 65001u << u"code page 65001 (UTF-8)"_s;
+    }
+
+    void codePageShown() {
+        QFETCH(unsigned, codePage);
+        QFETCH(QString, described);
+        if (codePage != 0) form->SetCodePage(codePage);
+        QCOMPARE(Control<QLineEdit>("Edit")->accessibleDescription(), u"The key: 1 to 56 bytes in "_s + described);
+        QString tip = described;
+        tip[0] = tip[0].toUpper();
+        QCOMPARE(Control<QPlainTextEdit>("Memo")->toolTip(), tip);
+        QCOMPARE(form->windowTitle(), u"Varnel"_s);
     }
 
     // Tab goes round the controls that take the focus in the design's order.

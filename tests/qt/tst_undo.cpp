@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QtTest>
 
@@ -20,7 +21,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-enum class Start { ClickEncrypt, SpaceOnEncrypt, ClickDecrypt, DecryptAnyway };
+enum class Start { ClickEncrypt, SpaceOnEncrypt, ReturnOnEncrypt, ClickDecrypt, EnterOnDecrypt, DecryptAnyway };
 
 const QString kPlain = u"first line\n\nสวัสดี\u00A0ครับ\nlast\n"_s;
 
@@ -55,7 +56,9 @@ private slots:
             Start start;
         } starts[] = {{"click on Encrypt", Start::ClickEncrypt},
                       {"Space on Encrypt", Start::SpaceOnEncrypt},
+                      {"Return on Encrypt", Start::ReturnOnEncrypt},
                       {"click on Decrypt", Start::ClickDecrypt},
+                      {"keypad Enter on Decrypt", Start::EnterOnDecrypt},
                       {"Decrypt anyway", Start::DecryptAnyway}};
         for (const auto& [name, start] : starts) {
             QTest::addRow("%s, Ctrl+Y", name) << start << int(Qt::Key_Y) << int(Qt::ControlModifier);
@@ -71,7 +74,7 @@ private slots:
         Edit()->setText(u"key"_s);
         Memo()->setPlainText(kPlain);
         QPushButton* button = Button(u"Encrypt"_s);
-        if (start == Start::ClickDecrypt || start == Start::DecryptAnyway) {
+        if (start == Start::ClickDecrypt || start == Start::EnterOnDecrypt || start == Start::DecryptAnyway) {
             button->click();
             Memo()->setPlainText(Text());  // the ciphertext, with no Undo step
             button = Button(u"Decrypt"_s);
@@ -82,9 +85,14 @@ private slots:
         }
         const QString before = Text();
 
-        if (start == Start::SpaceOnEncrypt) {
+        if (start == Start::SpaceOnEncrypt || start == Start::ReturnOnEncrypt || start == Start::EnterOnDecrypt) {
+            // The key as pressed on the focused button; Space presses it on
+            // its release, Return and Enter at once.
             button->setFocus();
-            QTest::keyClick(button, Qt::Key_Space);
+            const Qt::Key key = start == Start::SpaceOnEncrypt    ? Qt::Key_Space
+                                : start == Start::ReturnOnEncrypt ? Qt::Key_Return
+                                                                  : Qt::Key_Enter;
+            QTest::keyClick(button, key, start == Start::EnterOnDecrypt ? Qt::KeypadModifier : Qt::NoModifier);
         } else {
             QTest::mouseClick(button, Qt::LeftButton);
         }
@@ -102,6 +110,36 @@ private slots:
         QCOMPARE(Text(), before);
         QVERIFY(!Memo()->document()->isUndoAvailable());
         QCOMPARE(Edit()->text(), start == Start::DecryptAnyway ? u"wrong"_s : u"key"_s);
+    }
+
+    // A command takes every earlier version of the text out of the undo
+    // history, so that it holds at most one besides the text shown; typing
+    // after the command stays undoable, and then the command.
+    void historyKeepsOneVersionBeforeTheLastCommand() {
+        Edit()->setText(u"key"_s);
+        Memo()->setPlainText(kPlain);
+        Memo()->setFocus();
+        Memo()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(Memo(), u"typed"_s);
+        const QString typed = Text();
+        Button(u"Encrypt"_s)->click();
+        const QString cipher = Text();
+        Button(u"Decrypt"_s)->click();
+        QCOMPARE(Text(), typed);
+        Press(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(Text(), cipher);
+        QVERIFY(!Memo()->document()->isUndoAvailable());
+        Press(Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(Text(), typed);
+
+        Memo()->setFocus();
+        Memo()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(Memo(), u"!"_s);
+        Press(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(Text(), typed);
+        Press(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(Text(), cipher);
+        QVERIFY(!Memo()->document()->isUndoAvailable());
     }
 
     void textAreaRedoesWithEitherKey_data() {

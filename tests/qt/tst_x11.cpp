@@ -13,7 +13,12 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QScreen>
 #include <QTextDocument>
 #include <QWindow>
 #include <QtTest>
@@ -22,11 +27,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include <xcb/xcb.h>
 
 #include "qt/appinfo.h"
+#include "cipher/wipe.h"
 #include "qt/mainform.h"
+#include "qt/textreplacement.h"
 #include "window_driver.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -71,6 +79,36 @@ QString ManyLines() {
     return text;
 }
 
+// What the progress dialog showed after each piece of a replacement.
+struct PieceSeen {
+    bool exposed = false;  // shown on the screen
+    bool painted = false;  // with its own background, not an empty window
+    QString label;
+    int value = 0;
+    int maximum = 0;
+};
+
+const QWidget* watchedWindow = nullptr;
+std::vector<PieceSeen> seenPieces;
+
+void NotePiece(std::size_t) {
+    PieceSeen seen;
+    const auto* dialog = watchedWindow->findChild<QProgressDialog*>(u"Progress"_s);
+    if (dialog != nullptr && dialog->isVisible() && dialog->windowHandle() != nullptr) {
+        seen.exposed = dialog->windowHandle()->isExposed();
+        // What the X server holds for the window, only once: a window that
+        // was never painted holds no background of the dialog's.
+        if (seenPieces.empty()) {
+            const QImage image = dialog->screen()->grabWindow(dialog->winId()).toImage();
+            seen.painted = !image.isNull() && image.pixelColor(2, 2) == dialog->palette().color(QPalette::Window);
+        }
+        seen.label = dialog->labelText();
+        seen.value = dialog->value();
+        seen.maximum = dialog->maximum();
+    }
+    seenPieces.push_back(seen);
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Selecting)
@@ -80,6 +118,18 @@ class X11Test : public QObject, varnel::test::WindowDriver {
 
 private:
     static QClipboard* Clipboard() { return QGuiApplication::clipboard(); }
+
+    // What xclip reads from the clipboard with those arguments. The event
+    // loop runs meanwhile: this program serves what xclip asks for.
+    static QString ReadWithXclip(const QStringList& arguments) {
+        QProcess xclip;
+        xclip.start(u"timeout"_s,
+                    QStringList{u"10"_s, u"xclip"_s, u"-selection"_s, u"clipboard"_s, u"-o"_s} + arguments);
+        if (!xclip.waitForStarted()) return u"xclip did not start"_s;
+        QDeadlineTimer deadline(15000);
+        while (xclip.state() != QProcess::NotRunning && !deadline.hasExpired()) QTest::qWait(10);
+        return QString::fromUtf8(xclip.readAllStandardOutput());
+    }
 
     // What the primary selection holds as any program reads it, this one too.
     static QString Primary() { return Clipboard()->text(QClipboard::Selection); }
@@ -189,7 +239,8 @@ private slots:
         QTest::newRow("text with the key, masked") << u"the key: "_s + kKey << false << true;
         QTest::newRow("other text, masked") << u"other text"_s << false << false;
         QTest::newRow("the key, window closed") << kKey << true << true;
-        QTest::newRow("other text, window closed") << u"other text"_s << true << false;
+        // Closing gives up any selection of the program's, whatever it holds.
+        QTest::newRow("other text, window closed") << u"other text"_s << true << true;
     }
 
     void maskingOrClosingTakesBackASelectionHoldingTheKey() {
@@ -207,6 +258,37 @@ private slots:
             form->RevealKeyAction()->trigger();
         QCOMPARE(Clipboard()->ownsSelection(), !takenBack);
         QCOMPARE(Primary(), takenBack ? QString() : selection);
+    }
+
+    // Masking the key asks the text area's selection whether it holds the
+    // key without having it turned into every format that it offers (HTML
+    // and OpenDocument on the whole selection took seconds); the formats
+    // that it has made are those that QMimeData itself holds.
+    void maskingLeavesTheTextAreasSelectionUnconverted_data() {
+        QTest::addColumn<bool>("holdsKey");
+        QTest::newRow("text without the key") << false;
+        QTest::newRow("text with the key") << true;
+    }
+
+    void maskingLeavesTheTextAreasSelectionUnconverted() {
+        QFETCH(bool, holdsKey);
+        QString text = ManyLines();
+        if (holdsKey) text += u"the key: "_s + kKey;
+        Memo()->setPlainText(text);
+        Memo()->setFocus();
+        QTest::keyClick(Memo(), Qt::Key_A, Qt::ControlModifier);
+        QVERIFY(Clipboard()->ownsSelection());
+        const QMimeData* offered = Clipboard()->mimeData(QClipboard::Selection);
+        QVERIFY(offered->QMimeData::formats().isEmpty());
+
+        Edit()->setText(kKey);
+        form->RevealKeyAction()->trigger();
+        form->RevealKeyAction()->trigger();
+        QCOMPARE(Clipboard()->ownsSelection(), !holdsKey);
+        if (holdsKey) return;
+        QCOMPARE(Clipboard()->mimeData(QClipboard::Selection), offered);
+        QVERIFY(offered->QMimeData::formats().isEmpty());
+        QCOMPARE(Primary(), text);
     }
 
     void middleClickPastesTheFirstLine_data() {
@@ -249,6 +331,102 @@ private slots:
         else
             QTest::keyClick(Memo(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(Text(), u"text"_s);
+    }
+
+    // Text selected in the text area is the program's primary selection; a
+    // command that replaces the text gives it up, so that neither the
+    // plaintext nor the ciphertext it replaced stays readable there.
+    void commandGivesUpTheSelectionOfTheTextItReplaced_data() {
+        QTest::addColumn<bool>("decrypt");
+        QTest::newRow("plaintext, Encrypt") << false;
+        QTest::newRow("ciphertext, Decrypt") << true;
+    }
+
+    void commandGivesUpTheSelectionOfTheTextItReplaced() {
+        QFETCH(bool, decrypt);
+        const QString plain = u"the plaintext\nสวัสดี"_s;
+        Edit()->setText(kKey);
+        Memo()->setPlainText(decrypt ? Encrypted(kKey, plain) : plain);
+        const QString replaced = Text();
+        Memo()->setFocus();
+        QTest::keyClick(Memo(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(Primary(), replaced);
+
+        decrypt ? Decrypt() : Encrypt();
+        QVERIFY(NoBoxes());
+        QVERIFY(Text() != replaced);
+        QVERIFY(!Clipboard()->ownsSelection());
+        QVERIFY(!Primary().contains(u"the"_s));
+        // Selected again, the new text is the selection.
+        QTest::keyClick(Memo(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(Primary(), Text());
+    }
+
+    void closingGivesUpTheSelectionAndTheClipboard() {
+        Memo()->setPlainText(u"copied text"_s);
+        Memo()->setFocus();
+        QTest::keyClick(Memo(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(Memo(), Qt::Key_C, Qt::ControlModifier);
+        QVERIFY(Clipboard()->ownsSelection());
+        QVERIFY(Clipboard()->ownsClipboard());
+        QVERIFY(form->close());
+        QVERIFY(!Clipboard()->ownsSelection());
+        QVERIFY(!Clipboard()->ownsClipboard());
+        QCOMPARE(Primary(), QString());
+        QCOMPARE(Clipboard()->text(QClipboard::Clipboard), QString());
+    }
+
+    // The progress dialog is on the screen and painted before the text is
+    // replaced, and its bar moves with each piece that goes in.
+    void replacementShowsAPaintedDialogWhoseBarMoves() {
+        Edit()->setText(kKey);
+        Memo()->setPlainText(ManyLines());
+        form->SetProgressDelay(0ms);
+        watchedWindow = form.get();
+        seenPieces.clear();
+        varnel::app::SetPieceHook(NotePiece);
+        const varnel::ScopeGuard noHook([]() noexcept { varnel::app::SetPieceHook(nullptr); });
+        form->EncryptClick();
+        QVERIFY(NoBoxes());
+        QVERIFY(seenPieces.size() >= 4);
+        QVERIFY(seenPieces.front().exposed);
+        QVERIFY(seenPieces.front().painted);
+        for (std::size_t i = 0; i < seenPieces.size(); ++i) {
+            QCOMPARE(seenPieces[i].label, u"Replacing the text…"_s);
+            QVERIFY(seenPieces[i].exposed);
+            if (i > 0) QVERIFY2(seenPieces[i].value > seenPieces[i - 1].value, "the bar does not move");
+        }
+        QCOMPARE(seenPieces.back().value, seenPieces.back().maximum);
+    }
+
+    // A copy of decrypted text tells clipboard managers, as password
+    // managers' copies do, to keep no history of it; a copy of ciphertext
+    // needs no such hint. What another program sees: xclip's list of the
+    // clipboard's targets and the hint's value.
+    void copyOfDecryptedTextCarriesThePasswordManagerHint_data() {
+        QTest::addColumn<bool>("decrypt");
+        QTest::newRow("ciphertext after Encrypt") << false;
+        QTest::newRow("plaintext after Decrypt") << true;
+    }
+
+    void copyOfDecryptedTextCarriesThePasswordManagerHint() {
+        QFETCH(bool, decrypt);
+        Edit()->setText(kKey);
+        Memo()->setPlainText(u"the plaintext"_s);
+        Encrypt();
+        if (decrypt) Decrypt();
+        QVERIFY(NoBoxes());
+        Memo()->setFocus();
+        QTest::keyClick(Memo(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(Memo(), Qt::Key_C, Qt::ControlModifier);
+        QVERIFY(Clipboard()->ownsClipboard());
+
+        const QString targets = ReadWithXclip({u"-t"_s, u"TARGETS"_s});
+        QVERIFY2(targets.contains(u"UTF8_STRING"_s), qPrintable(targets));
+        QCOMPARE(targets.contains(u"x-kde-passwordManagerHint"_s), decrypt);
+        if (decrypt) QCOMPARE(ReadWithXclip({u"-t"_s, u"x-kde-passwordManagerHint"_s}), u"secret"_s);
+        QCOMPARE(ReadWithXclip({u"-t"_s, u"UTF8_STRING"_s}), Text());
+        Clipboard()->clear(QClipboard::Clipboard);
     }
 
     void windowManagerCloseCancelsTheCommand_data() {

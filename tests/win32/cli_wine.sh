@@ -142,7 +142,7 @@ for run in "en_US.UTF-8" "th_TH.UTF-8 --code-page 1252"; do
 done
 printf 'ok\nก\n' | LC_ALL=en_US.UTF-8 "${cli[@]}" encrypt --key-file western-key >/dev/null 2>stderr &&
     problem "Thai text encrypted in code page 1252"
-grep -qF "line 2: The text contains a character that code page 1252 (Western) cannot represent (U+0E01)" stderr ||
+grep -qF "line 2: The text contains a character that code page 1252 (Western) cannot represent (“ก”, U+0E01)" stderr ||
     problem "Thai text in code page 1252: '$(cat stderr)'"
 
 # The help names what the Windows program has: the console, no ps, /proc,

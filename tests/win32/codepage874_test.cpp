@@ -161,18 +161,18 @@ struct Unrepresentable {
 // for a full-width "A") and not report it unless asked not to. Encode gives
 // the index; the command flow names the character and its line from it.
 const Unrepresentable kUnrepresentable[] = {
-    {u"caf\u00E9", 3, 1, "U+00E9", "Latin letter with an accent"},
-    {u"ok\r\nok\r\n\uFF21", 8, 3, "U+FF21", "full-width letter, CRLF breaks"},
-    {u"a\nb\rc\r\nd\u4E2D", 8, 4, "U+4E2D", "CJK character, mixed breaks"},
-    {u"\r\n\r\nx\U0001F600", 5, 3, "U+1F600", "surrogate pair after empty lines"},
+    {u"caf\u00E9", 3, 1, "“é”, U+00E9", "Latin letter with an accent"},
+    {u"ok\r\nok\r\n\uFF21", 8, 3, "“Ａ”, U+FF21", "full-width letter, CRLF breaks"},
+    {u"a\nb\rc\r\nd\u4E2D", 8, 4, "“中”, U+4E2D", "CJK character, mixed breaks"},
+    {u"\r\n\r\nx\U0001F600", 5, 3, "“😀”, U+1F600", "surrogate pair after empty lines"},
     {u"\xD800", 0, 1, "U+D800", "lone surrogate"},
     {u"secret\xD83D", 6, 1, "U+D83D", "high surrogate at the end"},
     {u"ok\r\nfine\xD83D", 8, 2, "U+D83D", "high surrogate at the end of the last line"},
     {u"a\xD83D\nb", 1, 1, "U+D83D", "high surrogate before a line break"},
-    {u"\U0001F600", 0, 1, "U+1F600", "a whole pair"},
+    {u"\U0001F600", 0, 1, "“😀”, U+1F600", "a whole pair"},
     {u"x\xDE00", 1, 1, "U+DE00", "low surrogate at the end"},
-    {u"\u0E01\u0E02\n\u0E03\u0100", 4, 2, "U+0100", "after Thai that converts"},
-    {u"\r\r\u00E9\u00E8", 2, 3, "U+00E9", "lone CRs, the first of two"},
+    {u"\u0E01\u0E02\n\u0E03\u0100", 4, 2, "“Ā”, U+0100", "after Thai that converts"},
+    {u"\r\r\u00E9\u00E8", 2, 3, "“é”, U+00E9", "lone CRs, the first of two"},
     {u"\xDE00\xD83D", 0, 1, "U+DE00", "a low surrogate before a high one: two halves, not a pair"},
 };
 

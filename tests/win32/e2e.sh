@@ -103,7 +103,7 @@ step "an empty key: the error box, and the text unchanged"
 keys shift+Tab BackSpace  # the key box, its text selected and deleted
 keys Tab Tab space  # Encrypt
 expect_box "Encrypt without a key" \
-    "text=Blowfish: Key must be between 1 and 56 bytes.\\n\\nThe key could not be used. The text was not changed."
+    "text=Blowfish: Key must be between 1 and 56 bytes.\\n\\nThe key has 0 bytes in code page 874 (Thai). The text was not changed."
 close_box Return
 keys shift+Tab
 expect_memo "$damaged_line" "after the key error"
@@ -116,7 +116,7 @@ clipboard_in $'first\n\ncaf\u00e9'
 keys ctrl+a ctrl+v
 keys Tab space
 expect_box "Encrypt a text with an é" \
-    "text=The text contains a character that code page 874 (Thai) cannot represent (U+00E9).\\n\\nLine 3 could not be converted. The text was not changed."
+    "text=The text contains a character that code page 874 (Thai) cannot represent (“é”, U+00E9).\\n\\nLine 3 could not be converted. The text was not changed."
 close_box Return
 keys shift+Tab
 expect_memo $'first\n\ncaf\u00e9' "after the code page error"
@@ -226,7 +226,7 @@ keys End shift+Home BackSpace
 clipboard_in $'\nsecret'
 keys ctrl+v Tab Tab space  # to Encrypt
 expect_box "Encrypt with a pasted empty key" \
-    "text=Blowfish: Key must be between 1 and 56 bytes.\\n\\nThe key could not be used. The text was not changed."
+    "text=Blowfish: Key must be between 1 and 56 bytes.\\n\\nThe key has 0 bytes in code page 874 (Thai). The text was not changed."
 close_box Return
 
 step "after Encrypt by a click, Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z act on the text"

@@ -58,7 +58,7 @@ step "Thai text: the error names code page 1252, the character and its line"
 clipboard_in $'caf\u00e9\n\u0e20\u0e32\u0e29\u0e32'
 keys ctrl+a ctrl+v Tab space
 expect_box "Encrypt of Thai text in code page 1252" \
-    "text=The text contains a character that code page 1252 (Western) cannot represent (U+0E20).\\n\\nLine 2 could not be converted. The text was not changed."
+    "text=The text contains a character that code page 1252 (Western) cannot represent (“ภ”, U+0E20).\\n\\nLine 2 could not be converted. The text was not changed."
 close_box Return
 keys shift+Tab
 expect_memo $'caf\u00e9\n\u0e20\u0e32\u0e29\u0e32' "after the code page error"

@@ -522,7 +522,8 @@ TEST_F(Window, BoxesShowWithoutTheBusyCursorOrTheProgressWindow) {
          L"",
          L"text",
          false,
-         {L"Blowfish: Key must be between 1 and 56 bytes.\n\nThe key could not be used. The text was not changed.",
+         {L"Blowfish: Key must be between 1 and 56 bytes.\n\nThe key has 0 bytes in code page 874 (Thai). The text was not "
+          L"changed.",
           L"OK"},
          L"OK",
          L"text"},

@@ -2,12 +2,15 @@
 # End-to-end run of the real program, as a person uses it, in an X server of
 # its own (Xvfb, so it needs no display):
 #   - the key typed into the key box, which must not let it be copied while
-#     masked, and shows it again after Ctrl+H;
+#     masked, and shows it again after Ctrl+H; Alt combinations type nothing
+#     into it, AltGr+Q types @ on the German layout; a file dragged onto it
+#     from another program does not become the key;
 #   - the key selected by a double click while shown never reaches the X
 #     primary selection: masked again, a middle click into the text area
 #     pastes nothing, and xclip reads no key there;
 #   - a text with Thai and an empty line pasted through the clipboard;
-#   - Encrypt gives the known-answer ciphertext lines, Decrypt the text back;
+#   - Encrypt gives the known-answer ciphertext lines, Decrypt the text back,
+#     and neither leaves the text it replaced in the primary selection;
 #   - Encrypt with an empty key opens the error box, Return closes it and
 #     the text is unchanged.
 # The text area is read back through the clipboard (Ctrl+A, Ctrl+C, xclip).
@@ -22,6 +25,8 @@ readonly program=${1:?usage: run_e2e.sh VARNEL_BINARY KNOWN_ANSWER_FILE [SCREENS
 readonly fixture=${2:?usage: run_e2e.sh VARNEL_BINARY KNOWN_ANSWER_FILE [SCREENSHOT.png]}
 readonly screenshot=${3:-}
 readonly wait_seconds=${VARNEL_E2E_TIMEOUT:-20}
+# The program to drag from: the build's, beside the window's, unless named.
+readonly drag_source=${VARNEL_E2E_DRAG_SOURCE:-$(dirname "$program")/../tests/qt/e2e/drag_source}
 
 # Where the controls are, in window coordinates, read from the window's
 # design, where a control's line is {"Name", Kind::..., {left, top, width,
@@ -62,9 +67,10 @@ for tool in Xvfb xdotool xclip; do
 done
 [ -x "$program" ] || fail "no program at $program"
 [ -r "$fixture" ] || fail "no known-answer file at $fixture"
+[ -x "$drag_source" ] || fail "no drag source at $drag_source (VARNEL_E2E_DRAG_SOURCE names it)"
 
 workdir=$(mktemp -d "${TMPDIR:-/tmp}/varnel-e2e.XXXXXX")
-xvfb_pid='' app_pid='' clip_pids=() window='' box=''
+xvfb_pid='' app_pid='' drag_pid='' clip_pids=() window='' box=''
 
 # Ends what this script started, however it exits; on a failure first keeps
 # a picture of the screen and the program's own messages for the log.
@@ -84,10 +90,10 @@ cleanup() {
         sed 's/^/    /' "$workdir/varnel.log" >&2
     fi
     local pid
-    for pid in "$app_pid" "${clip_pids[@]}" "$xvfb_pid"; do
+    for pid in "$app_pid" "$drag_pid" "${clip_pids[@]}" "$xvfb_pid"; do
         if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
     done
-    for pid in "$app_pid" "${clip_pids[@]}" "$xvfb_pid"; do
+    for pid in "$app_pid" "$drag_pid" "${clip_pids[@]}" "$xvfb_pid"; do
         if [ -n "$pid" ]; then wait "$pid" 2>/dev/null || true; fi
     done
     rm -rf "$workdir"
@@ -305,6 +311,73 @@ start_program
 
 type_key
 
+# expect_key TEXT WHAT: the key box, shown for a moment, holds exactly TEXT.
+expect_key() {
+    printf '%s' "$1" >"$workdir/key.expected"
+    xdotool key ctrl+h
+    copy_out "${key_box[@]}" "$workdir/key.out" "the shown key"
+    xdotool key ctrl+h
+    cmp -s "$workdir/key.expected" "$workdir/key.out" || fail "$2 (the key box holds '$(cat "$workdir/key.out")')"
+}
+
+say "checking that Alt combinations type nothing into the masked key"
+click "${key_box[@]}"
+xdotool key End alt+x alt+shift+x alt+1
+expect_key "$key" "an Alt combination typed a character into the key"
+if timeout "$wait_seconds" setxkbmap -layout de 2>"$workdir/setxkbmap.log"; then
+    say "checking that AltGr+Q types @ on the German layout"
+    click "${key_box[@]}"
+    xdotool key End ISO_Level3_Shift+q
+    expect_key "$key@" "AltGr+Q did not type @ into the key"
+    click "${key_box[@]}"
+    xdotool key End BackSpace
+    timeout "$wait_seconds" setxkbmap -layout us || fail "setxkbmap could not set the US layout back"
+    expect_key "$key" "the key is not the typed one after AltGr"
+else
+    fail "setxkbmap could not set the German layout: $(cat "$workdir/setxkbmap.log")"
+fi
+
+# drag_to_key_box ARGUMENTS...: starts the drag source with ARGUMENTS and
+# drags from it onto the key box, as a person does with the mouse.
+drag_to_key_box() {
+    env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$workdir/runtime" \
+        "$drag_source" "$@" >>"$workdir/drag.log" 2>&1 &
+    drag_pid=$!
+    local source=''
+    source_shown() { source=$(xdotool search --onlyvisible --name '^varnel-e2e-drag-source$' 2>/dev/null | head -1) && [ -n "$source" ]; }
+    wait_for "the drag source's window" source_shown
+    xdotool mousemove --window "$source" 80 40 mousedown 1
+    local step
+    for step in 1 2 3 4 5 6 7 8; do
+        xdotool mousemove --window "$window" $((key_box[0] * step / 8)) $((key_box[1] * step / 8))
+        sleep 0.1
+    done
+    xdotool mousemove --window "$window" "${key_box[@]}"
+    sleep 0.2
+    xdotool mouseup 1
+    sleep 0.3
+    kill "$drag_pid" 2>/dev/null || true
+    wait "$drag_pid" 2>/dev/null || true
+    drag_pid=''
+    # The source took the keyboard focus when it opened.
+    xdotool windowfocus --sync "$window"
+}
+
+say "checking that a file dropped on the key box does not become the key"
+# First a text, which the box takes (its first line at the end of the key),
+# so that the drag itself is known to work; then a file, which it refuses.
+click "${key_box[@]}"
+xdotool key End
+drag_to_key_box --text $'-dropped\nnext line'
+expect_key "$key-dropped" "a dragged text did not arrive in the key box (the drag does not work)"
+click "${key_box[@]}"
+xdotool key End
+for _ in 1 2 3 4 5 6 7 8; do xdotool key BackSpace; done
+expect_key "$key" "the key is not the typed one after the dragged text"
+printf 'the first line of a file\n' >"$workdir/dropped.txt"
+drag_to_key_box "$workdir/dropped.txt"
+expect_key "$key" "a file dropped on the key box changed the key"
+
 say "checking that the masked key box does not give its key away"
 # Copy from the masked box, then paste into the empty text area with a mark
 # behind it: the area must show the clipboard as it was, not the key.
@@ -350,12 +423,21 @@ click "${memo[@]}"
 xdotool key ctrl+v
 expect_memo "$workdir/text" "the pasted text is not the text put on the clipboard"
 
+# expect_no_primary FILE WHAT: the primary selection does not hold FILE's
+# text, which the text area had selected (Ctrl+A) before the command.
+expect_no_primary() {
+    primary_get >"$workdir/primary.out"
+    ! cmp -s "$1" "$workdir/primary.out" || fail "the primary selection still holds $2"
+}
+
 say "Encrypt"
 click "${encrypt_button[@]}"
+expect_no_primary "$workdir/text" "the plaintext after Encrypt"
 expect_memo "$workdir/cipher" "Encrypt did not give the known ciphertext lines"
 
 say "Decrypt"
 click "${decrypt_button[@]}"
+expect_no_primary "$workdir/cipher" "the ciphertext after Decrypt"
 expect_memo "$workdir/text" "Decrypt did not give the text back"
 
 say "Encrypt with an empty key"

@@ -1,0 +1,42 @@
+#pragma once
+// Text files for the text area, as varnel-cli reads and writes them: UTF-8,
+// read whole before anything changes, written through a temporary file in
+// the same folder that is renamed into place, so that a failed save leaves
+// the file as it was.
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <cstddef>
+#include <stdexcept>
+
+namespace varnel::app {
+
+// The largest file that the text area opens.
+inline constexpr qint64 kMaxTextFileBytes = qint64{256} << 20;
+
+// Why a file could not be read or written, as the error box says it:
+// "“notes.txt” is not UTF-8 text."
+class TextFileError : public std::runtime_error {
+public:
+    TextFileError(const QString& message, const QString& reason = {})
+        : std::runtime_error(message.toStdString()), message_(message), reason_(reason) {}
+    const QString& message() const noexcept { return message_; }
+    // The system's reason, when there is one.
+    const QString& reason() const noexcept { return reason_; }
+
+private:
+    QString message_;
+    QString reason_;
+};
+
+// The text of the regular file at path, which must be UTF-8 without NUL
+// characters (a byte order mark at the start is dropped). Throws TextFileError.
+QString ReadTextFile(const QString& path);
+
+// Writes utf8 to path through a temporary file renamed into place. An
+// existing file keeps its mode; a new one gets the mode that the umask
+// leaves, or 0600 if secret. Throws TextFileError; the file is then as it was.
+void WriteTextFile(const QString& path, QByteArrayView utf8, bool secret);
+
+}  // namespace varnel::app
