@@ -9,6 +9,12 @@
 namespace varnel::win32 {
 
 std::wstring Widen(std::string_view utf8);
+// The other way, for a name the system gave (a folder) in a message.
+std::string Narrow(std::wstring_view text);
+
+// The system's own sentence for an error code (GetLastError), without its
+// final full stop, in UTF-8; "error N" where it has none.
+std::string SystemMessage(unsigned long error);
 
 // A length as the Windows converters take it (an int); throws
 // std::length_error for a text longer than they can take.

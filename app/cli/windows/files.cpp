@@ -21,18 +21,10 @@
 namespace varnel::cli {
 namespace {
 
+using win32::SystemMessage;
+
 Failure OutputError(const std::string& path, const char* what, const std::string& reason) {
     return Failure(ExitStatus::kInputOutput, path + ": " + what + ": " + reason);
-}
-
-std::string SystemMessage(DWORD error) {
-    char text[256] = {};
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text, sizeof text,
-                   nullptr);
-    std::string message(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.'))
-        message.pop_back();
-    return message.empty() ? "error " + std::to_string(error) : message;
 }
 
 // Held while the finished output is moved onto its file: a console control

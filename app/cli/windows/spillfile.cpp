@@ -9,33 +9,18 @@
 
 #include "cipher/wipe.h"
 #include "cli/failure.h"
+#include "win32/widen.h"
 
 namespace varnel::cli {
 namespace {
+
+using win32::Narrow;
+using win32::SystemMessage;
 
 std::wstring TemporaryFolder() {
     wchar_t folder[MAX_PATH + 1] = {};
     const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
     return length == 0 || length > MAX_PATH ? std::wstring(L".\\") : std::wstring(folder, length);
-}
-
-// The folder for messages; its name in UTF-8.
-std::string Narrow(const std::wstring& text) {
-    const int size =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(std::max(size, 0)), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), size, nullptr, nullptr);
-    return narrow;
-}
-
-std::string SystemMessage(DWORD error) {
-    char text[256] = {};
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text, sizeof text,
-                   nullptr);
-    std::string message(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.'))
-        message.pop_back();
-    return message.empty() ? "error " + std::to_string(error) : message;
 }
 
 Failure SpillError(const std::string& output, const std::string& folder, const char* what, DWORD error) {
