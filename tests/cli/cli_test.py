@@ -249,6 +249,23 @@ class InputOutput(Cli):
         cipher = self.ok("encrypt", stdin=b"text\n")
         self.assertEqual(self.ok("encrypt", "-o", "/dev/stdout", stdin=b"text\n"), cipher)
 
+    def test_a_name_of_an_open_descriptor_writes_that_descriptor(self):
+        # Standard output redirected to a regular file, as `>> log` does: the
+        # result follows what the file holds, at the descriptor's place; the
+        # file is neither replaced (the shell would go on writing to a file
+        # that no longer has a name) nor written from its start.
+        cipher = self.ok("encrypt", stdin=b"text\n")
+        for name in ("/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"):
+            with self.subTest(name):
+                log = self.write("log", b"before\n")
+                inode = os.stat(log).st_ino
+                with open(log, "ab") as out:
+                    result = subprocess.run([PROGRAM, "encrypt", "--key-file", self.key_path, "-o", name],
+                                            input=b"text\n", stdout=out, stderr=subprocess.PIPE, timeout=60)
+                self.assertEqual(result.returncode, DONE, result.stderr)
+                self.assertEqual(os.stat(log).st_ino, inode)
+                self.assertEqual(self.read("log"), b"before\n" + cipher)
+
     def test_output_through_a_symbolic_link_replaces_the_file_and_keeps_the_link(self):
         os.mkdir(self.path("real"))
         cases = {

@@ -1,6 +1,7 @@
 #include "cli/platformfiles.h"
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstring>
 #include <optional>
@@ -173,8 +174,8 @@ private:
 // written once every line has converted, as standard output is.
 class InPlaceOutput final : public Output {
 public:
-    explicit InPlaceOutput(const std::string& path) : path_(path) {
-        const int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    // fd: a descriptor of the output's own, which this closes.
+    InPlaceOutput(int fd, const std::string& path) : path_(path) {
         if (fd < 0) throw OutputError(path_, "cannot open", errno);
         stream_ = fdopen(fd, "wb");
         if (!stream_) {
@@ -207,6 +208,27 @@ private:
     std::unique_ptr<Output> held_;
 };
 
+// A name of a descriptor that this process has open already (/dev/stdout,
+// /dev/fd/N, /proc/self/fd/N): the user means that descriptor, as a shell's
+// redirection does, wherever it leads. Renaming a file onto such a name
+// would replace the file that standard output is (a shell would go on
+// writing to a file that no longer has a name), and opening it anew would
+// write from its start; the descriptor itself writes where it stands.
+std::optional<int> DescriptorNamed(const std::string& path) {
+    std::optional<int> fd;
+    if (path == "/dev/stdout") fd = STDOUT_FILENO;
+    if (path == "/dev/stderr") fd = STDERR_FILENO;
+    for (const std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        if (fd || !path.starts_with(prefix)) continue;
+        const std::string_view number = std::string_view(path).substr(prefix.size());
+        int parsed = -1;
+        const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), parsed);
+        if (error == std::errc() && end == number.data() + number.size()) fd = parsed;
+    }
+    if (!fd || fcntl(*fd, F_GETFD) < 0) return std::nullopt;
+    return fd;
+}
+
 bool IsExistingNonRegular(const std::string& path) {
     struct stat status {};
     return stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
@@ -235,7 +257,10 @@ std::FILE* OpenForReading(const std::string& path) { return std::fopen(path.c_st
 void UseBinaryStandardStreams() {}
 
 std::unique_ptr<Output> OpenFileOutput(const std::string& path, std::optional<unsigned> newFileAtMost) {
-    if (IsExistingNonRegular(path)) return std::make_unique<InPlaceOutput>(path);
+    if (const std::optional<int> fd = DescriptorNamed(path))
+        return std::make_unique<InPlaceOutput>(fcntl(*fd, F_DUPFD_CLOEXEC, 0), path);
+    if (IsExistingNonRegular(path))
+        return std::make_unique<InPlaceOutput>(open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC), path);
     return std::make_unique<ReplacingOutput>(path, newFileAtMost);
 }
 
