@@ -106,7 +106,7 @@ std::string_view LineReader::Next() {
 }
 
 std::unique_ptr<Output> Output::Open(const std::string& path, std::optional<unsigned> newFileAtMost) {
-    if (path == "-") return HeldOutput(stdout, "(standard output)");
+    if (path == "-") return HeldOutput([] { return stdout; }, "(standard output)");
     return OpenFileOutput(NotAFolder(path), newFileAtMost);
 }
 

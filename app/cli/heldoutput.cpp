@@ -29,8 +29,8 @@ Failure WriteError(const std::string& name, int error) {
 // leaves with its last handle.
 class HeldInMemoryFirst final : public Output {
 public:
-    HeldInMemoryFirst(std::FILE* stream, std::string name, std::size_t heldBytes)
-        : stream_(stream), name_(std::move(name)), heldBytes_(heldBytes) {}
+    HeldInMemoryFirst(StreamOpener openStream, std::string name, std::size_t heldBytes)
+        : openStream_(std::move(openStream)), name_(std::move(name)), heldBytes_(heldBytes) {}
     ~HeldInMemoryFirst() override {
         for (std::string& block : blocks_) WipeString(block);
     }
@@ -45,6 +45,7 @@ public:
     }
 
     void Commit() override {
+        std::FILE* const stream_ = openStream_();
         for (const std::string& block : blocks_) {
             if (WriteToConsole(stream_, block)) continue;
             errno = 0;
@@ -71,7 +72,7 @@ private:
         held_ += bytes.size();
     }
 
-    std::FILE* stream_;
+    StreamOpener openStream_;
     std::string name_;
     std::size_t heldBytes_;
     std::size_t held_ = 0;
@@ -81,8 +82,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Output> HeldOutput(std::FILE* stream, std::string name, std::size_t heldBytes) {
-    return std::make_unique<HeldInMemoryFirst>(stream, std::move(name), heldBytes);
+std::unique_ptr<Output> HeldOutput(StreamOpener openStream, std::string name, std::size_t heldBytes) {
+    return std::make_unique<HeldInMemoryFirst>(std::move(openStream), std::move(name), heldBytes);
 }
 
 }  // namespace varnel::cli

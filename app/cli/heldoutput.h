@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,7 +19,10 @@ namespace varnel::cli {
 // text of a few megabytes never touches the disk.
 inline constexpr std::size_t kHeldBytes = std::size_t{16} << 20;
 
-// stream is open and not a file to replace; name is how errors name it.
-std::unique_ptr<Output> HeldOutput(std::FILE* stream, std::string name, std::size_t heldBytes = kHeldBytes);
+// Commit asks openStream for the stream, open and not a file to replace,
+// only then: a FIFO without a reader holds up no run that fails before it.
+// name is how errors name it.
+using StreamOpener = std::function<std::FILE*()>;
+std::unique_ptr<Output> HeldOutput(StreamOpener openStream, std::string name, std::size_t heldBytes = kHeldBytes);
 
 }  // namespace varnel::cli

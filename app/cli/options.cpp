@@ -142,8 +142,8 @@ void AddCommandOptions(CLI::App& command, Options& options, bool decrypt) {
     command.add_option("FILE", options.input, "the text to read (default: standard input, also -)")->type_name("");
     command
         .add_option("-o,--output", options.output,
-                    "write OUT instead of standard output, all at once when the command succeeds; may name FILE "
-                    "itself")
+                    "write OUT instead of standard output (also -), all at once when the command succeeds; may "
+                    "name FILE itself")
         ->type_name("OUT");
     command
         .add_option("--key-file", options.keyFile,
@@ -214,6 +214,7 @@ Parsed ParseOptions(const std::vector<std::string>& arguments) {
         throw UsageError(DescribeParseError(e, arguments));
     }
     if (options.keyFd && *options.keyFd < 0) throw UsageError(kKeyFdNumber);
+    if (options.output.empty()) throw UsageError("-o takes a file name, or - for standard output");
     options.kind = decrypt->parsed() ? app::CommandKind::Decrypt : app::CommandKind::Encrypt;
     return {options};
 }

@@ -229,7 +229,7 @@ class InputOutput(Cli):
             # target, command, input, expected status, what the FIFO's reader gets
             ("null", "encrypt", "-", DONE, None),
             ("fifo", "encrypt", "-", DONE, cipher),
-            ("fifo", "decrypt", "bad.cipher", LINE, b""),
+            ("fifo", "decrypt", "bad.cipher", LINE, None),  # never opened
             ("socket", "encrypt", "-", IO, None),
         ]
         for target, command, source, status, expected in cases:
@@ -244,6 +244,50 @@ class InputOutput(Cli):
                 self.assertEqual(result.returncode, status, result.stderr)
                 self.assertEqual(stat.S_IFMT(os.lstat(self.path(target)).st_mode), kind)
                 self.assertFalse([n for n in os.listdir(self.dir.name) if ".varnel-" in n])
+
+    def test_a_fifo_without_a_reader_does_not_hold_up_a_failing_run(self):
+        # The FIFO is opened only once every line has converted: a failure
+        # before that ends the run at once, as it would without -o.
+        os.mkfifo(self.path("fifo"))
+        self.write("bad.cipher", b"not ciphertext!\n")
+        cases = [
+            # arguments, expected status
+            (["decrypt", "--key-file", "missing", "bad.cipher"], KEY),
+            (["decrypt", "--key-file", self.key_path, "bad.cipher"], LINE),
+        ]
+        for arguments, status in cases:
+            with self.subTest(arguments[-1], status=status):
+                result = self.run_cli(*arguments, "-o", "fifo", key=False)
+                self.assertEqual(result.returncode, status, result.stderr)
+
+    def test_a_descriptor_that_cannot_take_the_output_is_refused(self):
+        # Standard input's names would write into the program's own input;
+        # a closed standard output has nowhere to go. Each is said at once,
+        # and a file behind them is left as it was.
+        self.write("in.txt", b"text\n")
+        cases = [
+            # -o, standard input, standard output, what the message says
+            ("/dev/stdin", subprocess.PIPE, subprocess.PIPE, "not open for writing"),
+            ("/dev/fd/0", subprocess.PIPE, subprocess.PIPE, "not open for writing"),
+            ("/dev/stdin", "in.txt", subprocess.PIPE, "not open for writing"),
+            ("/dev/stdout", subprocess.PIPE, None, "not open"),
+        ]
+        for target, stdin, stdout, message in cases:
+            with self.subTest(target=target, stdin=stdin, stdout=stdout):
+                source = open(self.path(stdin), "rb") if stdin == "in.txt" else stdin
+                command = [PROGRAM, "encrypt", "--key-file", self.key_path, "-o", target]
+                if stdout is None:
+                    command = ["sh", "-c", 'exec "$@" >&-', "sh", *command]
+                try:
+                    given = {"input": b"text\n"} if source == subprocess.PIPE else {"stdin": source}
+                    result = subprocess.run(command, stdout=stdout or subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                            timeout=20, **given)
+                finally:
+                    if stdin == "in.txt":
+                        source.close()
+                self.assertEqual(result.returncode, IO, result.stderr)
+                self.assertIn(message, result.stderr.decode())
+                self.assertEqual(self.read("in.txt"), b"text\n")
 
     def test_dev_stdout_as_output_is_standard_output(self):
         cipher = self.ok("encrypt", stdin=b"text\n")
@@ -457,6 +501,7 @@ class ExitStatuses(Cli):
             (USAGE, ["rot13"], True, ""),
             (USAGE, [], False, ""),
             (USAGE, ["encrypt", "--code-page", "437"], True, "--code-page 437"),
+            (USAGE, ["encrypt", "-o", ""], True, "-o takes a file name"),
             (KEY, ["encrypt", "--key-file", "missing-key"], False, "key file missing-key: cannot open"),
             (KEY, ["encrypt", "--key-file", "empty-key"], False, "Key must be between 1 and 56 bytes"),
             (KEY, ["encrypt", "--key-file", "long-key"], False, "Key must be between 1 and 56 bytes"),
@@ -731,6 +776,21 @@ class Prompt(Cli):
                 self.assertEqual((status, out), (KEY, b""))
                 self.assertNotIn(b"again", shown)
                 self.assertIn(b"Key must be between 1 and 56 bytes", err)
+
+    def test_end_of_input_at_the_prompt_ends_the_prompt_line(self):
+        # Ctrl+D types no line break: the program gives the one that the
+        # message on the same terminal then starts after.
+        text = self.write("text", "x\n")
+        pid, terminal = pty.fork()
+        if pid == 0:
+            os.execv(PROGRAM, [PROGRAM, "decrypt", text])
+        shown = self.read_until(terminal, b": ")
+        os.write(terminal, b"\x04")
+        shown += self.read_until(terminal, None)
+        status = self.wait_or_kill(pid)
+        os.close(terminal)
+        self.assertEqual(status, KEY, shown)
+        self.assertIn(b"Key: \r\nvarnel-cli: the key: ", shown)
 
     def test_two_different_keys_are_refused(self):
         text = self.write("text", "x\n")

@@ -4,7 +4,9 @@
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -170,22 +172,13 @@ private:
 };
 
 // A device, FIFO or socket is never replaced (a device node turned into a
-// regular file, a FIFO's reader left waiting): it is opened as it is and
-// written once every line has converted, as standard output is.
+// regular file, a FIFO's reader left waiting): it is opened as it is, once
+// every line has converted, and written as standard output is. open gives
+// a descriptor of the output's own, which this closes.
 class InPlaceOutput final : public Output {
 public:
-    // fd: a descriptor of the output's own, which this closes.
-    InPlaceOutput(int fd, const std::string& path) : path_(path) {
-        if (fd < 0) throw OutputError(path_, "cannot open", errno);
-        stream_ = fdopen(fd, "wb");
-        if (!stream_) {
-            const int error = errno;
-            close(fd);
-            throw OutputError(path_, "cannot open", error);
-        }
-        // No stdio buffer: it would hold a copy of the text, freed unwiped.
-        setvbuf(stream_, nullptr, _IONBF, 0);
-        held_ = HeldOutput(stream_, path_);
+    InPlaceOutput(std::function<int()> open, const std::string& path) : path_(path) {
+        held_ = HeldOutput([this, open = std::move(open)] { return Open(open()); }, path_);
     }
     ~InPlaceOutput() override {
         held_.reset();
@@ -203,6 +196,19 @@ public:
     }
 
 private:
+    std::FILE* Open(int fd) {
+        if (fd < 0) throw OutputError(path_, "cannot open", errno);
+        stream_ = fdopen(fd, "wb");
+        if (!stream_) {
+            const int error = errno;
+            close(fd);
+            throw OutputError(path_, "cannot open", error);
+        }
+        // No stdio buffer: it would hold a copy of the text, freed unwiped.
+        setvbuf(stream_, nullptr, _IONBF, 0);
+        return stream_;
+    }
+
     std::string path_;
     std::FILE* stream_ = nullptr;
     std::unique_ptr<Output> held_;
@@ -216,6 +222,7 @@ private:
 // write from its start; the descriptor itself writes where it stands.
 std::optional<int> DescriptorNamed(const std::string& path) {
     std::optional<int> fd;
+    if (path == "/dev/stdin") fd = STDIN_FILENO;
     if (path == "/dev/stdout") fd = STDOUT_FILENO;
     if (path == "/dev/stderr") fd = STDERR_FILENO;
     for (const std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"}) {
@@ -225,7 +232,16 @@ std::optional<int> DescriptorNamed(const std::string& path) {
         const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), parsed);
         if (error == std::errc() && end == number.data() + number.size()) fd = parsed;
     }
-    if (!fd || fcntl(*fd, F_GETFD) < 0) return std::nullopt;
+    return fd;
+}
+
+// The descriptor that -o names, if it can take the output: said before the
+// key is asked, as a closed or read-only one never will.
+int WritableDescriptor(int fd, const std::string& path) {
+    const int flags = fcntl(fd, F_GETFL);
+    const std::string descriptor = path + ": descriptor " + std::to_string(fd);
+    if (flags < 0) throw Failure(ExitStatus::kInputOutput, descriptor + " is not open");
+    if ((flags & O_ACCMODE) == O_RDONLY) throw Failure(ExitStatus::kInputOutput, descriptor + " is not open for writing");
     return fd;
 }
 
@@ -257,10 +273,13 @@ std::FILE* OpenForReading(const std::string& path) { return std::fopen(path.c_st
 void UseBinaryStandardStreams() {}
 
 std::unique_ptr<Output> OpenFileOutput(const std::string& path, std::optional<unsigned> newFileAtMost) {
-    if (const std::optional<int> fd = DescriptorNamed(path))
-        return std::make_unique<InPlaceOutput>(fcntl(*fd, F_DUPFD_CLOEXEC, 0), path);
+    if (const std::optional<int> named = DescriptorNamed(path)) {
+        const int fd = WritableDescriptor(*named, path);
+        return std::make_unique<InPlaceOutput>([fd] { return fcntl(fd, F_DUPFD_CLOEXEC, 0); }, path);
+    }
     if (IsExistingNonRegular(path))
-        return std::make_unique<InPlaceOutput>(open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC), path);
+        return std::make_unique<InPlaceOutput>([path] { return open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC); },
+                                               path);
     return std::make_unique<ReplacingOutput>(path, newFileAtMost);
 }
 

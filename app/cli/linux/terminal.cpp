@@ -124,7 +124,12 @@ std::string ReadHiddenLine(const char* prompt) {
         const ssize_t got = read(terminal.fd(), &c, 1);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) throw Failure(ExitStatus::kKey, "the key: cannot read the terminal");
-        if (got == 0 || c == '\n' || c == '\r') break;
+        if (got == 0) {
+            // End of input (Ctrl+D) types no line break, which echo would show.
+            WriteAll(terminal.fd(), "\n");
+            break;
+        }
+        if (c == '\n' || c == '\r') break;
         if (line.size() == line.capacity()) ReserveWiped(line, line.size() + 1);
         line.push_back(c);
     }
