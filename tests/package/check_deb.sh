@@ -177,7 +177,15 @@ installed || fail "apt-get ran, but the package is not installed"
 [ -x /usr/bin/varnel ] || fail "no /usr/bin/varnel after installing"
 
 say "the installed program in an X window"
-bash tests/qt/e2e/run_e2e.sh /usr/bin/varnel "$source_dir/tests/data/window_known_answer.txt" ||
+# The run drags a file onto the key box from a small test program of the
+# test build, which the package does not carry: built here when missing.
+drag_source="$source_dir/build/tests/qt/e2e/drag_source"
+if [ ! -x "$drag_source" ] &&
+    ! { cmake --preset default >/dev/null && cmake --build --preset default --target drag_source >/dev/null; }; then
+    problem "cannot build the end-to-end run's drag source"
+fi
+VARNEL_E2E_DRAG_SOURCE="$drag_source" \
+    bash tests/qt/e2e/run_e2e.sh /usr/bin/varnel "$source_dir/tests/data/window_known_answer.txt" ||
     problem "the installed /usr/bin/varnel failed the end-to-end run"
 
 if [ -e /usr/bin/varnel-cli ]; then
