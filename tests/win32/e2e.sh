@@ -447,17 +447,24 @@ step "a slow replacement: its progress window, and a click on Decrypt meanwhile 
 # Converting takes less than the delay here; the text area then takes
 # seconds over the ciphertext, in one call that lets no message through.
 click 104  # Encrypt
-poll 60 window_count_is 2 || fail "no progress window while the text was replaced"
-# Held while the test reads the window (which Windows keeps, nothing is
-# asked of the program) and clicks Decrypt: the click waits in the X server.
-kill -STOP "$app_pid"
-dialog_lines >"$work/replacing"
-grep -qF -- $'text=Replacing the text\u2026' "$work/replacing" ||
-    fail "the progress window does not say it replaces the text: $(cat "$work/replacing")"
-click 105  # Decrypt, queued while the program is busy
-let_go
-poll 60 window_count_is 1 || fail "the progress window did not close"
-retry 10 long_cipher_is_right || fail "the click during the replacement was acted on: $(head -c 300 "$work/long_cipher")"
+if poll 60 window_count_is 2; then
+    # Held while the test reads the window (which Windows keeps, nothing is
+    # asked of the program) and clicks Decrypt: the click waits in the X server.
+    kill -STOP "$app_pid"
+    dialog_lines >"$work/replacing"
+    grep -qF -- $'text=Replacing the text\u2026' "$work/replacing" ||
+        fail "the progress window does not say it replaces the text: $(cat "$work/replacing")"
+    click 105  # Decrypt, queued while the program is busy
+    let_go
+    poll 60 window_count_is 1 || fail "the progress window did not close"
+    retry 10 long_cipher_is_right || fail "the click during the replacement was acted on: $(head -c 300 "$work/long_cipher")"
+else
+    # Wine's text area took the ciphertext within the delay this time (it
+    # does on a machine that is not busy): no progress window was due. The
+    # window test (window_test.cpp) makes the replacement slow for certain.
+    retry 10 long_cipher_is_right || fail "no progress window while the text was replaced, and no ciphertext"
+    echo "-- the replacement took less than the delay here: no progress window to see"
+fi
 close_program
 
 step "the window at 144 dpi: every size scaled by 1.5"
