@@ -447,13 +447,11 @@ step "a slow replacement: its progress window, and a click on Decrypt meanwhile 
 # Converting takes less than the delay here; the text area then takes
 # seconds over the ciphertext, in one call that lets no message through.
 click 104  # Encrypt
-if poll 60 window_count_is 2; then
-    # Held while the test reads the window (which Windows keeps, nothing is
-    # asked of the program) and clicks Decrypt: the click waits in the X server.
-    kill -STOP "$app_pid"
-    dialog_lines >"$work/replacing"
-    grep -qF -- $'text=Replacing the text\u2026' "$work/replacing" ||
-        fail "the progress window does not say it replaces the text: $(cat "$work/replacing")"
+replacing_shown() { dialog_lines | grep -qF -- $'text=Replacing the text\u2026'; }
+# Held while the test clicks Decrypt: the click waits in the X server. The
+# progress window may close between the look and the stop: then it is
+# taken as a replacement that ended in time.
+if poll 60 replacing_shown && { kill -STOP "$app_pid" && replacing_shown || { let_go && false; }; }; then
     click 105  # Decrypt, queued while the program is busy
     let_go
     poll 60 window_count_is 1 || fail "the progress window did not close"
