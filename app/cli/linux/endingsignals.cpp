@@ -37,20 +37,24 @@ extern "C" void EndBySignal(int signal) {
         static constexpr char kBlank[] = "\r                                                            \r";
         [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kBlank, sizeof kBlank - 1);
     }
+    RaiseAsDefault(signal);
+}
+
+}  // namespace
+
+void RaiseAsDefault(int signal) noexcept {
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
     sigaction(signal, &fallback, nullptr);
-    // Raised while it is blocked in its handler: it ends the program as
-    // soon as it is let through.
+    // Raised while it is blocked in its handler: it acts as soon as it is
+    // let through.
     raise(signal);
     sigset_t just;
     sigemptyset(&just);
     sigaddset(&just, signal);
     sigprocmask(SIG_UNBLOCK, &just, nullptr);
 }
-
-}  // namespace
 
 void HandleEndingSignals() {
     struct sigaction action {};

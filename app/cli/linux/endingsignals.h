@@ -20,6 +20,10 @@ void HandleEndingSignals();
 void RemoveOnSignal(const char* path) noexcept;
 void ForgetRemoveOnSignal() noexcept;
 
+// For a handler: lets signal take its default action (end or stop the
+// program) as soon as the handler returns, and returns. Async-signal-safe.
+void RaiseAsDefault(int signal) noexcept;
+
 // The terminal whose settings a signal puts back.
 void RestoreOnSignal(int terminal, const termios& settings) noexcept;
 void ForgetRestoreOnSignal() noexcept;

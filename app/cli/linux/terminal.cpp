@@ -29,17 +29,8 @@ void HandleStopAtPrompt();
 extern "C" void StopAtPrompt(int) {
     const int savedErrno = errno;
     tcsetattr(gTerminal, TCSAFLUSH, &gSaved);
-    struct sigaction stop {};
-    stop.sa_handler = SIG_DFL;
-    sigemptyset(&stop.sa_mask);
-    sigaction(SIGTSTP, &stop, nullptr);
-    // Raised while it is blocked in its handler: the program stops when it
-    // is let through, and goes on from here.
-    raise(SIGTSTP);
-    sigset_t just;
-    sigemptyset(&just);
-    sigaddset(&just, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &just, nullptr);
+    // The program stops here, and goes on from here when continued.
+    RaiseAsDefault(SIGTSTP);
     HandleStopAtPrompt();
     tcsetattr(gTerminal, TCSAFLUSH, &gHidden);
     gAskAgain = 1;
