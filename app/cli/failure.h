@@ -8,14 +8,20 @@
 namespace varnel::cli {
 
 enum class ExitStatus : int {
-    kDone = 0,
-    kInputOutput = 1,  // a file or stream could not be read or written
-    kUsage = 2,        // the command line is wrong
-    kKey = 3,          // no key, an unreadable key, a key of the wrong length, keys that differ
-    kLine = 4,         // a line could not be converted (not UTF-8, a character outside the code page,
-                       // not ciphertext)
-    kSuspect = 5,      // decrypt: the key is probably wrong (--force decrypts anyway)
-    kUnexpected = 6,   // anything else, such as running out of memory
+#define VARNEL_EXIT_STATUS(number, name, meaning) name = number,
+#include "cli/exitstatuses.def"
+#undef VARNEL_EXIT_STATUS
+};
+
+// Each status with what it means, in order.
+struct ExitStatusMeaning {
+    int number;
+    const char* meaning;
+};
+inline constexpr ExitStatusMeaning kExitStatusMeanings[] = {
+#define VARNEL_EXIT_STATUS(number, name, meaning) {number, meaning},
+#include "cli/exitstatuses.def"
+#undef VARNEL_EXIT_STATUS
 };
 
 // A failure with the whole line that standard error shows after

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,7 +28,7 @@ No option takes the key itself: the command line can be read by other
 programs and ends up in logs. The key is the first line of --key-file PATH;
 without it varnel-cli asks for it on the console without echo, twice for
 encrypt.
-)"
+)";
 #else
 constexpr const char* kKeyOnCommandLine =
     "the key cannot be given on the command line, where other users (ps, /proc) and shell histories and "
@@ -41,25 +42,38 @@ read by other users (ps, /proc) and end up in shell histories and logs. The
 key is the first line of --key-file PATH or of what --key-fd N reads;
 without them varnel-cli asks for it on the terminal without echo, twice for
 encrypt.
-)"
+)";
 #endif
-                                R"(
-Exit status:
-  0  done
-  1  a file or stream could not be read or written
-  2  the command line is wrong
-  3  no key, a key that cannot be read, of the wrong length (1 to 56 bytes in the
-     code page), or two different keys typed for encrypt
-  4  a line cannot be converted: not UTF-8, a character outside the code page,
-     or not ciphertext
-  5  decrypt: a line does not decrypt to text, so the key is probably wrong
-     (--force decrypts anyway)
-  6  any other failure (such as too little memory)
-On any failure nothing is written.)";
 
 constexpr std::string_view kCommands[] = {"encrypt", "decrypt"};
 constexpr const char* kKeyFdNumber = "--key-fd takes the number of an open file descriptor, 0 or more";
 constexpr const char* kUsageHint = " (varnel-cli --help tells the usage)";
+
+// The help's table of exit statuses, each meaning wrapped to the terminal's
+// usual 80 columns under its number.
+std::string ExitStatusHelp() {
+    constexpr std::size_t kWidth = 80;
+    const std::string indent(5, ' ');
+    std::string help = "\nExit status:\n";
+    for (const ExitStatusMeaning& status : kExitStatusMeanings) {
+        std::string line = "  " + std::to_string(status.number) + "  ";
+        std::string_view words = status.meaning;
+        while (!words.empty()) {
+            const std::size_t space = words.find(' ');
+            const std::string_view word = words.substr(0, space);
+            if (line.size() > indent.size() && line.size() + 1 + word.size() > kWidth) {
+                help += line + '\n';
+                line = indent;
+            } else if (line.size() > indent.size()) {
+                line += ' ';
+            }
+            line += word;
+            words = space == std::string_view::npos ? std::string_view() : words.substr(space + 1);
+        }
+        help += line + '\n';
+    }
+    return help + "On any failure nothing is written.";
+}
 
 Failure UsageError(const std::string& message) { return Failure(ExitStatus::kUsage, message + kUsageHint); }
 
@@ -190,7 +204,7 @@ Parsed ParseOptions(const std::vector<std::string>& arguments) {
     Options options;
     CLI::App app("Encrypts or decrypts the lines of a text with Blowfish, as the Varnel window does.", "varnel-cli");
     app.set_version_flag("--version", "varnel-cli " VARNEL_VERSION);
-    app.footer(kFooter);
+    app.footer(std::string(kFooter) + ExitStatusHelp());
     app.require_subcommand(1);
     CLI::App* encrypt = app.add_subcommand("encrypt", "encrypt each non-empty line to a line of ciphertext");
     CLI::App* decrypt = app.add_subcommand("decrypt", "decrypt each non-empty line of ciphertext");

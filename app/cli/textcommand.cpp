@@ -15,6 +15,7 @@
 #include "commands/commands.h"
 #include "commands/lines.h"
 #include "commands/textbytes.h"
+#include "commands/texts.h"
 
 namespace varnel::cli {
 namespace {

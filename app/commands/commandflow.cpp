@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "commands/textbytes.h"
+#include "commands/texts.h"
 
 namespace varnel::app {
 namespace {
@@ -94,12 +95,6 @@ void RunWindowCommand(CommandKind kind, TBlowfish& cipher, const CodePage& codeP
     } catch (...) {
         ShowFailure(window, std::current_exception(), codePage.Number());
     }
-}
-
-std::string WithFullStop(std::string_view message) {
-    std::string text(message);
-    if (text.empty() || text.back() != '.') text += '.';
-    return text;
 }
 
 }  // namespace varnel::app

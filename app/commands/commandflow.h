@@ -61,7 +61,4 @@ public:
 // commands (CBC, text output) itself. Never throws: a failure is shown.
 void RunWindowCommand(CommandKind kind, TBlowfish& cipher, const CodePage& codePage, CommandWindow& window) noexcept;
 
-// The message as a box shows it: ending in a full stop.
-std::string WithFullStop(std::string_view message);
-
 }  // namespace varnel::app

@@ -162,38 +162,4 @@ std::size_t EncryptedLength(std::string_view text);
 CommandOutcome RunCommand(TBlowfish& cipher, CommandKind kind, std::string_view key, std::string_view text,
                           const CodePage& codePage, const CommandProgress& progress = {});
 
-// The texts the front ends show.
-namespace texts {
-inline constexpr const char* kTitle = "Varnel";
-// "The text contains a character that code page 1252 (Western) cannot
-// represent", and the same of the key, for the code page in use.
-std::string Unencodable(unsigned codePage);
-std::string UnencodableKey(unsigned codePage);
-inline constexpr const char* kSuspect = "The key is probably wrong, or the text is damaged.";
-inline constexpr const char* kDecryptAnyway = "Decrypt anyway";
-// The informative line and message for a failure that names no line.
-inline constexpr const char* kNotChanged = "The text was not changed.";
-inline constexpr const char* kUnexpected = "An unexpected error stopped the command";
-// What a long command's progress indication says while it works.
-inline constexpr const char* kEncrypting = "Encrypting the text\u2026";
-inline constexpr const char* kDecrypting = "Decrypting the text\u2026";
-inline constexpr const char* kReplacing = "Replacing the text\u2026";
-}  // namespace texts
-
-// "Line 3 could not be converted. The text was not changed.", or for a
-// character outside the ciphertext alphabet "Line 3, character 44 (a blank),
-// is not a ciphertext character. The text was not changed."; for a key of
-// the wrong length "The key has 60 bytes in code page 874 (Thai). The text
-// was not changed.", codePage being the one in use.
-std::string DescribeFailure(const CommandError& error, unsigned codePage);
-// A character as a person can find it: blanks in words ("a blank", "a tab",
-// "a no-break space"), printable ones by themselves and their code
-// ("“é”, U+00E9"), the others (controls, marks that go with the character
-// before them, invisible ones) by their code alone ("U+0E31").
-std::string NameCharacter(char32_t codePoint);
-// "U+00E9", "U+1F600".
-std::string UPlusCode(char32_t codePoint);
-// Names the first suspect line for the wrong-key question.
-std::string DescribeSuspect(std::size_t line);
-
 }  // namespace varnel::app

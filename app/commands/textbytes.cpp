@@ -2,6 +2,7 @@
 
 #include "commands/commands.h"
 #include "commands/lines.h"
+#include "commands/texts.h"
 
 namespace varnel::app {
 

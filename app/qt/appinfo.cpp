@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 
 #include "commands/commands.h"
+#include "commands/texts.h"
 
 // The resources live in a static library: the linker keeps them only when
 // something refers to their initialiser, and Q_INIT_RESOURCE must stand

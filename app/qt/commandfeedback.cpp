@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "commands/commands.h"
+#include "commands/texts.h"
 
 namespace varnel::app {
 namespace {
@@ -123,7 +124,7 @@ void CommandFeedback::AfterReplacing() {
 
 void CommandFeedback::ShowDialog(const QString& label) {
     if (!dialog_) {
-        dialog_ = std::make_unique<QProgressDialog>(label, QStringLiteral("Cancel"), 0, kSteps, window_);
+        dialog_ = std::make_unique<QProgressDialog>(label, QString::fromUtf8(varnel::app::texts::kCancel), 0, kSteps, window_);
         dialog_->setObjectName(QStringLiteral("Progress"));
         dialog_->setWindowTitle(QGuiApplication::applicationDisplayName());
         dialog_->setWindowModality(Qt::WindowModal);

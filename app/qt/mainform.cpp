@@ -22,6 +22,7 @@
 
 #include "commands/codepages.h"
 #include "commands/design.h"
+#include "commands/texts.h"
 #include "qt/appinfo.h"
 #include "qt/clipboardhygiene.h"
 #include "qt/closerequest.h"
@@ -37,6 +38,7 @@
 #include "ui_mainform.h"
 
 using varnel::app::CommandKind;
+namespace texts = varnel::app::texts;
 
 namespace {
 
@@ -109,8 +111,8 @@ void TForm1::SetUpRevealKey() {
     RevealKey = ui->Edit->addAction(QIcon(), QLineEdit::TrailingPosition);
     RevealKey->setObjectName(QStringLiteral("RevealKey"));
     RevealKey->setCheckable(true);
-    RevealKey->setText(QStringLiteral("Show key"));
-    RevealKey->setToolTip(QStringLiteral("Show key (Ctrl+H)"));
+    RevealKey->setText(QString::fromUtf8(texts::kShowKey));
+    RevealKey->setToolTip(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(texts::kShowKey), QString::fromUtf8(texts::kShowKeyShortcut)));
     RevealKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
     connect(RevealKey, &QAction::toggled, this, &TForm1::ShowKey);
     ShowKey(false);
@@ -174,7 +176,7 @@ void TForm1::ShowKeyContextMenu(const QPoint& position) {
 }
 
 void TForm1::SetUpCodePageMenu() {
-    CodePages = std::make_unique<QMenu>(QStringLiteral("Code page"));
+    CodePages = std::make_unique<QMenu>(QString::fromUtf8(texts::kCodePageMenu));
     CodePages->setObjectName(QStringLiteral("CodePageMenu"));
     CodePageChoice = new QActionGroup(CodePages.get());
     CodePageChoice->setExclusive(true);
@@ -199,12 +201,12 @@ void TForm1::SetUpCodePageMenu() {
 // Open… and Save as… in the text area's context menu, and their keys
 // anywhere in the window.
 void TForm1::SetUpFileActions() {
-    auto* open = new QAction(QStringLiteral("Open\u2026"), this);
+    auto* open = new QAction(QString::fromUtf8(texts::kOpen), this);
     open->setObjectName(QStringLiteral("OpenFile"));
     open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     connect(open, &QAction::triggered, this, &TForm1::ChooseFileToOpen);
     addAction(open);
-    auto* save = new QAction(QStringLiteral("Save as\u2026"), this);
+    auto* save = new QAction(QString::fromUtf8(texts::kSaveAs), this);
     save->setObjectName(QStringLiteral("SaveFile"));
     save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     connect(save, &QAction::triggered, this, &TForm1::ChooseFileToSave);
@@ -280,8 +282,7 @@ void TForm1::SetCodePage(unsigned codePage) {
 // program's name.
 void TForm1::ShowCodePage() {
     const QString described = QString::fromStdString(varnel::app::DescribeCodePage(CodePage->Number()));
-    ui->Edit->setAccessibleDescription(
-        QStringLiteral("The key: 1 to %1 bytes in %2").arg(varnel::TBlowfish::kMaxKeyBytes).arg(described));
+    ui->Edit->setAccessibleDescription(QString::fromStdString(texts::KeyDescription(CodePage->Number())));
     ui->Memo->setToolTip(described.left(1).toUpper() + described.mid(1));
 }
 

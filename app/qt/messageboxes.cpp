@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "commands/texts.h"
+
 namespace varnel::app {
 namespace {
 
@@ -40,8 +42,10 @@ std::unique_ptr<QMessageBox> QtMessageBoxes::MakeQuestionBox(QWidget* parent, co
 }
 
 void ShowFixedFailure(QWidget* parent) noexcept {
-    // QStringLiteral keeps the text in the program image: nothing to allocate.
-    static const QString text = QStringLiteral("The command failed.");
+    // The text stays in the program image, made UTF-16 by the compiler:
+    // nothing to allocate.
+    static constexpr auto wide = varnel::app::AsciiAs<char16_t>(varnel::app::texts::kCommandFailed);
+    static const QString text = QString::fromRawData(reinterpret_cast<const QChar*>(wide.data()), wide.size() - 1);
     try {
         QMessageBox::critical(parent, QGuiApplication::applicationDisplayName(), text);
     } catch (...) {

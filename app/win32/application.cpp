@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "commands/commandflow.h"
+#include "commands/texts.h"
 #include "win32/dialogs.h"
 #include "win32/form.h"
 

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "commands/texts.h"
 #include "cipher/wipe.h"
 #include "win32/application.h"
 #include "win32/blockingprogress.h"

@@ -26,7 +26,7 @@ void ShowErrorBox(HWND owner, const std::wstring& title, const app::BoxMessage& 
 }
 
 void ShowFixedErrorBox(HWND owner, const std::wstring& title, MessageBoxFunction box) noexcept {
-    box(owner, kCommandFailed, title.c_str(), MB_OK | MB_ICONERROR);
+    box(owner, kCommandFailed.data(), title.c_str(), MB_OK | MB_ICONERROR);
 }
 
 bool AskToProceed(HWND owner, const std::wstring& title, const app::BoxMessage& question, std::string_view proceed) {

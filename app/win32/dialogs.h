@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "commands/commandflow.h"
+#include "commands/texts.h"
 
 namespace varnel::win32 {
 
@@ -20,7 +21,7 @@ std::wstring ErrorBoxText(const app::BoxMessage& error);
 void ShowErrorBox(HWND owner, const std::wstring& title, const app::BoxMessage& error);
 
 // What the fixed box says.
-inline constexpr const wchar_t* kCommandFailed = L"The command failed.";
+inline constexpr auto kCommandFailed = app::AsciiAs<wchar_t>(app::texts::kCommandFailed);
 
 // MessageBoxW, or a stand-in in the tests.
 using MessageBoxFunction = int(WINAPI*)(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);

@@ -14,6 +14,7 @@
 
 #include "commands/codepages.h"
 #include "commands/commands.h"
+#include "commands/texts.h"
 #include "win32/application.h"
 #include "win32/mainform.h"
 #include "win32/widen.h"

@@ -13,6 +13,7 @@
 #include "commands/codepages.h"
 #include "commands/commandflow.h"
 #include "commands/design.h"
+#include "commands/texts.h"
 #include "win32/application.h"
 #include "win32/clipboard.h"
 #include "win32/commandwindow.h"
@@ -182,10 +183,10 @@ void TForm1::ToggleKeyShown() noexcept {
     CheckMenuItem(GetSystemMenu(Handle(), FALSE), IDM_SHOWKEY, MF_BYCOMMAND | (show ? MF_CHECKED : MF_UNCHECKED));
 }
 
-void TForm1::AddShowKeyToSystemMenu() noexcept {
+void TForm1::AddShowKeyToSystemMenu() {
     const HMENU menu = GetSystemMenu(Handle(), FALSE);
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(menu, MF_STRING | MF_UNCHECKED, IDM_SHOWKEY, L"&Show key\tCtrl+H");
+    AppendMenuW(menu, MF_STRING | MF_UNCHECKED, IDM_SHOWKEY, Widen(std::string("&") + app::texts::kShowKey + "\t" + app::texts::kShowKeyShortcut).c_str());
 }
 
 HMENU TForm1::MakeCodePageMenu() const noexcept {
@@ -316,6 +317,12 @@ void TForm1::ShowTextContextMenu(LPARAM position) noexcept {
     DWORD start = 0, end = 0;
     SendMessageW(text, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
     const UINT selected = start != end ? MF_ENABLED : MF_GRAYED;
+    std::wstring codePagesLabel;
+    try {
+        codePagesLabel = Widen(app::texts::kCodePageMenu);
+    } catch (...) {
+        return;  // no memory for a menu
+    }
     const HMENU menu = CreatePopupMenu();
     const HMENU codePages = MakeCodePageMenu();
     if (menu == nullptr || codePages == nullptr) {
@@ -335,7 +342,7 @@ void TForm1::ShowTextContextMenu(LPARAM position) noexcept {
     AppendMenuW(menu, MF_ENABLED, kSelectAll, L"Select &All");
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     // The context menu owns the submenu and destroys it with itself.
-    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(codePages), L"Code pa&ge");
+    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(codePages), codePagesLabel.c_str());
     const UINT command = static_cast<UINT>(
         TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, Handle(), nullptr));
     DestroyMenu(menu);

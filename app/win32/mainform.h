@@ -64,7 +64,7 @@ private:
     TCustomEdit& EditOf(int id) noexcept;
     // Where Undo and Redo act: the key box when it has the focus, else the text.
     TCustomEdit& FocusedEdit() noexcept;
-    void AddShowKeyToSystemMenu() noexcept;
+    void AddShowKeyToSystemMenu();
     // The text area's tooltip, which names the code page in use, and
     // brings it up to date.
     void AddCodePageTip() noexcept;

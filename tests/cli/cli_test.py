@@ -6,7 +6,9 @@ sources, every exit status, the code pages, --raw and --force, line breaks.
 """
 
 import os
+import pathlib
 import pty
+import re
 import select
 import stat
 import subprocess
@@ -18,8 +20,19 @@ import unittest
 PROGRAM = None
 FIXTURE = None
 
-# The exit statuses that varnel-cli documents.
-DONE, IO, USAGE, KEY, LINE, SUSPECT = 0, 1, 2, 3, 4, 5
+# The exit statuses that varnel-cli documents, from the list its --help and
+# manual page are made from.
+EXIT_STATUSES = {
+    name: int(number)
+    for number, name in re.findall(
+        r"^VARNEL_EXIT_STATUS\((\d+), (\w+),",
+        (pathlib.Path(__file__).resolve().parents[2] / "app/cli/exitstatuses.def").read_text(),
+        re.MULTILINE,
+    )
+}
+DONE, IO, USAGE, KEY, LINE, SUSPECT = (
+    EXIT_STATUSES[name] for name in ("kDone", "kInputOutput", "kUsage", "kKey", "kLine", "kSuspect")
+)
 
 # Some of the code pages that --code-page offers, each with a text that it
 # can represent and one character that it cannot (None: it has them all).

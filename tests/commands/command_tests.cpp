@@ -11,6 +11,7 @@
 
 #include "cipher/blowfish.h"
 #include "commands/commands.h"
+#include "commands/texts.h"
 #include "support/known_answer.h"
 #include "support/platform_codepage.h"
 #include "support/reference_chain.h"

@@ -14,6 +14,7 @@
 
 #include "support/codepage_answers.h"
 #include "commands/codepages.h"
+#include "commands/texts.h"
 #include "qt/commandline.h"
 #include "qt/textarea.h"
 #include "qt/textreplacement.h"
@@ -42,7 +43,7 @@ class CodePageMenuTest : public QObject, varnel::test::WindowDriver {
     QMenu* CodePageSubmenu() {
         contextMenu = static_cast<varnel::app::TextArea*>(Memo())->CreateContextMenu();
         for (QAction* action : contextMenu->actions())
-            if (action->menu() != nullptr && action->text() == u"Code page"_s) return action->menu();
+            if (action->menu() != nullptr && action->text() == QString::fromUtf8(varnel::app::texts::kCodePageMenu)) return action->menu();
         return nullptr;
     }
 

@@ -16,6 +16,7 @@
 #include "cipher/blowfish.h"
 #include "commands/commandflow.h"
 #include "commands/commands.h"
+#include "commands/texts.h"
 #include "win32/codepage.h"
 
 namespace varnel::win32 {

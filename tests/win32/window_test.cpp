@@ -23,6 +23,7 @@
 
 #include "cipher/blowfish.h"
 #include "commands/commands.h"
+#include "commands/texts.h"
 #include "win32/application.h"
 #include "win32/codepage.h"
 #include "win32/mainform.h"
