@@ -39,10 +39,14 @@ export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
 step() { printf '\n==== %s ====\n' "$*"; }
 
-run_quick() {
-  step "Build (default preset)"
+build_default() {
+  step "Build (default preset, RelWithDebInfo)"
   cmake --preset default
   cmake --build --preset default -j "$jobs"
+}
+
+run_quick() {
+  build_default
   step "Unit tests"
   ctest --preset default -j "$jobs" -L unit
 }
@@ -53,9 +57,7 @@ run_lint() {
 }
 
 run_default() {
-  step "Build (default preset, RelWithDebInfo)"
-  cmake --preset default
-  cmake --build --preset default -j "$jobs"
+  build_default
   step "Tests"
   ctest --preset default -j "$jobs"
 }
