@@ -22,6 +22,11 @@ struct alignas(64) TBlowCore {
     std::uint32_t* Left = nullptr;  // the words that Encipher/Decipher work on
     std::uint32_t* Right = nullptr;
 
+    TBlowCore() = default;
+    // A copy would be one more expanded key to wipe.
+    TBlowCore(const TBlowCore&) = delete;
+    TBlowCore& operator=(const TBlowCore&) = delete;
+
     // Copies the initial constants into P and S.
     void LoadTables() noexcept;
     // The key schedule; the caller ensures 1 <= key.size() <= 56.

@@ -77,7 +77,6 @@ VARNEL_INLINE void SwapOut(std::uint32_t (&l)[N], std::uint32_t (&r)[N], std::ui
 // N independent blocks at once. Their rounds are interleaved so that the
 // table loads of one block overlap the arithmetic of the others; with N = 1
 // this is the plain cipher. Each round is written out (no loop over rounds).
-// clang-format off: the rounds are laid out four to a line, as a table.
 template <std::size_t N>
 VARNEL_INLINE void EncipherLanes(const TBlowCore& c, std::uint32_t (&l)[N], std::uint32_t (&r)[N]) noexcept {
     const std::uint32_t* P = c.P;
@@ -123,7 +122,6 @@ VARNEL_INLINE void DecipherLanes(const TBlowCore& c, std::uint32_t (&l)[N], std:
     Round(c, l, r, P[1]);
     SwapOut(l, r, P[0]);
 }
-// clang-format on
 
 VARNEL_INLINE void EncipherWords(const TBlowCore& core, std::uint32_t& left, std::uint32_t& right) noexcept {
     std::uint32_t l[1] = {left}, r[1] = {right};

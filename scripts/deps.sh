@@ -10,6 +10,7 @@
 #   package       make the .deb and the Windows zip (scripts/package.sh); with
 #                 git in a git checkout, for the commit's time
 #   package-test  check them: validators, lintian, the installed program's window
+#   lint          shellcheck and clang-format (scripts/lint.sh)
 #
 # `test`, `fuzz` and `package` add to `build` (the engine's Linux code page
 # is QtCore's); `win32` stands alone, as the Windows program needs no Qt.
@@ -47,8 +48,10 @@ declare -A group=(
   # mingw-w64 for the Windows program in it
   [package]="dpkg-dev file python3 g++-mingw-w64-x86-64-win32 libcli11-dev"
   [package-test]="desktop-file-utils appstream lintian xvfb xdotool xclip"
+  # Debian 12's clang-format (14), whose output .clang-format was set for
+  [lint]="shellcheck clang-format"
 )
-order=(build test fuzz win32 package package-test)
+order=(build test fuzz win32 package package-test lint)
 
 if (($# == 0)); then
   set -- "${order[@]}"

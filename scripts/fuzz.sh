@@ -15,21 +15,19 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-${FUZZ_SECONDS:-60}}
-targets=(decode decrypt round_trip decrypt_command cli_input)
 
 bash scripts/deps.sh build fuzz
 cmake --preset fuzz
 cmake --build --preset fuzz -j "$(nproc)"
 
-for target in "${targets[@]}"; do
+# The targets and their input folders, as fuzz/CMakeLists.txt lists them.
+while IFS=$'\t' read -r -u 3 target inputs_row; do
+  IFS=$'\t' read -r -a inputs <<<"$inputs_row"
   corpus=build-fuzz/corpus/$target
   findings=build-fuzz/findings/$target
   log=build-fuzz/findings/$target.log
   mkdir -p "$corpus" "$findings"
   printf -- '-- fuzz_%s for %s s\n' "$target" "$seconds"
-  # A target that has never failed has no folder of regressions yet.
-  inputs=("fuzz/corpus/$target")
-  [[ -d fuzz/regressions/$target ]] && inputs+=("fuzz/regressions/$target")
   if ! build-fuzz/fuzz/fuzz_"$target" "$corpus" "${inputs[@]}" \
       -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -artifact_prefix="$findings/" -print_final_stats=1 >"$log" 2>&1; then
@@ -38,5 +36,5 @@ for target in "${targets[@]}"; do
     exit 1
   fi
   grep -E '^(Done|stat::number_of_executed_units|stat::average_exec_per_sec)' "$log" || true
-done
+done 3<build-fuzz/fuzz/targets.tsv
 echo "fuzzing: no findings"

@@ -33,11 +33,12 @@ run "$build/tests/cipher/cipher_tests" --gtest_brief=1
 if [ -x "$build/tests/commands/command_tests" ]; then
   run "$build/tests/commands/command_tests" --gtest_brief=1
 fi
-for replay in "$build"/fuzz/replay_*; do
-  target=${replay##*/replay_}
-  # A target that has never failed has no folder of regressions yet.
-  inputs=("fuzz/corpus/$target")
-  [ -d "fuzz/regressions/$target" ] && inputs+=("fuzz/regressions/$target")
-  run "$replay" "${inputs[@]}"
-done
+# The fuzz targets' replays over their inputs, as fuzz/CMakeLists.txt lists
+# them; a build without clang's FuzzedDataProvider.h has none.
+if [ -f "$build/fuzz/targets.tsv" ]; then
+  while IFS=$'\t' read -r -u 3 target inputs_row; do
+    IFS=$'\t' read -r -a inputs <<<"$inputs_row"
+    run "$build/fuzz/replay_$target" "${inputs[@]}"
+  done 3<"$build/fuzz/targets.tsv"
+fi
 echo "valgrind: no memory errors, no leaks"

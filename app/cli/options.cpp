@@ -189,7 +189,7 @@ void AddCommandOptions(CLI::App& command, Options& options, bool decrypt) {
 
 }  // namespace
 
-Parsed ParseOptions(const std::vector<std::string>& arguments) {
+std::optional<Options> ParseOptions(const std::vector<std::string>& arguments) {
     for (const std::string& argument : arguments) {
         if (argument == "--") break;
         if (GivesTheKey(argument)) throw Failure(ExitStatus::kUsage, kKeyOnCommandLine);
@@ -215,22 +215,18 @@ Parsed ParseOptions(const std::vector<std::string>& arguments) {
     for (const std::string& argument : arguments) argv.push_back(argument.c_str());
     try {
         app.parse(static_cast<int>(argv.size()), argv.data());
-    } catch (const CLI::CallForHelp& e) {
-        app.exit(e);
-        return {};
-    } catch (const CLI::CallForAllHelp& e) {
-        app.exit(e);
-        return {};
-    } catch (const CLI::CallForVersion& e) {
-        app.exit(e);
-        return {};
     } catch (const CLI::ParseError& e) {
-        throw UsageError(DescribeParseError(e, arguments));
+        // CLI11 ends a call for the help or the version with a "successful"
+        // ParseError, after which its text is all there is to write.
+        if (e.get_exit_code() != static_cast<int>(CLI::ExitCodes::Success))
+            throw UsageError(DescribeParseError(e, arguments));
+        app.exit(e);
+        return std::nullopt;
     }
     if (options.keyFd && *options.keyFd < 0) throw UsageError(kKeyFdNumber);
     if (options.output.empty()) throw UsageError("-o takes a file name, or - for standard output");
     options.kind = decrypt->parsed() ? app::CommandKind::Decrypt : app::CommandKind::Encrypt;
-    return {options};
+    return options;
 }
 
 }  // namespace varnel::cli

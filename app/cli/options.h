@@ -20,15 +20,11 @@ struct Options {
     bool force = false;
 };
 
-// What the command line asks for: a command to run, or a text (the help, the
-// version) already written to standard output.
-struct Parsed {
-    std::optional<Options> options;
-};
-
-// Parses the arguments (UTF-8, without the program's name). Throws Failure
+// Parses the arguments (UTF-8, without the program's name): the command to
+// run, or nothing when the command line asked for a text (the help, the
+// version), which is then already written to standard output. Throws Failure
 // with ExitStatus::kUsage for a wrong command line, and for an attempt to
 // give the key as an argument, without repeating the argument.
-Parsed ParseOptions(const std::vector<std::string>& arguments);
+std::optional<Options> ParseOptions(const std::vector<std::string>& arguments);
 
 }  // namespace varnel::cli

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "cli/console.h"
@@ -29,8 +30,7 @@ int Report(ExitStatus status, const char* message) noexcept {
 int Main(const std::vector<std::string>& arguments) noexcept {
     try {
         UseBinaryStandardStreams();
-        const Parsed parsed = ParseOptions(arguments);
-        if (parsed.options) RunTextCommand(*parsed.options);
+        if (const std::optional<Options> options = ParseOptions(arguments)) RunTextCommand(*options);
         return static_cast<int>(ExitStatus::kDone);
     } catch (const Failure& failure) {
         return Report(failure.status(), failure.what());

@@ -343,7 +343,8 @@ bool TForm1::RunOnMemo(CommandKind kind) noexcept {
     bool replaced = false;
     try {
         varnel::app::CommandFeedback feedback(this, WorkingText(kind), ProgressDelay);
-        varnel::app::MemoCommandWindow window(*this, *ui->Edit, *ui->Memo, *Boxes, feedback, CodePage->Number());
+        varnel::app::MemoCommandWindow window(*this, *ui->Edit, *ui->Memo, *Boxes, feedback, CodePage->Number(),
+                                              PieceHook);
         const varnel::ScopeGuard noteReplaced([&]() noexcept { replaced = window.Replaced(); });
         varnel::app::RunWindowCommand(kind, *Blowfish, *CodePage, window);
     } catch (...) {

@@ -8,11 +8,13 @@
 
 #include <chrono>
 #include <memory>
+#include <utility>
 
 #include "cipher/blowfish.h"
 #include "qt/codepage.h"
 #include "commands/commands.h"
 #include "qt/messageboxes.h"
+#include "qt/textreplacement.h"
 
 class QAction;
 class QActionGroup;
@@ -58,6 +60,10 @@ public:
     // How long a command runs before it shows its progress (half a second);
     // tests show it at once.
     void SetProgressDelay(std::chrono::milliseconds delay) noexcept { ProgressDelay = delay; }
+    // Called after each piece of a command's new text has gone in. Tests
+    // watch the progress dialog with it, and make the replacement fail
+    // part-way with one that throws, as only memory exhaustion does.
+    void SetPieceHook(varnel::app::ReplaceProgress hook) { PieceHook = std::move(hook); }
 
 public slots:
     void EncryptClick();
@@ -106,4 +112,5 @@ private:
     bool Running = false;          // a command is at work
     bool CloseRequested = false;   // the window was asked to close while it was
     std::chrono::milliseconds ProgressDelay{500};
+    varnel::app::ReplaceProgress PieceHook;  // none but in tests
 };

@@ -5,6 +5,7 @@
 // only one left in the text area's undo history.
 
 #include "commands/commandflow.h"
+#include "qt/textreplacement.h"
 
 class QPlainTextEdit;
 class QWidget;
@@ -17,9 +18,17 @@ class MessageBoxes;
 
 class MemoCommandWindow final : public CommandWindow {
 public:
+    // afterPiece, if given, is called after each piece of the new text has
+    // gone in, after the progress dialog has shown it.
     MemoCommandWindow(QWidget& window, const KeyBox& key, QPlainTextEdit& memo, MessageBoxes& boxes,
-                      CommandFeedback& feedback, unsigned codePage) noexcept
-        : window_(window), key_(key), memo_(memo), boxes_(boxes), feedback_(feedback), codePage_(codePage) {}
+                      CommandFeedback& feedback, unsigned codePage, const ReplaceProgress& afterPiece = {}) noexcept
+        : window_(window),
+          key_(key),
+          memo_(memo),
+          boxes_(boxes),
+          feedback_(feedback),
+          codePage_(codePage),
+          afterPiece_(afterPiece) {}
 
     void ReadKey(const TextUser& use) override;
     void ReadText(const TextUser& use) override;
@@ -39,6 +48,7 @@ private:
     MessageBoxes& boxes_;
     CommandFeedback& feedback_;
     unsigned codePage_;  // of the bytes that ReplaceText gets
+    const ReplaceProgress& afterPiece_;
     bool replaced_ = false;
 };
 

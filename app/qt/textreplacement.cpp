@@ -11,8 +11,6 @@
 namespace varnel::app {
 namespace {
 
-PieceHook pieceHook = nullptr;
-
 std::size_t PieceLength(std::string_view rest, unsigned codePage, std::size_t pieceBytes) noexcept {
     std::size_t length = std::min(pieceBytes, rest.size());
     while (length < rest.size() && (rest[length - 1] == '\r' || !MayCutBefore(codePage, rest, length))) ++length;
@@ -28,13 +26,11 @@ void InsertInPieces(QTextDocument& document, std::string_view bytes, unsigned co
     cursor.select(QTextCursor::Document);
     if (bytes.empty()) cursor.removeSelectedText();
     PieceDecoder decoder(codePage);
-    std::size_t pieces = 0;
     for (std::string_view rest = bytes; !rest.empty();) {
         const std::size_t length = PieceLength(rest, codePage, pieceBytes);
         cursor.insertText(decoder.Decode(QByteArrayView(rest.data(), static_cast<qsizetype>(length))));
         rest.remove_prefix(length);
         if (progress) progress(bytes.size() - rest.size(), bytes.size());
-        if (pieceHook != nullptr) pieceHook(++pieces);
     }
 }
 
@@ -54,7 +50,5 @@ void ReplaceText(QTextDocument& document, std::string_view bytes, unsigned codeP
         throw;
     }
 }
-
-void SetPieceHook(PieceHook hook) noexcept { pieceHook = hook; }
 
 }  // namespace varnel::app

@@ -20,15 +20,11 @@ inline constexpr std::size_t kReplacePieceBytes = std::size_t{64} << 10;
 // split between two pieces, or inside a character. Replacing an empty text by an empty text does
 // nothing, so that Undo has no empty step. If it fails part-way, it takes
 // back what went in and throws on: the text is as it was.
-// progress, if given, learns after each piece how many of the bytes have gone in.
+// progress, if given, learns after each piece how many of the bytes have gone
+// in. Only memory exhaustion makes a replacement fail part-way; tests make it
+// fail with a progress that throws.
 using ReplaceProgress = std::function<void(std::size_t doneBytes, std::size_t totalBytes)>;
 void ReplaceText(QTextDocument& document, std::string_view bytes, unsigned codePage,
                  std::size_t pieceBytes = kReplacePieceBytes, const ReplaceProgress& progress = {});
-
-// Called after each piece has gone in, with the number of pieces in so far.
-// Only memory exhaustion makes a replacement fail part-way; tests make it
-// fail with a hook that throws. nullptr (the default) calls nothing.
-using PieceHook = void (*)(std::size_t piecesDone);
-void SetPieceHook(PieceHook hook) noexcept;
 
 }  // namespace varnel::app

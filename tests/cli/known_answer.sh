@@ -13,7 +13,7 @@ fixture=$2
 read -r -a run <<<"$program"
 # Paths of the program and the fixture stay right from the work folder.
 for i in "${!run[@]}"; do
-    case ${run[$i]} in */*) [ -e "${run[$i]}" ] && run[$i]=$(realpath "${run[$i]}") ;; esac
+    case ${run[i]} in */*) [ -e "${run[i]}" ] && run[i]=$(realpath "${run[i]}") ;; esac
 done
 fixture=$(realpath "$fixture")
 
@@ -24,7 +24,7 @@ trap 'rm -rf "$work"' EXIT
 sed -n 's/^key=//p' "$fixture" >"$work/key"
 sed -n 's/^text=//p' "$fixture" | head -c -1 >"$work/text"
 sed -n 's/^cipher=//p' "$fixture" | head -c -1 >"$work/cipher"
-[ -s "$work/key" ] && [ -s "$work/text" ] || { echo "known_answer: $fixture has no key or text" >&2; exit 1; }
+{ [ -s "$work/key" ] && [ -s "$work/text" ]; } || { echo "known_answer: $fixture has no key or text" >&2; exit 1; }
 
 fail() {
     echo "known_answer: FAILED: $*" >&2

@@ -1,5 +1,5 @@
 // The rare failures: a replacement that fails part-way (only memory
-// exhaustion does that; here a hook throws after the first piece) leaves the
+// exhaustion does that; here a progress throws after the first piece) leaves the
 // text as it was, so that the error box tells the truth; and a failure to
 // show the error box ends in a fixed box, not in the end of the program.
 
@@ -33,18 +33,8 @@ const QString kOldText = u"old\ntext"_s;
 
 std::string_view View(const QByteArray& bytes) { return {bytes.constData(), static_cast<std::size_t>(bytes.size())}; }
 
-void FailAfterFirstPiece(std::size_t piecesDone) {
-    if (piecesDone == 1) throw std::bad_alloc();
-}
-
-// Sets the hook for a test, and takes it away however the test ends.
-class PieceHookScope {
-public:
-    explicit PieceHookScope(varnel::app::PieceHook hook) noexcept { varnel::app::SetPieceHook(hook); }
-    ~PieceHookScope() { varnel::app::SetPieceHook(nullptr); }
-    PieceHookScope(const PieceHookScope&) = delete;
-    PieceHookScope& operator=(const PieceHookScope&) = delete;
-};
+// Called after each piece, as a replacement's progress.
+void FailAfterFirstPiece(std::size_t, std::size_t) { throw std::bad_alloc(); }
 
 // Lines enough for a ciphertext of some pieces.
 QString PiecesOfText() {
@@ -100,8 +90,8 @@ private slots:
         document.setPlainText(kOldText);
         if (undoStepBefore) QTextCursor(&document).insertText(u">"_s);
         const QString before = document.toPlainText();
-        const PieceHookScope failing(FailAfterFirstPiece);
-        QVERIFY_THROWS_EXCEPTION(std::bad_alloc, varnel::app::ReplaceText(document, View(bytes), 874, 3));
+        QVERIFY_THROWS_EXCEPTION(std::bad_alloc,
+                                 varnel::app::ReplaceText(document, View(bytes), 874, 3, FailAfterFirstPiece));
         QCOMPARE(document.toPlainText(), before);
         QCOMPARE(document.isUndoAvailable(), undoStepBefore);
         if (undoStepBefore) {
@@ -117,10 +107,9 @@ private slots:
         const QString plain = PiecesOfText();
         Edit()->setText(u"key"_s);
         Memo()->setPlainText(plain);
-        {
-            const PieceHookScope failing(FailAfterFirstPiece);
-            Encrypt();
-        }
+        form->SetPieceHook(FailAfterFirstPiece);
+        Encrypt();
+        form->SetPieceHook({});
         QCOMPARE(boxes->errors.size(), std::size_t{1});
         QCOMPARE(boxes->errors[0].informative, u"The text was not changed."_s);
         QVERIFY(Text() == plain);
@@ -160,10 +149,8 @@ private slots:
             QTest::keyClick(box, Qt::Key_Return);
         });
         answer.start(0);
-        {
-            const PieceHookScope failing(failedReplacement ? FailAfterFirstPiece : nullptr);
-            Encrypt();
-        }
+        if (failedReplacement) form->SetPieceHook(FailAfterFirstPiece);
+        Encrypt();
         answer.stop();
         QCOMPARE(shown, QStringList({u"Varnel"_s, u"The command failed."_s}));
         QVERIFY(Text() == plain);

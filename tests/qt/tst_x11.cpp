@@ -32,9 +32,7 @@
 #include <xcb/xcb.h>
 
 #include "qt/appinfo.h"
-#include "cipher/wipe.h"
 #include "qt/mainform.h"
-#include "qt/textreplacement.h"
 #include "window_driver.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -91,7 +89,7 @@ struct PieceSeen {
 const QWidget* watchedWindow = nullptr;
 std::vector<PieceSeen> seenPieces;
 
-void NotePiece(std::size_t) {
+void NotePiece(std::size_t, std::size_t) {
     PieceSeen seen;
     const auto* dialog = watchedWindow->findChild<QProgressDialog*>(u"Progress"_s);
     if (dialog != nullptr && dialog->isVisible() && dialog->windowHandle() != nullptr) {
@@ -384,8 +382,7 @@ private slots:
         form->SetProgressDelay(0ms);
         watchedWindow = form.get();
         seenPieces.clear();
-        varnel::app::SetPieceHook(NotePiece);
-        const varnel::ScopeGuard noHook([]() noexcept { varnel::app::SetPieceHook(nullptr); });
+        form->SetPieceHook(NotePiece);
         form->EncryptClick();
         QVERIFY(NoBoxes());
         QVERIFY(seenPieces.size() >= 4);

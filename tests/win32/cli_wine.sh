@@ -132,7 +132,7 @@ western=$(sed -n '/^\[1252\]/,/^$/p' "$(dirname "$fixture")/codepage_answers.txt
 sed -n 's/^key=//p' <<<"$western" >western-key
 western_text=$(sed -n 's/^text=//p' <<<"$western")
 western_cipher=$(sed -n 's/^cipher=//p' <<<"$western")
-[ -n "$western_text" ] && [ -n "$western_cipher" ] || problem "no 1252 known answer in codepage_answers.txt"
+{ [ -n "$western_text" ] && [ -n "$western_cipher" ]; } || problem "no 1252 known answer in codepage_answers.txt"
 for run in "en_US.UTF-8" "th_TH.UTF-8 --code-page 1252"; do
     read -r locale options <<<"$run"
     # shellcheck disable=SC2086 # options: zero or two words
@@ -142,6 +142,7 @@ for run in "en_US.UTF-8" "th_TH.UTF-8 --code-page 1252"; do
 done
 printf 'ok\nก\n' | LC_ALL=en_US.UTF-8 "${cli[@]}" encrypt --key-file western-key >/dev/null 2>stderr &&
     problem "Thai text encrypted in code page 1252"
+# shellcheck disable=SC1111 # the curly quotes are the program's own text
 grep -qF "line 2: The text contains a character that code page 1252 (Western) cannot represent (“ก”, U+0E01)" stderr ||
     problem "Thai text in code page 1252: '$(cat stderr)'"
 
@@ -179,10 +180,10 @@ grep -qF "feff.txt: line 2: The text contains a character that code page 874 (Th
     printf '%075d\n' 0
     printf '\xef\xbb\xbfstarts the second piece\r\nin\xef\xbb\xbfside\n\xef\xbb\xbf'
 } >boundary.txt
-[ "$(head -c 1048576 boundary.txt | tail -c 1)" = "" ] && [ "$(tail -c +1048577 boundary.txt | head -c 3)" = $'\xef\xbb\xbf' ] ||
+{ [ "$(head -c 1048576 boundary.txt | tail -c 1)" = "" ] && [ "$(tail -c +1048577 boundary.txt | head -c 3)" = $'\xef\xbb\xbf' ]; } ||
     problem "boundary.txt does not start its second MiB with U+FEFF"
-"${cli[@]}" encrypt --code-page utf-8 --key-file key boundary.txt -o boundary.cipher 2>stderr &&
-    "${cli[@]}" decrypt --code-page utf-8 --key-file key boundary.cipher -o boundary.back 2>>stderr ||
+{ "${cli[@]}" encrypt --code-page utf-8 --key-file key boundary.txt -o boundary.cipher 2>stderr &&
+    "${cli[@]}" decrypt --code-page utf-8 --key-file key boundary.cipher -o boundary.back 2>>stderr; } ||
     problem "U+FEFF through code page UTF-8: $(cat stderr)"
 cmp -s boundary.txt boundary.back || problem "U+FEFF through code page UTF-8 did not come back byte for byte"
 

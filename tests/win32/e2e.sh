@@ -9,6 +9,7 @@
 # Needs WINEPREFIX made by prepare_prefix.sh. FIXTURE is the window's
 # known-answer file: its key and text must give its ciphertext lines here
 # too, as they do in the Linux program.
+# shellcheck disable=SC2119 # start_program passes its arguments, none here, to the program
 set -euo pipefail
 
 # shellcheck disable=SC2034 # exe: e2e_common.sh uses it
@@ -21,7 +22,7 @@ source "$(dirname "$0")/e2e_common.sh"
 key=$(sed -n 's/^key=//p' "$fixture")
 plaintext=$(sed -n 's/^text=//p' "$fixture")
 ciphertext=$(sed -n 's/^cipher=//p' "$fixture")
-[ -n "$key" ] && [ -n "$plaintext" ] && [ -n "$ciphertext" ] || fail "no key, text or cipher in $fixture"
+{ [ -n "$key" ] && [ -n "$plaintext" ] && [ -n "$ciphertext" ]; } || fail "no key, text or cipher in $fixture"
 
 # The window as its design draws it (the probe gives sizes back at 96 dpi).
 expected_form() { wine "$probe_exe" --design "$1" | tr -d '\r'; }
@@ -115,6 +116,7 @@ keys Tab
 clipboard_in $'first\n\ncaf\u00e9'
 keys ctrl+a ctrl+v
 keys Tab space
+# shellcheck disable=SC1111 # the curly quotes are the program's own text
 expect_box "Encrypt a text with an é" \
     "text=The text contains a character that code page 874 (Thai) cannot represent (“é”, U+00E9).\\n\\nLine 3 could not be converted. The text was not changed."
 close_box Return
@@ -305,6 +307,7 @@ clipboard_in "$odd_text"
 keys ctrl+a ctrl+v
 expect_text "$(one_line "$odd_text")" "the odd characters pasted"
 keys Tab space  # Encrypt
+# shellcheck disable=SC2016 # eval expands it at each try
 poll 10 eval '! control_is 103 "$(one_line "$odd_text")"' || fail "Encrypt did not change the odd characters"
 keys Tab space  # Decrypt
 expect_text "$(one_line "$odd_text")" "after Decrypt of the odd characters"

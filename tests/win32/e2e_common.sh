@@ -3,6 +3,7 @@
 # X server of the run's own, Wine in it, and the helpers that drive the
 # program as a person would and read it back. Needs exe, probe_exe and
 # WINEPREFIX set; sets main_window when it starts the program.
+: "${exe:?the program to run}" "${probe_exe:?the window probe}" "${WINEPREFIX:?the Wine prefix}"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 readonly caption=Varnel
 
@@ -19,10 +20,10 @@ app_pid=
 cleanup() {
     # Only this test's own: the slowing down of the program, the prefix's
     # Wine processes, then its X server.
-    [ -n "${throttle_pid:-}" ] && kill "$throttle_pid" 2>/dev/null || true
-    [ -n "$app_pid" ] && kill -CONT "$app_pid" 2>/dev/null || true
+    if [ -n "${throttle_pid:-}" ]; then kill "$throttle_pid" 2>/dev/null || true; fi
+    if [ -n "$app_pid" ]; then kill -CONT "$app_pid" 2>/dev/null || true; fi
     wineserver -k 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -43,7 +44,8 @@ poll() {
 
 has_display() { [ -s "$work/display" ]; }
 poll 10 has_display || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(cat "$work/display")"
+DISPLAY=":$(cat "$work/display")"
+export DISPLAY
 
 # A window opened while a headless Wine session of this prefix lives does
 # not show: let any such session end first.

@@ -31,7 +31,7 @@ western_key=$(answer 1252 key) western_text=$(answer 1252 text) western_cipher=$
 thai_key=$(sed -n 's/^key=//p' "$fixture")
 thai_text=$(sed -n 's/^text=//p' "$fixture")
 thai_cipher=$(sed -n 's/^cipher=//p' "$fixture")
-[ -n "$western_cipher" ] && [ -n "$thai_cipher" ] || fail "no known answers in $answers and $fixture"
+{ [ -n "$western_cipher" ] && [ -n "$thai_cipher" ]; } || fail "no known answers in $answers and $fixture"
 
 # From the key box: the key and the text pasted, Encrypt pressed, the focus
 # back in the text area.
@@ -57,6 +57,7 @@ expect_memo "$western_text" "after Decrypt in code page 1252"
 step "Thai text: the error names code page 1252, the character and its line"
 clipboard_in $'caf\u00e9\n\u0e20\u0e32\u0e29\u0e32'
 keys ctrl+a ctrl+v Tab space
+# shellcheck disable=SC1111 # the curly quotes are the program's own text
 expect_box "Encrypt of Thai text in code page 1252" \
     "text=The text contains a character that code page 1252 (Western) cannot represent (“ภ”, U+0E20).\\n\\nLine 2 could not be converted. The text was not changed."
 close_box Return

@@ -31,7 +31,8 @@ readonly drag_source=${VARNEL_E2E_DRAG_SOURCE:-$(dirname "$program")/../tests/qt
 # Where the controls are, in window coordinates, read from the window's
 # design, where a control's line is {"Name", Kind::..., {left, top, width,
 # height}, ...: the centre of each.
-readonly design_header="$(dirname "$0")/../../../app/commands/design.h"
+design_header="$(dirname "$0")/../../../app/commands/design.h"
+readonly design_header
 bounds_of() {
     local bounds
     bounds=$(sed -n "s/^ *{\"$1\", Kind::[A-Za-z]*, {\([0-9]*\), \([0-9]*\), \([0-9]*\), \([0-9]*\)}.*/\1 \2 \3 \4/p" \
