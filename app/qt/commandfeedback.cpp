@@ -24,10 +24,6 @@ constexpr int kSteps = 1000;
 // it replaces the text all the same.
 constexpr int kExposeWaitMs = 1000;
 
-// Replacing the text of the text area takes some three to five times as long
-// as converting it (app_bench), whatever the size of the text.
-constexpr qint64 kReplacingPerConverting = 3;
-
 // The bar's value for done of total bytes: above the minimum, where a value
 // would restart the dialog's own clock instead of showing it.
 int Step(std::size_t done, std::size_t total) {
@@ -35,32 +31,30 @@ int Step(std::size_t done, std::size_t total) {
     return 1 + static_cast<int>(static_cast<double>(done) / static_cast<double>(total) * (kSteps - 1));
 }
 
-// Notes that the window is asked to close. The window decides what to do with
-// the request; the command only stops.
+// Tells the policy that the window is asked to close. The window decides
+// what to do with the request; the command only stops.
 class CloseWatch final : public QObject {
 public:
-    CloseWatch(QWidget* window, bool& requested) : requested_(requested) {
+    CloseWatch(QWidget* window, ProgressPolicy& policy) : policy_(policy) {
         if (window != nullptr) window->installEventFilter(this);
     }
 
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Close) requested_ = true;
+        if (event->type() == QEvent::Close) policy_.RequestClose();
         return false;
     }
 
 private:
-    bool& requested_;
+    ProgressPolicy& policy_;
 };
+
+ProgressPolicy::Clock::time_point Now() noexcept { return ProgressPolicy::Clock::now(); }
 
 }  // namespace
 
-CommandFeedback::CommandFeedback(QWidget* window, QString working, std::chrono::milliseconds delay)
-    : window_(window),
-      working_(std::move(working)),
-      delay_(delay),
-      closeWatch_(std::make_unique<CloseWatch>(window, closeRequested_)) {
+CommandFeedback::CommandFeedback(QWidget* window, CommandKind kind, std::chrono::milliseconds delay)
+    : window_(window), policy_(kind, delay, Now()), closeWatch_(std::make_unique<CloseWatch>(window, policy_)) {
     SetBusyCursor(true);
-    clock_.start();
 }
 
 CommandFeedback::~CommandFeedback() {
@@ -71,44 +65,35 @@ CommandFeedback::~CommandFeedback() {
 bool CommandFeedback::Report(std::size_t done, std::size_t total) {
     if (dialog_) {
         dialog_->setValue(Step(done, total));  // lets events through: the dialog is modal
-    } else if (clock_.elapsed() >= delay_.count()) {
-        ShowDialog(working_);
+    } else if (policy_.ShowsWhileConverting(Now())) {
+        ShowDialog(policy_.WorkingText());
         dialog_->setValue(Step(done, total));  // shows it
         QCoreApplication::processEvents();     // and draws it; it blocks the window already
     }
-    return !closeRequested_ && (!dialog_ || !dialog_->wasCanceled());
+    return policy_.Continues(dialog_ && dialog_->wasCanceled());
 }
 
 void CommandFeedback::Pause() {
-    if (convertingMs_ < 0) convertingMs_ = clock_.elapsed();
+    policy_.BeforeQuestion(Now());
     if (dialog_) dialog_->hide();
     SetBusyCursor(false);
 }
 
-void CommandFeedback::Resume() { SetBusyCursor(true); }
+bool CommandFeedback::Resume(bool proceed) {
+    SetBusyCursor(true);
+    return policy_.AfterQuestion(proceed, Now());
+}
 
 void CommandFeedback::BeforeReplacing() {
-    if (closeRequested_) throw CommandCancelled();
-    if (convertingMs_ < 0) convertingMs_ = clock_.elapsed();
-    if (!dialog_ && convertingMs_ * (1 + kReplacingPerConverting) < delay_.count()) return;
-    ShowDialog(QString::fromUtf8(texts::kReplacing));
-    dialog_->setCancelButton(nullptr);
-    bar_->setValue(0);
-    dialog_->show();
-    // Draws the dialog before the replacement holds up the event loop; input
-    // waits, as the dialog cannot be closed once replacing has begun. A new
-    // window is on the screen only once the window system has said so.
-    QDeadlineTimer deadline(kExposeWaitMs);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    while (!(dialog_->windowHandle() != nullptr && dialog_->windowHandle()->isExposed()) && !deadline.hasExpired()) {
-        QThread::msleep(2);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
-    dialog_->repaint();
-    if (closeRequested_) throw CommandCancelled();
+    replacingShowsAt_ = policy_.BeforeReplacing(Now());
+    if (Now() < replacingShowsAt_) return;
+    ShowReplacingDialog();
+    // Waiting for the dialog let the window system's requests through.
+    if (policy_.CloseRequested()) throw CommandCancelled();
 }
 
 void CommandFeedback::Replaced(std::size_t done, std::size_t total) {
+    if (!dialog_ && Now() >= replacingShowsAt_) ShowReplacingDialog();
     if (!dialog_ || !dialog_->isVisible()) return;
     const int step =
         total == 0 ? kSteps : static_cast<int>(static_cast<double>(done) / static_cast<double>(total) * kSteps);
@@ -122,9 +107,26 @@ void CommandFeedback::AfterReplacing() {
     if (dialog_ && dialog_->isVisible()) QCoreApplication::processEvents();
 }
 
-void CommandFeedback::ShowDialog(const QString& label) {
+void CommandFeedback::ShowReplacingDialog() {
+    ShowDialog(ProgressPolicy::ReplacingText());
+    dialog_->setCancelButton(nullptr);
+    bar_->setValue(0);
+    dialog_->show();
+    // Draws the dialog before the replacement holds up the event loop; input
+    // waits, as the dialog cannot be closed once replacing has begun. A new
+    // window is on the screen only once the window system has said so.
+    QDeadlineTimer deadline(kExposeWaitMs);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    while (!(dialog_->windowHandle() != nullptr && dialog_->windowHandle()->isExposed()) && !deadline.hasExpired()) {
+        QThread::msleep(2);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    dialog_->repaint();
+}
+
+void CommandFeedback::ShowDialog(const char* label) {
     if (!dialog_) {
-        dialog_ = std::make_unique<QProgressDialog>(label, QString::fromUtf8(varnel::app::texts::kCancel), 0, kSteps, window_);
+        dialog_ = std::make_unique<QProgressDialog>(QString(), QString::fromUtf8(texts::kCancel), 0, kSteps, window_);
         dialog_->setObjectName(QStringLiteral("Progress"));
         dialog_->setWindowTitle(QGuiApplication::applicationDisplayName());
         dialog_->setWindowModality(Qt::WindowModal);
@@ -135,8 +137,9 @@ void CommandFeedback::ShowDialog(const QString& label) {
         bar_ = bar.get();
         dialog_->setBar(bar.release());  // owned by the dialog
         dialog_->setRange(0, kSteps);
+        policy_.Shown();
     }
-    dialog_->setLabelText(label);
+    dialog_->setLabelText(QString::fromUtf8(label));
 }
 
 void CommandFeedback::SetBusyCursor(bool busy) {

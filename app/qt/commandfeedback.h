@@ -1,17 +1,20 @@
 #pragma once
 // What the window shows while a command works, so that a long command on a
 // large text does not look like a frozen window: the busy cursor from start
-// to end and, once the command has run for a moment, a modal progress dialog
-// with Cancel. Events are let through only while that dialog is up and blocks
+// to end and a modal progress dialog when the command's progress policy
+// (commands/progresspolicy.h) says, with Cancel while the text is
+// converted. Events are let through only while that dialog is up and blocks
 // the window, so nothing can start a second command or edit the text
-// meanwhile. A request to close the window stops the command as Cancel does.
+// meanwhile.
 
-#include <QElapsedTimer>
 #include <QString>
 
 #include <chrono>
 #include <cstddef>
 #include <memory>
+
+#include "commands/commands.h"
+#include "commands/progresspolicy.h"
 
 class QObject;
 class QProgressBar;
@@ -22,30 +25,30 @@ namespace varnel::app {
 
 class CommandFeedback {
 public:
-    // working: what the dialog says while the text is converted.
-    // delay: how long a command runs before the dialog appears.
-    CommandFeedback(QWidget* window, QString working, std::chrono::milliseconds delay);
+    // delay: how long a command works before its progress shows.
+    CommandFeedback(QWidget* window, CommandKind kind, std::chrono::milliseconds delay);
     ~CommandFeedback();
     CommandFeedback(const CommandFeedback&) = delete;
     CommandFeedback& operator=(const CommandFeedback&) = delete;
 
-    // For RunCommand: moves the bar, showing the dialog once the delay has
-    // passed. False once the user has cancelled or asked to close the window.
+    // For RunCommand: moves the bar, showing the dialog when the policy says.
+    // False once the user has cancelled or asked to close the window.
     bool Report(std::size_t done, std::size_t total);
 
     // While a box asks the user something: no busy cursor and no dialog.
+    // Resume gives whether the command proceeds after the box's answer.
     void Pause();
-    void Resume();
+    bool Resume(bool proceed);
 
     // Before the text is replaced, which cannot be cancelled: says so in the
-    // dialog, showing it now if the whole command will probably take longer
-    // than the delay, and waits until it is on the screen and painted, as
-    // the replacement lets no events through. Throws CommandCancelled if a
-    // request to close the window has come (while a box asked, say), so that
-    // nothing is replaced.
+    // dialog, showing it now if the policy says so, and waits until it is on
+    // the screen and painted, as the replacement lets no events through.
+    // Throws CommandCancelled if a request to close the window has come, so
+    // that nothing is replaced.
     void BeforeReplacing();
-    // While the text is replaced, after each piece: moves the bar and paints
-    // it at once, letting no events through.
+    // While the text is replaced, after each piece: shows the dialog once
+    // its time has come, moves the bar and paints it at once, letting no
+    // events through.
     void Replaced(std::size_t done, std::size_t total);
     // After the text is replaced: input that came meanwhile reaches the
     // window while the dialog still blocks it, so it is dropped instead of
@@ -53,19 +56,17 @@ public:
     void AfterReplacing();
 
 private:
-    void ShowDialog(const QString& label);
+    void ShowDialog(const char* label);
+    void ShowReplacingDialog();
     void SetBusyCursor(bool busy);
 
     QWidget* window_;
-    QString working_;
-    std::chrono::milliseconds delay_;
-    QElapsedTimer clock_;
-    qint64 convertingMs_ = -1;  // how long converting took, once known
+    ProgressPolicy policy_;
+    ProgressPolicy::Clock::time_point replacingShowsAt_ = ProgressPolicy::Clock::time_point::max();
     std::unique_ptr<QProgressDialog> dialog_;
     QProgressBar* bar_ = nullptr;  // the dialog's, owned by it
     bool busyCursor_ = false;
-    bool closeRequested_ = false;
-    std::unique_ptr<QObject> closeWatch_;  // sets closeRequested_
+    std::unique_ptr<QObject> closeWatch_;  // tells the policy
 };
 
 }  // namespace varnel::app

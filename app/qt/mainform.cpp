@@ -40,15 +40,6 @@
 using varnel::app::CommandKind;
 namespace texts = varnel::app::texts;
 
-namespace {
-
-QString WorkingText(CommandKind kind) {
-    return QString::fromUtf8(kind == CommandKind::Encrypt ? varnel::app::texts::kEncrypting
-                                                          : varnel::app::texts::kDecrypting);
-}
-
-}  // namespace
-
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent),
       ui(std::make_unique<Ui::TForm1>()),
@@ -342,7 +333,7 @@ bool TForm1::RunOnMemo(CommandKind kind) noexcept {
     const varnel::ScopeGuard notRunning([this]() noexcept { Running = false; });
     bool replaced = false;
     try {
-        varnel::app::CommandFeedback feedback(this, WorkingText(kind), ProgressDelay);
+        varnel::app::CommandFeedback feedback(this, kind, ProgressDelay);
         varnel::app::MemoCommandWindow window(*this, *ui->Edit, *ui->Memo, *Boxes, feedback, CodePage->Number(),
                                               PieceHook);
         const varnel::ScopeGuard noteReplaced([&]() noexcept { replaced = window.Replaced(); });

@@ -61,9 +61,7 @@ bool MemoCommandWindow::Progress(std::size_t done, std::size_t total) { return f
 
 bool MemoCommandWindow::Confirm(const BoxMessage& question, const std::string& proceed) {
     feedback_.Pause();
-    if (!boxes_.Confirm(&window_, Box(question), FromUtf8(proceed))) return false;
-    feedback_.Resume();
-    return true;
+    return feedback_.Resume(boxes_.Confirm(&window_, Box(question), FromUtf8(proceed)));
 }
 
 void MemoCommandWindow::ReplaceText(std::string_view bytes) {

@@ -46,10 +46,8 @@ TCommandWindow::TCommandWindow(TForm& form, TEdit& key, TMemo& text, app::Comman
       key_(key),
       text_(text),
       codePage_(codePage),
-      working_(Widen(kind == app::CommandKind::Encrypt ? app::texts::kEncrypting : app::texts::kDecrypting)),
-      progressDelay_(progressDelay),
-      start_(std::chrono::steady_clock::now()),
-      workingSince_(start_) {
+      policy_(kind, progressDelay, app::ProgressPolicy::Clock::now()),
+      working_(Widen(policy_.WorkingText())) {
     // What only the form sees while the command runs: the cursor over it,
     // a request to close it, and the text area running out of room.
     if (!SetWindowSubclass(form_.Handle(), FormProcedure, kSubclassId, reinterpret_cast<DWORD_PTR>(this)))
@@ -69,33 +67,32 @@ void TCommandWindow::ReadKey(const app::TextUser& use) { Lend(key_, use); }
 void TCommandWindow::ReadText(const app::TextUser& use) { Lend(text_, use); }
 
 bool TCommandWindow::Progress(std::size_t done, std::size_t total) {
-    if (!progress_ && std::chrono::steady_clock::now() - start_ >= progressDelay_) ShowProgress(working_);
+    if (!progress_ && policy_.ShowsWhileConverting(app::ProgressPolicy::Clock::now())) ShowProgress(working_);
     if (progress_ && progress_->Visible()) {
         progress_->SetProgress(done, total);
         // The one place where messages go through during a command: the
         // progress window paints and takes Cancel, the form only paints.
         progress_->Pump();
     }
-    return !closeRequested_ && !(progress_ && progress_->Cancelled());
+    return policy_.Continues(progress_ && progress_->Cancelled());
 }
 
 bool TCommandWindow::Confirm(const app::BoxMessage& question, const std::string& proceed) {
     PauseFeedback();
+    policy_.BeforeQuestion(app::ProgressPolicy::Clock::now());
     const bool proceeds = AskToProceed(form_.Handle(), form_.Application().Title(), question, proceed);
     SetBusy(true);
-    // The time the question waited is the user's, not the command's.
-    workingSince_ = std::chrono::steady_clock::now();
-    // Closing the window while it asked is a Cancel too.
-    return proceeds && !closeRequested_;
+    return policy_.AfterQuestion(proceeds, app::ProgressPolicy::Clock::now());
 }
 
 void TCommandWindow::ReplaceText(std::string_view bytes) {
     std::wstring text = BytesToEditText(codePage_, bytes);
     const ScopeGuard wipe([&text]() noexcept { WipeString(text); });
+    const app::ProgressPolicy::Clock::time_point showAt = policy_.BeforeReplacing(app::ProgressPolicy::Clock::now());
     // Replacing cannot be stopped: said so, where the progress has shown.
     if (progress_) {
         progress_->RemoveCancel();
-        ShowProgress(Widen(app::texts::kReplacing));
+        ShowProgress(Widen(app::ProgressPolicy::ReplacingText()));
     }
     // Replacing nothing by nothing would leave an empty Undo step.
     if (text.empty() && GetWindowTextLengthW(text_.Handle()) == 0) return;
@@ -103,9 +100,8 @@ void TCommandWindow::ReplaceText(std::string_view bytes) {
     {
         // The text area lets no message through while it takes the text,
         // which can take seconds: without a progress window yet, one shows
-        // meanwhile from a thread of its own, once the command has run for
-        // the delay.
-        const std::unique_ptr<TBlockingStepProgress> slowStep = progress_ ? nullptr : WatchBlockingStep();
+        // meanwhile from a thread of its own when the policy says.
+        const std::unique_ptr<TBlockingStepProgress> slowStep = progress_ ? nullptr : WatchBlockingStep(showAt);
         text_.ReplaceAllUndoable(text);
     }
     // The edit control takes the whole text or, without the memory for it,
@@ -133,6 +129,7 @@ bool TCommandWindow::ShowProgress(const std::wstring& label) noexcept {
             progress_ = std::make_unique<TProgressDialog>(form_.Application().Instance(), form_.Handle(),
                                                           form_.Application().Title());
         progress_->Show(label);
+        policy_.Shown();
         return true;
     } catch (...) {
         // Progress is a courtesy: the command itself does not need it.
@@ -140,11 +137,12 @@ bool TCommandWindow::ShowProgress(const std::wstring& label) noexcept {
     }
 }
 
-std::unique_ptr<TBlockingStepProgress> TCommandWindow::WatchBlockingStep() const noexcept {
+std::unique_ptr<TBlockingStepProgress> TCommandWindow::WatchBlockingStep(
+    app::ProgressPolicy::Clock::time_point showAt) const noexcept {
     try {
         return std::make_unique<TBlockingStepProgress>(form_.Application().Instance(), form_.Handle(),
-                                                       form_.Application().Title(), Widen(app::texts::kReplacing),
-                                                       workingSince_ + progressDelay_);
+                                                       form_.Application().Title(),
+                                                       Widen(app::ProgressPolicy::ReplacingText()), showAt);
     } catch (...) {
         return nullptr;  // progress is a courtesy
     }
@@ -176,7 +174,7 @@ LRESULT CALLBACK TCommandWindow::FormProcedure(HWND window, UINT message, WPARAM
     case WM_CLOSE:
         // The command stops at its next progress report, or does not
         // replace the text after a box; the form closes after it.
-        command.closeRequested_ = true;
+        command.policy_.RequestClose();
         return 0;
     case WM_COMMAND:
         if (HIWORD(wParam) == EN_ERRSPACE && reinterpret_cast<HWND>(lParam) == command.text_.Handle())

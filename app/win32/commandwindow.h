@@ -2,13 +2,14 @@
 // The window's side of a command: what app::RunWindowCommand asks of the
 // platform, on the Win32 controls of a form. One lives for one command.
 //
-// While it lives the cursor is busy over the form (not over a box), and
-// once the command has run for a while (progressDelay), the progress window
-// shows: with Cancel, the form disabled behind it, while converting; from a
-// thread of its own while the text area takes the result. Keys and clicks
-// that came for the form meanwhile are dropped when the command ends. A request to close
-// the form meanwhile cancels the command; the form closes once the command
-// has ended (CloseRequested).
+// While it lives the cursor is busy over the form (not over a box), and the
+// progress window shows when the command's progress policy says
+// (commands/progresspolicy.h): with Cancel, the form disabled behind it,
+// while converting; from a thread of its own while the text area takes the
+// result, unless it showed already. Keys and clicks that came for the form
+// meanwhile are dropped when the command ends. A request to close the form
+// meanwhile cancels the command; the form closes once the command has ended
+// (CloseRequested).
 
 #include <windows.h>
 
@@ -20,6 +21,7 @@
 
 #include "commands/commandflow.h"
 #include "commands/commands.h"
+#include "commands/progresspolicy.h"
 #include "win32/blockingprogress.h"
 #include "win32/controls.h"
 #include "win32/form.h"
@@ -48,7 +50,7 @@ public:
 
     // The form was asked to close while the command ran: the command was
     // cancelled, and the form is to close now that it has ended.
-    bool CloseRequested() const noexcept { return closeRequested_; }
+    bool CloseRequested() const noexcept { return policy_.CloseRequested(); }
     // The text area took the command's result.
     bool Replaced() const noexcept { return replaced_; }
 
@@ -59,8 +61,9 @@ private:
     // and the command goes on without it.
     bool ShowProgress(const std::wstring& label) noexcept;
     // The progress window of the replacement when none has shown: from
-    // the delay on, while the text area takes the text; nullptr without it.
-    std::unique_ptr<TBlockingStepProgress> WatchBlockingStep() const noexcept;
+    // showAt on, while the text area takes the text; nullptr without it.
+    std::unique_ptr<TBlockingStepProgress> WatchBlockingStep(
+        app::ProgressPolicy::Clock::time_point showAt) const noexcept;
     // Before a box: no busy cursor and no progress window.
     void PauseFeedback() noexcept;
     void SetBusy(bool busy) noexcept;
@@ -69,15 +72,11 @@ private:
     TEdit& key_;
     TMemo& text_;
     unsigned codePage_;
+    app::ProgressPolicy policy_;
     std::wstring working_;  // what the progress window says while converting
-    std::chrono::milliseconds progressDelay_;
-    std::chrono::steady_clock::time_point start_;
-    // Since when the command has worked without waiting for the user.
-    std::chrono::steady_clock::time_point workingSince_;
     std::unique_ptr<TProgressDialog> progress_;  // once it has shown
     bool busy_ = false;
     HCURSOR cursorBefore_ = nullptr;
-    bool closeRequested_ = false;
     bool replaced_ = false;
     bool textAreaFull_ = false;  // the text area reported EN_ERRSPACE
 };

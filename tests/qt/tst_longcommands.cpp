@@ -10,9 +10,11 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTextDocument>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 #include <QtTest>
@@ -145,6 +147,29 @@ private slots:
         QCOMPARE(seen.labels, QStringList({working, u"Replacing the text…"_s}));
         QVERIFY(seen.busyCursor);
         if (decrypt) QCOMPARE(Text(), ManyLines());
+    }
+
+    // A text that converts at once and goes into the text area slowly: the
+    // dialog saying so shows once the delay has passed during the
+    // replacement, and moves its bar there.
+    void slowReplacementShowsItsProgressAtTheDelay() {
+        form->SetProgressDelay(300ms);
+        SetKey(u"key"_s);
+        SetText(u"%1\n"_s.arg(QString(60, u'x')).repeated(4000));
+        QStringList seenLabels;
+        QList<int> seenValues;
+        form->SetPieceHook([&](std::size_t, std::size_t) {
+            QThread::msleep(120);
+            if (const QProgressDialog* dialog = Progress(); dialog != nullptr && dialog->isVisible()) {
+                seenLabels << dialog->labelText();
+                seenValues << dialog->findChild<QProgressBar*>()->value();
+            }
+        });
+        form->EncryptClick();
+        form->SetPieceHook({});
+        QVERIFY(!seenLabels.isEmpty());
+        QCOMPARE(seenLabels.front(), u"Replacing the text…"_s);
+        QVERIFY(seenValues.back() > seenValues.front());
     }
 
     void shortCommandLetsNoEventsThrough() {
