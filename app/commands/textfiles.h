@@ -16,11 +16,11 @@ inline constexpr std::int64_t kMaxTextFileBytes = std::int64_t{256} << 20;
 
 // Why a file was refused.
 enum class TextFileFault {
-    kNotOpened,   // the system could not open it
-    kNotAFile,    // a folder, a device, a pipe: none could be read whole
-    kTooLarge,    // over kMaxTextFileBytes
-    kNotUtf8Text, // not well-formed UTF-8, or holding a NUL
-    kNotSaved,    // the system could not write it
+    kNotOpened,    // the system could not open it
+    kNotAFile,     // a folder, a device, a pipe: none could be read whole
+    kTooLarge,     // over kMaxTextFileBytes
+    kNotUtf8Text,  // not well-formed UTF-8, or holding a NUL
+    kNotSaved,     // the system could not write it
 };
 
 // What the error box says, UTF-8: "“notes.txt” is not UTF-8 text.".

@@ -71,20 +71,19 @@ QString ReadTextFile(const QString& path) {
         throw TextFileError(Message(TextFileFault::kNotOpened, path), SystemReason(errno));
     // A folder, a device or a FIFO, which could block or never end.
     if (!S_ISREG(status.st_mode)) throw TextFileError(Message(TextFileFault::kNotAFile, path));
-    if (status.st_size > kMaxTextFileBytes)
-        throw TextFileError(Message(TextFileFault::kTooLarge, path));
+    if (status.st_size > kMaxTextFileBytes) throw TextFileError(Message(TextFileFault::kTooLarge, path));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw TextFileError(Message(TextFileFault::kNotOpened, path), file.errorString());
     QByteArray bytes = file.read(kMaxTextFileBytes + 1);
     const ScopeGuard wipeBytes([&bytes]() noexcept { WipeBytes(bytes); });
-    if (bytes.size() > kMaxTextFileBytes)
-        throw TextFileError(Message(TextFileFault::kTooLarge, path));
+    if (bytes.size() > kMaxTextFileBytes) throw TextFileError(Message(TextFileFault::kTooLarge, path));
     const std::string_view content = WithoutByteOrderMark(std::string_view(bytes.constData(), bytes.size()));
     if (HoldsNul(content)) throw TextFileError(Message(TextFileFault::kNotUtf8Text, path));
     // No byte order mark is left for the decoder to drop: one after the
     // first is a character of the text.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder(QByteArrayView(content.data(), static_cast<qsizetype>(content.size())));
     if (decoder.hasError()) {
         WipeText(text);

@@ -122,8 +122,7 @@ bool TForm1::OnCommand(int id, int notification) {
         // Enter, which the dialog keys send as IDOK when the focus is not
         // on a default button: it presses the focused button, as Space does.
         // In the key box it does nothing; the text area takes it as a line break.
-        if (GetFocus() == Encrypt.Handle() || GetFocus() == Decrypt.Handle())
-            SendMessageW(GetFocus(), BM_CLICK, 0, 0);
+        if (GetFocus() == Encrypt.Handle() || GetFocus() == Decrypt.Handle()) SendMessageW(GetFocus(), BM_CLICK, 0, 0);
         return true;
     case IDM_SHOWKEY:  // Ctrl+H
         ToggleKeyShown();
@@ -287,8 +286,7 @@ std::size_t TForm1::CodePageItemOf(unsigned number) {
     codePageItems_.push_back(number);
     const std::size_t item = codePageItems_.size() - 1;
     if (systemCodePageMenu_ != nullptr)
-        AppendMenuW(systemCodePageMenu_, MF_STRING, CodePageCommand(item),
-                    Widen(app::CodePageLabel(number)).c_str());
+        AppendMenuW(systemCodePageMenu_, MF_STRING, CodePageCommand(item), Widen(app::CodePageLabel(number)).c_str());
     return item;
 }
 

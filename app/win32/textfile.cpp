@@ -103,7 +103,8 @@ public:
         const DWORD aclSize = sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(sid);
         acl_.resize(aclSize / sizeof(std::uint64_t) + 1);
         auto* const acl = reinterpret_cast<ACL*>(acl_.data());
-        if (!InitializeAcl(acl, aclSize, ACL_REVISION) || !AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, sid) ||
+        if (!InitializeAcl(acl, aclSize, ACL_REVISION) ||
+            !AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, sid) ||
             !InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) ||
             !SetSecurityDescriptorDacl(&descriptor_, TRUE, acl, FALSE) ||
             !SetSecurityDescriptorControl(&descriptor_, SE_DACL_PROTECTED, SE_DACL_PROTECTED))
@@ -173,8 +174,8 @@ void WriteThroughTemporary(const std::wstring& target, std::string_view bytes, b
     if (!FlushFileBuffers(file.Get()) || !file.Close()) throw GetLastError();
     // ReplaceFileW keeps the replaced file's access rights, attributes and
     // streams, as a save in place would.
-    const bool done = exists ? ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
-                                            REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != FALSE
+    const bool done = exists ? ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                                            nullptr, nullptr) != FALSE
                              : MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;
     if (!done) throw GetLastError();
     moved = true;

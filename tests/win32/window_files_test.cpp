@@ -137,7 +137,8 @@ public:
     }
 
     static std::string Read(const std::wstring& path) {
-        const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        const HANDLE file =
+            CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
         if (file == INVALID_HANDLE_VALUE) return "(unreadable)";
         std::string bytes(1 << 16, '\0');
         DWORD read = 0;
@@ -264,7 +265,8 @@ TEST_F(Files, AFileOpenedOrDroppedReplacesTheTextAsOneUndoStep) {
         std::string bytes;
         const wchar_t* text;
     } cases[] = {
-        {"Thai and an empty line", "\xE0\xB8\xAA\xE0\xB8\xA7\xE0\xB8\xB1\n\nline 3\n", L"\u0E2A\u0E27\u0E31\r\n\r\nline 3\r\n"},
+        {"Thai and an empty line", "\xE0\xB8\xAA\xE0\xB8\xA7\xE0\xB8\xB1\n\nline 3\n",
+         L"\u0E2A\u0E27\u0E31\r\n\r\nline 3\r\n"},
         {"CR LF", "a\r\nb", L"a\r\nb"},
         {"a lone CR", "a\rb", L"a\r\nb"},
         {"byte order mark", "\xEF\xBB\xBFtext", L"text"},
@@ -343,8 +345,8 @@ TEST_F(Files, SaveWritesUtf8ThroughATemporaryFileAndANewPlaintextForTheUserAlone
         EXPECT_TRUE(boxes.empty()) << Narrow(boxes.empty() ? L"" : boxes.front());
         const std::string saved = TemporaryFolder::Read(path);
         std::wstring read(saved.size(), L'\0');
-        read.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, saved.data(), static_cast<int>(saved.size()),
-                                                                 read.data(), static_cast<int>(read.size()))));
+        read.resize(static_cast<std::size_t>(MultiByteToWideChar(
+            CP_UTF8, 0, saved.data(), static_cast<int>(saved.size()), read.data(), static_cast<int>(read.size()))));
         EXPECT_EQ(read, shown);
         EXPECT_EQ(ForTheUserAlone(path), c.userAlone);
     }
@@ -408,8 +410,8 @@ TEST_F(Files, TheKeyBoxTakesNoDroppedFile) {
     EXPECT_EQ(GetWindowLongPtrW(form->Handle(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
     const std::wstring path = folder.Write(L"key.txt", "not a key");
     SetText(L"text");
-    const std::vector<std::wstring> boxes = Boxes(
-        [&] { PostMessageW(form->Edit.Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf(path)), 0); });
+    const std::vector<std::wstring> boxes =
+        Boxes([&] { PostMessageW(form->Edit.Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf(path)), 0); });
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(form->Edit.Text(), L"");
     EXPECT_EQ(Text(), L"text");
