@@ -78,30 +78,15 @@ void PasteFirstLine(HWND edit) noexcept {
     }
 }
 
-// A combination with Alt or Ctrl is a command, never a character of the key:
-// the box would take a character that a mnemonic or a shortcut meant into
-// a masked key unseen (Ctrl+Backspace types U+007F). AltGr types characters
-// (@ on a German keyboard), and Windows reports it as Ctrl and Alt together.
-// The control codes that Ctrl+C, Ctrl+V and the like give are the edit
-// control's own commands, which it still takes.
-bool IsCommandCharacter(WPARAM character) noexcept {
-    const bool control = GetKeyState(VK_CONTROL) < 0;
-    const bool alt = GetKeyState(VK_MENU) < 0;
-    return control != alt && character >= 0x20;
-}
-
 // Every way a one-line box pastes: WM_PASTE (Ctrl+V, the context menu), and
 // Shift+Insert, which Wine's edit control handles without WM_PASTE. It
-// refuses characters typed with Alt or Ctrl, and takes no dropped file.
+// takes no dropped file.
 LRESULT CALLBACK OneLineEditProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR subclassId,
                                       DWORD_PTR /*data*/) {
     switch (message) {
     case WM_PASTE:
         PasteFirstLine(window);
         return 0;
-    case WM_CHAR:
-        if (IsCommandCharacter(wParam)) return 0;
-        break;
     case WM_DROPFILES:
         // Not asked for (no WS_EX_ACCEPTFILES); should one come, the path
         // is no key.

@@ -419,7 +419,10 @@ TEST_F(Files, TheKeyBoxTakesNoDroppedFile) {
 
 // What reaches the key box as WM_CHAR while Ctrl and Alt are held as
 // given: AltGr is both, as Windows reports it.
-TEST(KeyBox, TakesNoCharacterTypedWithAltOrCtrlButAltGrs) {
+// Not run: refusing such characters by GetKeyState in the key box made the
+// end-to-end run's typed keys (xdotool, under Wine) go missing, and the
+// refusal is taken out again until that is understood.
+TEST(KeyBox, DISABLED_TakesNoCharacterTypedWithAltOrCtrlButAltGrs) {
     TApplication application{GetModuleHandleW(nullptr)};
     application.Initialize();
     TForm1& form = application.CreateForm<TForm1>();
