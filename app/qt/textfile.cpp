@@ -13,12 +13,15 @@
 #include <unistd.h>
 
 #include "cipher/wipe.h"
+#include "commands/textfiles.h"
 #include "qt/qtwipe.h"
 
 namespace varnel::app {
 namespace {
 
-QString Quoted(const QString& path) { return u'\u201C' + QFileInfo(path).fileName() + u'\u201D'; }
+QString Message(TextFileFault fault, const QString& path) {
+    return QString::fromStdString(TextFileMessage(fault, QFileInfo(path).fileName().toStdString()));
+}
 
 QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)) + u'.'; }
 
@@ -65,23 +68,26 @@ QString ReadTextFile(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
     struct stat status {};
     if (::stat(name.constData(), &status) != 0)
-        throw TextFileError(Quoted(path) + QStringLiteral(" could not be opened."), SystemReason(errno));
+        throw TextFileError(Message(TextFileFault::kNotOpened, path), SystemReason(errno));
     // A folder, a device or a FIFO, which could block or never end.
-    if (!S_ISREG(status.st_mode)) throw TextFileError(Quoted(path) + QStringLiteral(" is not a file."));
-    if (status.st_size > kMaxTextFileBytes)
-        throw TextFileError(Quoted(path) + QStringLiteral(" is larger than %1 MB.").arg(kMaxTextFileBytes >> 20));
+    if (!S_ISREG(status.st_mode)) throw TextFileError(Message(TextFileFault::kNotAFile, path));
+    if (status.st_size > kMaxTextFileBytes) throw TextFileError(Message(TextFileFault::kTooLarge, path));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw TextFileError(Quoted(path) + QStringLiteral(" could not be opened."), file.errorString());
+        throw TextFileError(Message(TextFileFault::kNotOpened, path), file.errorString());
     QByteArray bytes = file.read(kMaxTextFileBytes + 1);
     const ScopeGuard wipeBytes([&bytes]() noexcept { WipeBytes(bytes); });
-    if (bytes.size() > kMaxTextFileBytes)
-        throw TextFileError(Quoted(path) + QStringLiteral(" is larger than %1 MB.").arg(kMaxTextFileBytes >> 20));
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(bytes);
-    if (decoder.hasError() || bytes.contains('\0')) {
+    if (bytes.size() > kMaxTextFileBytes) throw TextFileError(Message(TextFileFault::kTooLarge, path));
+    const std::string_view content = WithoutByteOrderMark(std::string_view(bytes.constData(), bytes.size()));
+    if (HoldsNul(content)) throw TextFileError(Message(TextFileFault::kNotUtf8Text, path));
+    // No byte order mark is left for the decoder to drop: one after the
+    // first is a character of the text.
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder(QByteArrayView(content.data(), static_cast<qsizetype>(content.size())));
+    if (decoder.hasError()) {
         WipeText(text);
-        throw TextFileError(Quoted(path) + QStringLiteral(" is not UTF-8 text."));
+        throw TextFileError(Message(TextFileFault::kNotUtf8Text, path));
     }
     return text;
 }
@@ -92,7 +98,7 @@ void WriteTextFile(const QString& path, QByteArrayView utf8, bool secret) {
     QByteArray temporary = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
                                              QStringLiteral(".varnel-XXXXXX"));
     const auto fail = [&path](int error) {
-        return TextFileError(Quoted(path) + QStringLiteral(" could not be saved."), SystemReason(error));
+        return TextFileError(Message(TextFileFault::kNotSaved, path), SystemReason(error));
     };
     struct stat existing {};
     const bool exists = ::stat(target.constData(), &existing) == 0;

@@ -1,6 +1,6 @@
 #pragma once
-// Text files for the text area, as varnel-cli reads and writes them: UTF-8,
-// read whole before anything changes, written through a temporary file in
+// Text files for the text area, by the rules of commands/textfiles.h: read
+// whole before anything changes, written through a temporary file in
 // the same folder that is renamed into place, so that a failed save leaves
 // the file as it was.
 
@@ -11,9 +11,6 @@
 #include <stdexcept>
 
 namespace varnel::app {
-
-// The largest file that the text area opens.
-inline constexpr qint64 kMaxTextFileBytes = qint64{256} << 20;
 
 // Why a file could not be read or written, as the error box says it:
 // "“notes.txt” is not UTF-8 text."

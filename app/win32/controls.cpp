@@ -1,6 +1,7 @@
 #include "win32/controls.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <stdexcept>
 #include <utility>
@@ -78,12 +79,18 @@ void PasteFirstLine(HWND edit) noexcept {
 }
 
 // Every way a one-line box pastes: WM_PASTE (Ctrl+V, the context menu), and
-// Shift+Insert, which Wine's edit control handles without WM_PASTE.
+// Shift+Insert, which Wine's edit control handles without WM_PASTE. It
+// takes no dropped file.
 LRESULT CALLBACK OneLineEditProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR subclassId,
                                       DWORD_PTR /*data*/) {
     switch (message) {
     case WM_PASTE:
         PasteFirstLine(window);
+        return 0;
+    case WM_DROPFILES:
+        // Not asked for (no WS_EX_ACCEPTFILES); should one come, the path
+        // is no key.
+        DragFinish(reinterpret_cast<HDROP>(wParam));
         return 0;
     case WM_KEYDOWN:
         if (wParam == VK_INSERT && GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_CONTROL) >= 0 &&

@@ -1,6 +1,8 @@
 #include "win32/mainform.h"
 
 #include <commctrl.h>
+#include <commdlg.h>
+#include <shellapi.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include "win32/dialogs.h"
 #include "win32/mnemonic.h"
 #include "win32/resource.h"
+#include "win32/textfile.h"
 #include "win32/widen.h"
 
 namespace varnel::win32 {
@@ -28,7 +31,7 @@ namespace {
 namespace design = app::design;
 
 // The text area's own context menu commands, which TrackPopupMenu returns.
-enum TextAreaCommand : UINT { kUndo = 1, kRedo, kCut, kCopy, kPaste, kDelete, kSelectAll };
+enum TextAreaCommand : UINT { kUndo = 1, kRedo, kCut, kCopy, kPaste, kDelete, kSelectAll, kOpen, kSave };
 
 UINT CodePageCommand(std::size_t item) noexcept { return static_cast<UINT>(IDM_CODEPAGE + IDM_CODEPAGE_STEP * item); }
 
@@ -110,14 +113,17 @@ bool TForm1::OnCommand(int id, int notification) {
         return true;
     case IDC_EDIT:
     case IDC_MEMO:
-        if (notification == EN_CHANGE) EditOf(id).TextChanged();
+        if (notification == EN_CHANGE) {
+            EditOf(id).TextChanged();
+            // Typing, Undo, a paste: a command's ciphertext no more.
+            if (id == IDC_MEMO) textIsCiphertext_ = false;
+        }
         return false;
     case IDOK:
         // Enter, which the dialog keys send as IDOK when the focus is not
         // on a default button: it presses the focused button, as Space does.
         // In the key box it does nothing; the text area takes it as a line break.
-        if (GetFocus() == Encrypt.Handle() || GetFocus() == Decrypt.Handle())
-            SendMessageW(GetFocus(), BM_CLICK, 0, 0);
+        if (GetFocus() == Encrypt.Handle() || GetFocus() == Decrypt.Handle()) SendMessageW(GetFocus(), BM_CLICK, 0, 0);
         return true;
     case IDM_SHOWKEY:  // Ctrl+H
         ToggleKeyShown();
@@ -127,6 +133,12 @@ bool TForm1::OnCommand(int id, int notification) {
         return true;
     case IDM_REDO:  // Ctrl+Y, Ctrl+Shift+Z
         FocusedEdit().Redo();
+        return true;
+    case IDM_OPENFILE:  // Ctrl+O
+        ChooseFileToOpen();
+        return true;
+    case IDM_SAVEFILE:  // Ctrl+S
+        ChooseFileToSave();
         return true;
     default:
         // An item of a submenu of the system menu comes as WM_COMMAND, not
@@ -167,7 +179,10 @@ void TForm1::RunCommand(app::CommandKind kind) noexcept {
         TCommandWindow window(*this, Edit, Memo, kind, codePage_->Number(), progressDelay_);
         app::RunWindowCommand(kind, *Blowfish, ShowableCodePage(*codePage_), window);
         close = window.CloseRequested();
-        if (window.Replaced()) textIsDecrypted_ = kind == app::CommandKind::Decrypt;
+        if (window.Replaced()) {
+            textIsDecrypted_ = kind == app::CommandKind::Decrypt;
+            textIsCiphertext_ = kind == app::CommandKind::Encrypt;
+        }
     } catch (...) {
         // Only preparing the window can fail here, before anything of the
         // key or the text is read; the flow shows its own failures.
@@ -216,8 +231,10 @@ void TForm1::SetUpCodePageMenus() noexcept {
         AppendMenuW(GetSystemMenu(Handle(), FALSE), MF_POPUP, reinterpret_cast<UINT_PTR>(systemCodePageMenu_),
                     L"&Code page");
     // The text area's context menu is the edit control's own: the window
-    // shows its own in its place, with the same edit commands.
+    // shows its own in its place, with the same edit commands. The text
+    // area takes a dropped file, the key box none (it does not ask for them).
     SetWindowSubclass(Memo.Handle(), TextAreaProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
+    DragAcceptFiles(Memo.Handle(), TRUE);
 }
 
 void TForm1::AddCodePageTip() noexcept {
@@ -270,8 +287,7 @@ std::size_t TForm1::CodePageItemOf(unsigned number) {
     codePageItems_.push_back(number);
     const std::size_t item = codePageItems_.size() - 1;
     if (systemCodePageMenu_ != nullptr)
-        AppendMenuW(systemCodePageMenu_, MF_STRING, CodePageCommand(item),
-                    Widen(app::CodePageLabel(number)).c_str());
+        AppendMenuW(systemCodePageMenu_, MF_STRING, CodePageCommand(item), Widen(app::CodePageLabel(number)).c_str());
     return item;
 }
 
@@ -302,6 +318,114 @@ bool TForm1::OnCodePageCommand(unsigned command) noexcept {
         Application().ShowException(error);
     }
     return true;
+}
+
+namespace {
+
+// Room for a long path ("\\?\" and 32,767 characters) in the file dialogs.
+constexpr DWORD kPathRoom = 32768;
+
+// A file dialog's settings that Open and Save as share.
+OPENFILENAMEW FileDialog(HWND owner, std::wstring& path, const wchar_t* title) {
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = owner;
+    dialog.lpstrFilter = L"Text files (*.txt)\0*.txt\0All files (*.*)\0*.*\0";
+    dialog.nFilterIndex = 1;
+    dialog.lpstrFile = path.data();
+    dialog.nMaxFile = static_cast<DWORD>(path.size());
+    dialog.lpstrTitle = title;
+    dialog.Flags = OFN_PATHMUSTEXIST | OFN_EXPLORER | OFN_HIDEREADONLY;
+    return dialog;
+}
+
+}  // namespace
+
+void TForm1::ChooseFileToOpen() noexcept {
+    if (commandRunning_) return;
+    try {
+        std::wstring path(kPathRoom, L'\0');
+        OPENFILENAMEW dialog = FileDialog(Handle(), path, L"Open");
+        dialog.Flags |= OFN_FILEMUSTEXIST;
+        if (!GetOpenFileNameW(&dialog)) return;  // cancelled
+        path.resize(path.find(L'\0'));
+        OpenFile(path);
+    } catch (...) {
+        ShowFixedErrorBox(Handle(), Application().Title());
+    }
+}
+
+void TForm1::ChooseFileToSave() noexcept {
+    if (commandRunning_) return;
+    try {
+        std::wstring path(kPathRoom, L'\0');
+        OPENFILENAMEW dialog = FileDialog(Handle(), path, L"Save as");
+        dialog.lpstrDefExt = L"txt";
+        dialog.Flags |= OFN_OVERWRITEPROMPT | OFN_NOREADONLYRETURN;
+        if (!GetSaveFileNameW(&dialog)) return;  // cancelled
+        path.resize(path.find(L'\0'));
+        SaveFile(path);
+    } catch (...) {
+        ShowFixedErrorBox(Handle(), Application().Title());
+    }
+}
+
+void TForm1::OpenDroppedFile(HDROP drop) noexcept {
+    // The first file, as the text area holds one text.
+    std::wstring path;
+    try {
+        const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
+        path.resize(static_cast<std::size_t>(length) + 1);
+        path.resize(DragQueryFileW(drop, 0, path.data(), length + 1));
+    } catch (...) {
+        path.clear();
+    }
+    DragFinish(drop);
+    if (!path.empty()) OpenFile(path);
+}
+
+void TForm1::ShowFileError(const std::string& message, const std::string& informative) noexcept {
+    try {
+        ShowErrorBox(Handle(), Application().Title(), {message, informative});
+    } catch (...) {
+        ShowFixedErrorBox(Handle(), Application().Title());
+    }
+}
+
+void TForm1::OpenFile(const std::wstring& path) noexcept {
+    if (commandRunning_) return;
+    std::wstring text;
+    const ScopeGuard wipeText([&text]() noexcept { WipeString(text); });
+    try {
+        text = ReadTextFile(path);
+    } catch (const TextFileError& error) {
+        return ShowFileError(error.what(), app::texts::kNotChanged);
+    } catch (...) {
+        return ShowFileError("The file could not be opened.", app::texts::kNotChanged);
+    }
+    // As a command's result: one Undo step, the text area's only one.
+    SendMessageW(Memo.Handle(), EM_EMPTYUNDOBUFFER, 0, 0);
+    Memo.ReplaceAllUndoable(text);
+    textIsDecrypted_ = false;
+}
+
+void TForm1::SaveFile(const std::wstring& path) noexcept {
+    if (commandRunning_) return;
+    std::wstring text;
+    std::string bytes;
+    const ScopeGuard wipe([&]() noexcept {
+        WipeString(text);
+        WipeString(bytes);
+    });
+    try {
+        text = Memo.Text();
+        bytes = TextFileBytes(text);
+        WriteTextFile(path, bytes, !textIsCiphertext_);
+    } catch (const TextFileError& error) {
+        ShowFileError(error.what(), error.Reason());
+    } catch (...) {
+        ShowFixedErrorBox(Handle(), Application().Title());
+    }
 }
 
 void TForm1::ShowTextContextMenu(LPARAM position) noexcept {
@@ -341,6 +465,9 @@ void TForm1::ShowTextContextMenu(LPARAM position) noexcept {
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(menu, MF_ENABLED, kSelectAll, L"Select &All");
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_ENABLED, kOpen, L"&Open\u2026\tCtrl+O");
+    AppendMenuW(menu, MF_ENABLED, kSave, L"&Save as\u2026\tCtrl+S");
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     // The context menu owns the submenu and destroys it with itself.
     AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(codePages), codePagesLabel.c_str());
     const UINT command = static_cast<UINT>(
@@ -368,6 +495,12 @@ void TForm1::ShowTextContextMenu(LPARAM position) noexcept {
     case kSelectAll:
         SendMessageW(text, EM_SETSEL, 0, -1);
         break;
+    case kOpen:
+        ChooseFileToOpen();
+        break;
+    case kSave:
+        ChooseFileToSave();
+        break;
     default:
         OnCodePageCommand(command);
     }
@@ -388,6 +521,9 @@ LRESULT CALLBACK TForm1::TextAreaProcedure(HWND window, UINT message, WPARAM wPa
         form.privateCopy_ = form.textIsDecrypted_ ? MarkClipboardPrivate(window) : 0;
         return result;
     }
+    case WM_DROPFILES:
+        form.OpenDroppedFile(reinterpret_cast<HDROP>(wParam));
+        return 0;
     case WM_DESTROY:
         ClearClipboardIfUnchanged(window, form.privateCopy_);
         break;

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -48,6 +50,15 @@ public:
     // outside the list has an item of its own at the end.
     std::size_t CheckedCodePageItem() const noexcept { return checkedItem_; }
 
+    // Replaces the text by the text file at path as one Undo step, or
+    // changes nothing and says why in an error box. Open…, Ctrl+O and a file
+    // dropped on the text area come here, after the dialog when there is one.
+    void OpenFile(const std::wstring& path) noexcept;
+    // Saves the text as UTF-8 to path, a text that is not a command's
+    // ciphertext with access for the user alone when the file is new; an
+    // error box says why when it cannot. "Save as…" and Ctrl+S come here.
+    void SaveFile(const std::wstring& path) noexcept;
+
 protected:
     void OnCreate() override;
     bool OnCommand(int id, int notification) override;
@@ -80,7 +91,13 @@ private:
     void CheckCodePageItem(std::size_t item) noexcept;
     // A command of a code page item: takes it, or says why it cannot.
     bool OnCodePageCommand(unsigned command) noexcept;
-    // The text area's context menu: its edit commands, then "Code page".
+    // The file dialogs for Open… and Save as…, then the file.
+    void ChooseFileToOpen() noexcept;
+    void ChooseFileToSave() noexcept;
+    void OpenDroppedFile(HDROP drop) noexcept;
+    void ShowFileError(const std::string& message, const std::string& informative) noexcept;
+    // The text area's context menu: its edit commands, Open… and Save as…,
+    // then "Code page".
     void ShowTextContextMenu(LPARAM position) noexcept;
     static LRESULT CALLBACK TextAreaProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                               UINT_PTR subclassId, DWORD_PTR self);
@@ -101,6 +118,9 @@ private:
     // it); the clipboard's sequence number after the last copy from it, when
     // that was such a text, else 0.
     bool textIsDecrypted_ = false;
+    // The text area holds what an Encrypt gave, unchanged since: its saved
+    // file needs no narrower access than its folder gives.
+    bool textIsCiphertext_ = false;
     DWORD privateCopy_ = 0;
     TFont labelFont_;
     TFont editFont_;

@@ -14,6 +14,10 @@
 // text area, wherever the focus is (after a command, on its button).
 #define IDM_UNDO 201
 #define IDM_REDO 202
+// Commands: open a text file in the text area, save its text as a file
+// (Ctrl+O, Ctrl+S, and the text area's context menu).
+#define IDM_OPENFILE 203
+#define IDM_SAVEFILE 204
 
 #define IDC_LABELKEY 101
 #define IDC_EDIT 102
