@@ -2,7 +2,7 @@
 // What every window takes for a text file that it opens or saves: UTF-8, as
 // varnel-cli reads it, without NUL characters and at most kMaxTextFileBytes
 // long; a byte order mark at the start is the file's signature, not its
-// text. Also what the error box says when a file is refused. Each window
+// text. Each window
 // reads, decodes and writes with its platform's own calls.
 
 #include <cstdint>
@@ -14,7 +14,7 @@ namespace varnel::app {
 // The largest file that the text area opens.
 inline constexpr std::int64_t kMaxTextFileBytes = std::int64_t{256} << 20;
 
-// Why a file was refused.
+// Why a file was refused (texts::TextFileMessage says it).
 enum class TextFileFault {
     kNotOpened,    // the system could not open it
     kNotAFile,     // a folder, a device, a pipe: none could be read whole
@@ -22,10 +22,6 @@ enum class TextFileFault {
     kNotUtf8Text,  // not well-formed UTF-8, or holding a NUL
     kNotSaved,     // the system could not write it
 };
-
-// What the error box says, UTF-8: "“notes.txt” is not UTF-8 text.".
-// fileName: the file's name without its folder, UTF-8.
-std::string TextFileMessage(TextFileFault fault, std::string_view fileName);
 
 // bytes without the UTF-8 byte order mark that may start them.
 std::string_view WithoutByteOrderMark(std::string_view bytes) noexcept;

@@ -5,6 +5,7 @@
 #include "cipher/blowfish.h"
 #include "commands/codepages.h"
 #include "commands/commands.h"
+#include "commands/textfiles.h"
 
 namespace varnel::app {
 namespace {
@@ -97,6 +98,23 @@ std::string DescribeSuspect(std::size_t line) {
     return "Line " + std::to_string(line) +
            " does not decrypt to text with this key. Decrypting anyway may replace the text with "
            "meaningless characters.";
+}
+
+std::string texts::TextFileMessage(TextFileFault fault, std::string_view fileName) {
+    std::string message = "\u201C" + std::string(fileName) + "\u201D";
+    switch (fault) {
+    case TextFileFault::kNotOpened:
+        return message + " could not be opened.";
+    case TextFileFault::kNotAFile:
+        return message + " is not a file.";
+    case TextFileFault::kTooLarge:
+        return message + " is larger than " + std::to_string(kMaxTextFileBytes >> 20) + " MB.";
+    case TextFileFault::kNotUtf8Text:
+        return message + " is not UTF-8 text.";
+    case TextFileFault::kNotSaved:
+        return message + " could not be saved.";
+    }
+    return message + " could not be opened.";
 }
 
 std::string texts::KeyDescription(unsigned codePage) {

@@ -10,6 +10,7 @@
 namespace varnel::app {
 
 class CommandError;
+enum class TextFileFault;
 
 namespace texts {
 inline constexpr const char* kTitle = "Varnel";
@@ -38,7 +39,17 @@ inline constexpr const char* kShowKeyShortcut = "Ctrl+H";
 // that chooses it from the keyboard, and the file items.
 inline constexpr const char* kCodePageMenu = "Code pa&ge";
 inline constexpr const char* kOpen = "Open\u2026";
+inline constexpr const char* kOpenShortcut = "Ctrl+O";
 inline constexpr const char* kSaveAs = "Save as\u2026";
+inline constexpr const char* kSaveAsShortcut = "Ctrl+S";
+// The captions of the file dialogs.
+inline constexpr const char* kOpenCaption = "Open";
+inline constexpr const char* kSaveAsCaption = "Save as";
+// What the error box says when a file is refused, UTF-8: "“notes.txt” is
+// not UTF-8 text."; fileName: the file's name without its folder, UTF-8.
+std::string TextFileMessage(TextFileFault fault, std::string_view fileName);
+// When even the file's name could not be had.
+inline constexpr const char* kFileNotOpened = "The file could not be opened.";
 // What a screen reader says of the key box: "The key: 1 to 56 bytes in code
 // page 874 (Thai)".
 std::string KeyDescription(unsigned codePage);

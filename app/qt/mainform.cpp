@@ -210,13 +210,13 @@ std::unique_ptr<QMenu> TForm1::CreateTextContextMenu() { return ui->Memo->Create
 
 void TForm1::ChooseFileToOpen() {
     if (Running) return;
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open"));
+    const QString path = QFileDialog::getOpenFileName(this, QString::fromUtf8(texts::kOpenCaption));
     if (!path.isEmpty()) OpenFile(path);
 }
 
 void TForm1::ChooseFileToSave() {
     if (Running) return;
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save as"));
+    const QString path = QFileDialog::getSaveFileName(this, QString::fromUtf8(texts::kSaveAsCaption));
     if (!path.isEmpty()) SaveFile(path);
 }
 
@@ -234,7 +234,7 @@ void TForm1::OpenFile(const QString& path) {
         ShowFileError(error.message(), QString::fromUtf8(varnel::app::texts::kNotChanged));
         return;
     } catch (const std::exception&) {
-        ShowFileError(QStringLiteral("The file could not be opened."),
+        ShowFileError(QString::fromUtf8(texts::kFileNotOpened),
                       QString::fromUtf8(varnel::app::texts::kNotChanged));
         return;
     }

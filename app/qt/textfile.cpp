@@ -14,13 +14,14 @@
 
 #include "cipher/wipe.h"
 #include "commands/textfiles.h"
+#include "commands/texts.h"
 #include "qt/qtwipe.h"
 
 namespace varnel::app {
 namespace {
 
 QString Message(TextFileFault fault, const QString& path) {
-    return QString::fromStdString(TextFileMessage(fault, QFileInfo(path).fileName().toStdString()));
+    return QString::fromStdString(texts::TextFileMessage(fault, QFileInfo(path).fileName().toStdString()));
 }
 
 QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)) + u'.'; }

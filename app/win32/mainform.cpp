@@ -345,7 +345,8 @@ void TForm1::ChooseFileToOpen() noexcept {
     if (commandRunning_) return;
     try {
         std::wstring path(kPathRoom, L'\0');
-        OPENFILENAMEW dialog = FileDialog(Handle(), path, L"Open");
+        const std::wstring caption = Widen(app::texts::kOpenCaption);  // the dialog keeps its address
+        OPENFILENAMEW dialog = FileDialog(Handle(), path, caption.c_str());
         dialog.Flags |= OFN_FILEMUSTEXIST;
         if (!GetOpenFileNameW(&dialog)) return;  // cancelled
         path.resize(path.find(L'\0'));
@@ -359,7 +360,8 @@ void TForm1::ChooseFileToSave() noexcept {
     if (commandRunning_) return;
     try {
         std::wstring path(kPathRoom, L'\0');
-        OPENFILENAMEW dialog = FileDialog(Handle(), path, L"Save as");
+        const std::wstring caption = Widen(app::texts::kSaveAsCaption);  // the dialog keeps its address
+        OPENFILENAMEW dialog = FileDialog(Handle(), path, caption.c_str());
         dialog.lpstrDefExt = L"txt";
         dialog.Flags |= OFN_OVERWRITEPROMPT | OFN_NOREADONLYRETURN;
         if (!GetSaveFileNameW(&dialog)) return;  // cancelled
@@ -401,7 +403,7 @@ void TForm1::OpenFile(const std::wstring& path) noexcept {
     } catch (const TextFileError& error) {
         return ShowFileError(error.what(), app::texts::kNotChanged);
     } catch (...) {
-        return ShowFileError("The file could not be opened.", app::texts::kNotChanged);
+        return ShowFileError(app::texts::kFileNotOpened, app::texts::kNotChanged);
     }
     // As a command's result: one Undo step, the text area's only one.
     SendMessageW(Memo.Handle(), EM_EMPTYUNDOBUFFER, 0, 0);
@@ -441,9 +443,11 @@ void TForm1::ShowTextContextMenu(LPARAM position) noexcept {
     DWORD start = 0, end = 0;
     SendMessageW(text, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
     const UINT selected = start != end ? MF_ENABLED : MF_GRAYED;
-    std::wstring codePagesLabel;
+    std::wstring codePagesLabel, openLabel, saveAsLabel;
     try {
         codePagesLabel = Widen(app::texts::kCodePageMenu);
+        openLabel = Widen(std::string("&") + app::texts::kOpen + "\t" + app::texts::kOpenShortcut);
+        saveAsLabel = Widen(std::string("&") + app::texts::kSaveAs + "\t" + app::texts::kSaveAsShortcut);
     } catch (...) {
         return;  // no memory for a menu
     }
@@ -465,8 +469,8 @@ void TForm1::ShowTextContextMenu(LPARAM position) noexcept {
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(menu, MF_ENABLED, kSelectAll, L"Select &All");
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(menu, MF_ENABLED, kOpen, L"&Open\u2026\tCtrl+O");
-    AppendMenuW(menu, MF_ENABLED, kSave, L"&Save as\u2026\tCtrl+S");
+    AppendMenuW(menu, MF_ENABLED, kOpen, openLabel.c_str());
+    AppendMenuW(menu, MF_ENABLED, kSave, saveAsLabel.c_str());
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     // The context menu owns the submenu and destroys it with itself.
     AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(codePages), codePagesLabel.c_str());

@@ -11,6 +11,7 @@
 #include "cipher/wipe.h"
 #include "commands/lines.h"
 #include "commands/textfiles.h"
+#include "commands/texts.h"
 #include "win32/widen.h"
 
 namespace varnel::win32 {
@@ -25,7 +26,7 @@ std::string FileName(const std::wstring& path) {
 }
 
 TextFileError Refused(TextFileFault fault, const std::wstring& path, DWORD error = ERROR_SUCCESS) {
-    return TextFileError(app::TextFileMessage(fault, FileName(path)),
+    return TextFileError(app::texts::TextFileMessage(fault, FileName(path)),
                          error == ERROR_SUCCESS ? std::string() : SystemMessage(error) + ".");
 }
 
