@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "cipher/blowfish.h"
-#include "qt/codepage.h"
+#include "platform/qt/codepage.h"
 #include "commands/commands.h"
 #include "fuzz/fuzz_check.h"
 

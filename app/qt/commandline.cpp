@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "commands/codepages.h"
-#include "qt/codepage.h"
+#include "platform/qt/codepage.h"
 
 namespace varnel::app {
 

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "cipher/blowfish.h"
-#include "qt/codepage.h"
+#include "platform/qt/codepage.h"
 #include "commands/commands.h"
 #include "qt/messageboxes.h"
 

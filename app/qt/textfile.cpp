@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "cipher/wipe.h"
-#include "qt/qtwipe.h"
+#include "platform/qt/qtwipe.h"
 
 namespace varnel::app {
 namespace {

@@ -16,7 +16,7 @@
 #include "commands/commands.h"
 #include "win32/application.h"
 #include "win32/mainform.h"
-#include "win32/widen.h"
+#include "platform/win32/widen.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "win32/dialogs.h"
 #include "win32/mnemonic.h"
 #include "win32/resource.h"
-#include "win32/widen.h"
+#include "platform/win32/widen.h"
 
 namespace varnel::win32 {
 namespace {

@@ -13,7 +13,7 @@
 #include "support/codepage_answers.h"
 #include "commands/codepages.h"
 #include "commands/commands.h"
-#include "qt/codepage.h"
+#include "platform/qt/codepage.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -8,7 +8,7 @@
 
 #include <string_view>
 
-#include "qt/codepage.h"
+#include "platform/qt/codepage.h"
 #include "qt/textreplacement.h"
 
 using namespace Qt::Literals::StringLiterals;

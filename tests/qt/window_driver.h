@@ -17,7 +17,7 @@
 #include "cipher/blowfish.h"
 #include "commands/commands.h"
 #include "fake_boxes.h"
-#include "qt/codepage.h"
+#include "platform/qt/codepage.h"
 #include "qt/mainform.h"
 
 namespace varnel::test {

@@ -16,7 +16,7 @@
 #include "cipher/blowfish.h"
 #include "commands/commandflow.h"
 #include "commands/commands.h"
-#include "win32/codepage.h"
+#include "platform/win32/codepage.h"
 
 namespace varnel::win32 {
 namespace {

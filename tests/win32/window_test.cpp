@@ -24,10 +24,10 @@
 #include "cipher/blowfish.h"
 #include "commands/commands.h"
 #include "win32/application.h"
-#include "win32/codepage.h"
+#include "platform/win32/codepage.h"
 #include "win32/mainform.h"
 #include "win32/resource.h"
-#include "win32/widen.h"
+#include "platform/win32/widen.h"
 
 namespace varnel::win32 {
 namespace {

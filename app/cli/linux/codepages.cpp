@@ -8,7 +8,7 @@
 #include "cipher/wipe.h"
 #include "cli/failure.h"
 #include "commands/codepages.h"
-#include "qt/codepage.h"
+#include "platform/qt/codepage.h"
 
 namespace varnel::cli {
 namespace {

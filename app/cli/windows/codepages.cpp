@@ -6,10 +6,10 @@
 #include <string>
 
 #include "cipher/wipe.h"
-#include "win32/widen.h"
+#include "platform/win32/widen.h"
 #include "cli/failure.h"
 #include "commands/codepages.h"
-#include "win32/codepage.h"
+#include "platform/win32/codepage.h"
 
 namespace varnel::cli {
 namespace {

@@ -3,7 +3,7 @@
 #include <map>
 #include <memory>
 
-#include "qt/codepage.h"
+#include "platform/qt/codepage.h"
 
 namespace varnel::test {
 

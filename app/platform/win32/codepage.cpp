@@ -1,4 +1,4 @@
-#include "win32/codepage.h"
+#include "platform/win32/codepage.h"
 
 #include <windows.h>
 
@@ -6,7 +6,7 @@
 
 #include "cipher/wipe.h"
 #include "commands/codepages.h"
-#include "win32/widen.h"
+#include "platform/win32/widen.h"
 
 namespace varnel::win32 {
 namespace {

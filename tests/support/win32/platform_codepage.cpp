@@ -6,7 +6,7 @@
 #include <map>
 #include <memory>
 
-#include "win32/codepage.h"
+#include "platform/win32/codepage.h"
 
 namespace varnel::test {
 

@@ -1,4 +1,4 @@
-#include "qt/codepage.h"
+#include "platform/qt/codepage.h"
 
 #include <QStringEncoder>
 
@@ -8,7 +8,7 @@
 
 #include "cipher/wipe.h"
 #include "commands/codepages.h"
-#include "qt/qtwipe.h"
+#include "platform/qt/qtwipe.h"
 
 namespace varnel::app {
 namespace {
