@@ -2,6 +2,7 @@
 
 #include "commands/commands.h"
 #include "commands/lines.h"
+#include "commands/utf16.h"
 
 namespace varnel::app {
 

@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-#include "commands/codepages.h"
+#include "commands/codepagetable.h"
 #include "platform/qt/codepage.h"
 
 namespace varnel::app {

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <utility>
 
-#include "commands/codepages.h"
+#include "commands/codepagetable.h"
 #include "commands/design.h"
 #include "qt/appinfo.h"
 #include "qt/clipboardhygiene.h"

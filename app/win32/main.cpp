@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "commands/codepages.h"
+#include "commands/codepagetable.h"
 #include "commands/commands.h"
 #include "win32/application.h"
 #include "win32/mainform.h"

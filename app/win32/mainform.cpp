@@ -10,7 +10,7 @@
 #include <string>
 
 #include "cipher/wipe.h"
-#include "commands/codepages.h"
+#include "commands/codepagetable.h"
 #include "commands/commandflow.h"
 #include "commands/design.h"
 #include "win32/application.h"

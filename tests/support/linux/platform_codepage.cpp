@@ -7,7 +7,7 @@
 
 namespace varnel::test {
 
-const app::CodePage& PlatformCodePage(unsigned number) {
+const app::ConvertingCodePage& PlatformCodePage(unsigned number) {
     static std::map<unsigned, std::unique_ptr<app::QtCodePage>> made;
     auto& codePage = made[number];
     if (!codePage) codePage = std::make_unique<app::QtCodePage>(number);

@@ -10,7 +10,7 @@
 
 namespace varnel::test {
 
-const app::CodePage& PlatformCodePage(unsigned number) {
+const app::ConvertingCodePage& PlatformCodePage(unsigned number) {
     static std::map<unsigned, std::unique_ptr<win32::WinCodePage>> made;
     auto& codePage = made[number];
     if (!codePage) codePage = std::make_unique<win32::WinCodePage>(number);
