@@ -40,7 +40,7 @@
 
 #include "qt/appinfo.h"
 #include "cipher/blowfish.h"
-#include "qt/codepage.h"
+#include "platform/qt/codepage.h"
 #include "commands/commands.h"
 #include "qt/heapsettings.h"
 #include "qt/mainform.h"
@@ -77,10 +77,24 @@ private:
     }
 };
 
-std::string Bytes874(const QString& text) { return app::ToCodePage(874, text).bytes.toStdString(); }
+std::u16string_view View(QStringView text) { return {text.utf16(), static_cast<std::size_t>(text.size())}; }
+
+// The window's first code page, Thai (874), made once.
+const app::QtCodePage& CodePage874() {
+    static const app::QtCodePage codePage(874);
+    return codePage;
+}
+
+std::string Bytes874(const QString& text) {
+    std::string bytes;
+    CodePage874().Encode(View(text), bytes);
+    return bytes;
+}
 
 QString FromBytes874(std::string_view bytes) {
-    return app::FromCodePage(874, QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    std::u16string text;
+    CodePage874().Decode(bytes, text);
+    return QString::fromStdU16String(text);
 }
 
 // The window, its key and the two texts, made once for every benchmark.
@@ -242,7 +256,8 @@ void CommandWithProgress(benchmark::State& state, CommandKind kind) {
 // up in a table; UTF-8 converts the line both ways.
 void WrongKeyCheck(benchmark::State& state, unsigned codePageNumber) {
     const app::QtCodePage codePage(codePageNumber);
-    const std::string bytes = app::ToCodePage(codePageNumber, Data().plainText).bytes.toStdString();
+    std::string bytes;
+    codePage.Encode(View(Data().plainText), bytes);
     std::vector<std::string_view> lines;
     for (std::string_view rest = bytes; !rest.empty();) {
         const std::size_t end = std::min(rest.find('\n'), rest.size());

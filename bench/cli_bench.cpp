@@ -64,7 +64,7 @@
 #include "cipher/blowfish.h"
 #include "commands/commands.h"
 #include "commands/lines.h"
-#include "qt/codepage.h"
+#include "platform/qt/codepage.h"
 #include "window_texts.h"
 
 extern char** environ;

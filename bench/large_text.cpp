@@ -21,7 +21,7 @@
 #include <string>
 
 #include "qt/appinfo.h"
-#include "qt/codepage.h"
+#include "platform/qt/codepage.h"
 #include "qt/heapsettings.h"
 #include "qt/mainform.h"
 #include "qt/messageboxes.h"

@@ -13,7 +13,8 @@
 // The fast ways of the command are checked against the ways they replace:
 // - the direct conversion of each single-byte code page, the input taken as
 //   UTF-8 (whatever it converts gives the bytes that the platform's way
-//   gives) and as bytes of the code page (the same UTF-8 as the decoder's);
+//   gives) and as bytes of the code page (the same UTF-8 as the code
+//   page's Decode gives);
 // - the batched decryption (CommandChain::DecryptPiece) against Convert line
 //   by line, on the input's pieces taken as ciphertext (mostly errors) and on
 //   the ciphertext of the input's pieces: the same text, errors, suspect line
@@ -30,11 +31,11 @@
 #include <vector>
 
 #include "cipher/blowfish.h"
-#include "cli/codepages.h"
+#include "cli/opencodepage.h"
 #include "cli/directcodepage.h"
 #include "cli/files.h"
 #include "cli/unicode.h"
-#include "commands/codepages.h"
+#include "commands/codepagetable.h"
 #include "commands/commands.h"
 #include "fuzz/fuzz_check.h"
 
@@ -96,11 +97,10 @@ void CheckConversion(std::string_view input, const std::vector<std::string>& pie
     if (wholeConverts) VARNEL_FUZZ_CHECK(joined == whole);
 }
 
-// A single-byte code page with its decoder and its direct conversion, made
-// once: the direct conversion's tables take a while to build and check.
+// A single-byte code page with its direct conversion, made once: the direct
+// conversion's tables take a while to build and check.
 struct DirectCase {
-    std::unique_ptr<app::CodePage> codePage;
-    std::unique_ptr<cli::CodePageDecoder> decoder;
+    std::unique_ptr<app::ConvertingCodePage> codePage;
     std::unique_ptr<cli::DirectCodePage> direct;
 };
 
@@ -111,8 +111,7 @@ const std::vector<DirectCase>& DirectCases() {
             if (info.number == app::kUtf8CodePage) continue;
             DirectCase c;
             c.codePage = cli::OpenCodePage(std::to_string(info.number));
-            c.decoder = cli::OpenCodePageDecoder(*c.codePage);
-            c.direct = cli::DirectCodePage::Make(*c.codePage, *c.decoder);
+            c.direct = cli::DirectCodePage::Make(*c.codePage);
             VARNEL_FUZZ_CHECK(c.direct != nullptr);
             made.push_back(std::move(c));
         }
@@ -134,7 +133,7 @@ void CheckDirectConversion(std::string_view input) {
         std::string decoded(cli::DirectCodePage::DecodedRoom(input.size()), '\0');
         decoded.resize(c.direct->Decode(input, decoded.data()));
         std::u16string wide;
-        c.decoder->Decode(input, wide);
+        c.codePage->Decode(input, wide);
         std::string expected;
         cli::AppendUtf8(wide, expected);
         VARNEL_FUZZ_CHECK(decoded == expected);

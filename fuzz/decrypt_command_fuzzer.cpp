@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "cipher/blowfish.h"
-#include "qt/codepage.h"
+#include "platform/qt/codepage.h"
 #include "commands/commands.h"
 #include "fuzz/fuzz_check.h"
 
@@ -194,9 +194,11 @@ QString AsUtf16(std::string_view bytes) {
 // The window's conversion of a text to the code page, or nothing where it
 // refuses the text.
 std::optional<std::string> WindowBytes(std::string_view utf16) {
-    const app::CodePageBytes bytes = app::ToCodePage(874, AsUtf16(utf16));
-    if (bytes.unrepresentableAt) return std::nullopt;
-    return bytes.bytes.toStdString();
+    const QString text = AsUtf16(utf16);
+    std::string bytes;
+    const std::u16string_view units(QStringView(text).utf16(), static_cast<std::size_t>(text.size()));
+    if (CodePage().Encode(units, bytes)) return std::nullopt;
+    return bytes;
 }
 
 enum class Mode { Decrypt, EncryptBytes, EncryptWindowText };

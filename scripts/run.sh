@@ -7,4 +7,4 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh build
 cmake --preset release
 cmake --build --preset release -j "$(nproc)" --target varnel
-exec ./build-release/app/varnel "$@"
+exec ./build-release/app/qt/varnel "$@"

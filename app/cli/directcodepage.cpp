@@ -4,21 +4,20 @@
 #include <cstring>
 
 #include "cli/unicode.h"
-#include "commands/codepages.h"
+#include "commands/codepagetable.h"
+#include "commands/utf16.h"
 
 namespace varnel::cli {
 namespace {
 
 bool IsSingleByte(unsigned codePage) noexcept { return codePage == 874 || (codePage >= 1250 && codePage <= 1258); }
 
-bool IsSurrogate(char16_t unit) noexcept { return unit >= 0xD800 && unit <= 0xDFFF; }
-
 bool IsContinuation(unsigned char byte) noexcept { return (byte & 0xC0) == 0x80; }
 
-// The text of bytes as the decoder and AppendUtf8 give it.
-std::string PlatformUtf8(CodePageDecoder& decoder, std::string_view bytes) {
+// The text of bytes as the code page's Decode and AppendUtf8 give it.
+std::string PlatformUtf8(const app::ConvertingCodePage& codePage, std::string_view bytes) {
     std::u16string wide;
-    decoder.Decode(bytes, wide);
+    codePage.Decode(bytes, wide);
     std::string utf8;
     AppendUtf8(wide, utf8);
     return utf8;
@@ -26,25 +25,25 @@ std::string PlatformUtf8(CodePageDecoder& decoder, std::string_view bytes) {
 
 }  // namespace
 
-std::unique_ptr<DirectCodePage> DirectCodePage::Make(const app::CodePage& codePage, CodePageDecoder& decoder) {
+std::unique_ptr<DirectCodePage> DirectCodePage::Make(const app::ConvertingCodePage& codePage) {
     if (!IsSingleByte(codePage.Number())) return nullptr;
     auto direct = std::make_unique<DirectCodePage>();
-    if (!direct->Build(codePage, decoder)) return nullptr;
+    if (!direct->Build(codePage)) return nullptr;
     return direct;
 }
 
-// Each byte's character from the decoder, and back through the code page:
+// Each byte's character from the code page's Decode, and back through the code page:
 // a character goes into the table of bytes only when the code page turns it
 // into that byte again. U+FEFF stays out, as UTF-8 converters treat it at the
 // start of a text in their own ways, and so does U+FFFD, which stands for the
 // bytes that are no character: a piece that holds either goes the platform's
 // way. The converters are asked once for all 256 bytes (each call may set a
 // converter up, which for 256 calls took longer than a short command).
-bool DirectCodePage::Build(const app::CodePage& codePage, CodePageDecoder& decoder) {
+bool DirectCodePage::Build(const app::ConvertingCodePage& codePage) {
     std::string all(256, '\0');
     for (unsigned byte = 0; byte < 256; ++byte) all[byte] = static_cast<char>(byte);
     std::u16string wide;
-    decoder.Decode(all, wide);
+    codePage.Decode(all, wide);
     if (wide.size() != all.size()) return false;  // not one character for each byte
     std::u16string characters;
     std::string theirBytes;
@@ -55,7 +54,7 @@ bool DirectCodePage::Build(const app::CodePage& codePage, CodePageDecoder& decod
         std::memcpy(utf8_[byte].data(), utf8.data(), utf8.size());
         utf8_[byte][3] = static_cast<char>(utf8.size());
         const char16_t c = wide[byte];
-        if (IsSurrogate(c) || c == u'\uFEFF' || c == u'\uFFFD') continue;
+        if (app::IsSurrogate(c) || c == u'\uFEFF' || c == u'\uFFFD') continue;
         characters += c;
         theirBytes += static_cast<char>(byte);
     }
@@ -74,14 +73,14 @@ bool DirectCodePage::Build(const app::CodePage& codePage, CodePageDecoder& decod
     // an ASCII piece as it is.
     for (unsigned c = 0; c < 0x80; ++c)
         if (bytes_[c] != c || utf8_[c][3] != 1 || utf8_[c][0] != static_cast<char>(c)) return false;
-    return DecodesByteByByte(decoder) && EncodesCharacterByCharacter(codePage);
+    return DecodesByteByByte(codePage) && EncodesCharacterByCharacter(codePage);
 }
 
 // Every pair of bytes, decoded together, gives what the table gives byte by
-// byte: the decoder composes no character of two bytes. The pairs go
+// byte: the code page composes no character of two bytes. The pairs go
 // through kPairRows first bytes at a time, in texts of a few kilobytes: the
 // fresh memory of one text of all pairs cost more than the conversions.
-bool DirectCodePage::DecodesByteByByte(CodePageDecoder& decoder) const {
+bool DirectCodePage::DecodesByteByByte(const app::ConvertingCodePage& codePage) const {
     std::string pairs, direct;
     for (unsigned row = 0; row < 256; row += kPairRows) {
         pairs.clear();
@@ -92,7 +91,7 @@ bool DirectCodePage::DecodesByteByByte(CodePageDecoder& decoder) const {
             }
         direct.resize(DecodedRoom(pairs.size()));
         direct.resize(Decode(pairs, direct.data()));
-        if (PlatformUtf8(decoder, pairs) != direct) return false;
+        if (PlatformUtf8(codePage, pairs) != direct) return false;
     }
     return true;
 }

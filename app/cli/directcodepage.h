@@ -14,16 +14,14 @@
 #include <string>
 #include <string_view>
 
-#include "cli/codepages.h"
-#include "commands/codepage.h"
+#include "commands/convertingcodepage.h"
 
 namespace varnel::cli {
 
 class DirectCodePage {
 public:
-    // The direct conversion of codePage, whose decoder is decoder; nothing
-    // for a code page that has none.
-    static std::unique_ptr<DirectCodePage> Make(const app::CodePage& codePage, CodePageDecoder& decoder);
+    // The direct conversion of codePage; nothing for a code page that has none.
+    static std::unique_ptr<DirectCodePage> Make(const app::ConvertingCodePage& codePage);
 
     // Writes utf8 in the code page to out, which has room for utf8.size()
     // bytes (no character takes more bytes there), and gives the number
@@ -33,15 +31,15 @@ public:
     std::optional<std::size_t> Encode(std::string_view utf8, char* out) const noexcept;
 
     // Writes the UTF-8 of bytes to out, which has room for
-    // DecodedRoom(bytes.size()), and gives the number written: what the
-    // decoder and AppendUtf8 give, a byte that is no character of the code
+    // DecodedRoom(bytes.size()), and gives the number written: what the code
+    // page's Decode and AppendUtf8 give, a byte that is no character of the code
     // page included.
     std::size_t Decode(std::string_view bytes, char* out) const noexcept;
     static constexpr std::size_t DecodedRoom(std::size_t bytes) noexcept { return 3 * bytes + 1; }
 
 private:
-    bool Build(const app::CodePage& codePage, CodePageDecoder& decoder);
-    bool DecodesByteByByte(CodePageDecoder& decoder) const;
+    bool Build(const app::ConvertingCodePage& codePage);
+    bool DecodesByteByByte(const app::ConvertingCodePage& codePage) const;
     bool EncodesCharacterByCharacter(const app::CodePage& codePage) const;
 
     static constexpr std::uint16_t kNoByte = 0xFFFF;

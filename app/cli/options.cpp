@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cli/failure.h"
-#include "commands/codepages.h"
+#include "commands/codepagetable.h"
 
 namespace varnel::cli {
 namespace {

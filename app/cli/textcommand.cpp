@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "cipher/blowfish.h"
-#include "cli/codepages.h"
+#include "cli/opencodepage.h"
 #include "cli/directcodepage.h"
 #include "cli/failure.h"
 #include "cli/files.h"
@@ -102,9 +102,9 @@ struct PieceBuffers {
 
 class TextCommand {
 public:
-    TextCommand(const Options& options, const app::CodePage& codePage, CodePageDecoder& decoder,
-                const DirectCodePage* direct, InputFile& input)
-        : options_(options), codePage_(codePage), decoder_(decoder), direct_(direct), input_(input) {}
+    TextCommand(const Options& options, const app::ConvertingCodePage& codePage, const DirectCodePage* direct,
+                InputFile& input)
+        : options_(options), codePage_(codePage), direct_(direct), input_(input) {}
 
     // Converts the whole input in one chain; nothing goes to output unless
     // every line converts.
@@ -168,7 +168,7 @@ private:
             GrowWiped(buffers_.utf8, DirectCodePage::DecodedRoom(buffers_.result.size()));
             return std::string_view(buffers_.utf8).substr(0, direct_->Decode(buffers_.result, buffers_.utf8.data()));
         }
-        decoder_.Decode(buffers_.result, buffers_.wide);
+        codePage_.Decode(buffers_.result, buffers_.wide);
         buffers_.utf8.clear();
         AppendUtf8(buffers_.wide, buffers_.utf8);
         return buffers_.utf8;
@@ -181,8 +181,7 @@ private:
     }
 
     const Options& options_;
-    const app::CodePage& codePage_;
-    CodePageDecoder& decoder_;
+    const app::ConvertingCodePage& codePage_;
     const DirectCodePage* direct_;  // none for UTF-8 and the double-byte code pages
     InputFile& input_;
     PieceBuffers buffers_;
@@ -192,8 +191,7 @@ private:
 
 void RunTextCommand(const Options& options) {
     const auto codePage = OpenCodePage(options.codePage);
-    const auto decoder = OpenCodePageDecoder(*codePage);
-    const auto direct = options.raw ? nullptr : DirectCodePage::Make(*codePage, *decoder);
+    const auto direct = options.raw ? nullptr : DirectCodePage::Make(*codePage);
     // The files first, so that a wrong name is reported before the key is asked for.
     InputFile input(options.input);
     // Decrypted text is no more readable in a new file than its ciphertext was.
@@ -210,7 +208,7 @@ void RunTextCommand(const Options& options) {
         throw Failure(ExitStatus::kKey, std::string("the key: ") + e.what());
     }
     WipeString(key);
-    TextCommand(options, *codePage, *decoder, direct.get(), input).Run(*chain, *output);
+    TextCommand(options, *codePage, direct.get(), input).Run(*chain, *output);
 }
 
 }  // namespace varnel::cli

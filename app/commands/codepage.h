@@ -16,7 +16,7 @@ public:
     virtual ~CodePage() = default;
 
     // The code page's number, as Windows numbers them (65001 for UTF-8):
-    // messages name the code page by it (codepages.h).
+    // messages name the code page by it (codepagetable.h).
     virtual unsigned Number() const noexcept = 0;
 
     // Converts a text to bytes, strictly: replaces out by the bytes, or, when

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "commands/codepages.h"
+#include "commands/codepagetable.h"
 #include "commands/lines.h"
 
 namespace varnel::app {

@@ -3,7 +3,7 @@
 // toolkit so that every front end shares it and tests run without a window.
 //
 // A command takes the key and the whole text as bytes in the code page in
-// use (codepages.h) and converts every line in one CBC chain that
+// use (codepagetable.h) and converts every line in one CBC chain that
 // starts from the IV text "Plum Garden": each non-empty line becomes one line
 // of radix-64 ciphertext, or back. Empty lines stay empty and do not move the
 // chain. Either every line converts, or a CommandError names the key or the

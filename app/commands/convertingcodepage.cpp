@@ -1,6 +1,7 @@
 #include "commands/convertingcodepage.h"
 
 #include "cipher/wipe.h"
+#include "commands/utf16.h"
 
 namespace varnel::app {
 namespace {
@@ -8,18 +9,54 @@ namespace {
 // The longest character of any code page, in bytes: UTF-8's four.
 constexpr std::size_t kLongestCharacter = 4;
 
-bool IsHighSurrogate(char16_t unit) noexcept { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLowSurrogate(char16_t unit) noexcept { return unit >= 0xDC00 && unit <= 0xDFFF; }
+// Below this many units the search looks at one character after another.
+constexpr std::size_t kScanUnits = 64;
 
 // The one code point that text is, if it is one (a surrogate pair counts as one).
 std::optional<char32_t> SingleCodePoint(std::u16string_view text) noexcept {
-    if (text.size() == 1 && !IsHighSurrogate(text[0]) && !IsLowSurrogate(text[0])) return text[0];
-    if (text.size() == 2 && IsHighSurrogate(text[0]) && IsLowSurrogate(text[1]))
-        return 0x10000 + ((char32_t{text[0]} - 0xD800) << 10) + (char32_t{text[1]} - 0xDC00);
+    if (text.size() == 1 && !IsSurrogate(text[0])) return text[0];
+    if (text.size() == 2 && IsSurrogatePair(text, 0)) return CodePointAt(text, 0);
     return std::nullopt;
 }
 
 }  // namespace
+
+std::optional<std::size_t> ConvertingCodePage::Encode(std::u16string_view text, std::string& out) const {
+    if (EncodeWhole(text, out)) return std::nullopt;
+    WipeString(out);
+    return FirstUnrepresentable(text);
+}
+
+// A platform says only whether a whole text converts, so the search halves
+// the part that holds the character, then looks at each character of what is
+// left: a text of megabytes, on one line or many, costs about one more
+// conversion, not a call for every character. A cut never falls inside a
+// surrogate pair, so each half reads as it does in the whole text.
+std::size_t ConvertingCodePage::FirstUnrepresentable(std::u16string_view text) const {
+    // What the parts convert to may be a secret.
+    std::string bytes;
+    const ScopeGuard wipe([&bytes]() noexcept { WipeString(bytes); });
+    const auto converts = [&](std::size_t at, std::size_t units) {
+        return EncodeWhole(text.substr(at, units), bytes);
+    };
+    // Everything before begin converts; the character lies in [begin, end).
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (end - begin > kScanUnits) {
+        std::size_t middle = begin + (end - begin) / 2;
+        if (IsSurrogatePair(text, middle - 1)) ++middle;
+        if (converts(begin, middle - begin))
+            begin = middle;
+        else
+            end = middle;
+    }
+    for (std::size_t at = begin; at < end;) {
+        const std::size_t units = IsSurrogatePair(text, at) ? 2 : 1;
+        if (!converts(at, units)) return at;
+        at += units;
+    }
+    return begin;  // not reached: a part that does not convert holds such a character
+}
 
 void ConvertingCodePage::LearnBytes() {
     for (unsigned value = 0; value < 256; ++value) {
@@ -38,7 +75,7 @@ bool ConvertingCodePage::RoundTrips(std::string_view bytes) const {
         WipeString(back);
     });
     Decode(bytes, text);
-    return !Encode(text, back) && back == bytes;
+    return EncodeWhole(text, back) && back == bytes;
 }
 
 std::optional<char32_t> ConvertingCodePage::OneCharacter(std::string_view bytes) const {

@@ -1,9 +1,10 @@
 #pragma once
-// A code page that judges bytes the way the window converts them: bytes are
-// text when the characters that the window shows for them convert back to
-// the same bytes, strictly, as the text is converted before Encrypt. The
-// front ends give the two conversions of their platform; the judgement is
-// made here once for every platform and code page.
+// A code page on the two conversions of a platform: a strict encode and a
+// decode. Everything else is made here once for every platform and code
+// page: where the first character that the code page lacks lies, and the
+// judgement of bytes the way the window converts them (bytes are text when
+// the characters that the window shows for them convert back to the same
+// bytes, strictly, as the text is converted before Encrypt).
 
 #include <array>
 #include <cstddef>
@@ -18,17 +19,25 @@ namespace varnel::app {
 class ConvertingCodePage : public CodePage {
 public:
     unsigned Number() const noexcept final { return number_; }
+    std::optional<std::size_t> Encode(std::u16string_view text, std::string& out) const final;
     bool IsText(std::string_view bytes) const noexcept final;
     std::u32string Characters(std::string_view bytes) const final;
+
+    // Replaces out by the characters that the window shows for bytes:
+    // leniently, a byte that is no character becoming some replacement
+    // character. out may hold plaintext: within its capacity it is
+    // overwritten in place, beyond it wiped before it is let go.
+    virtual void Decode(std::string_view bytes, std::u16string& out) const = 0;
 
 protected:
     // singleByte: whether every character of the code page is one byte.
     ConvertingCodePage(unsigned number, bool singleByte) noexcept : number_(number), singleByte_(singleByte) {}
 
-    // Bytes to the characters that the window shows for them: leniently, a
-    // byte that is no character becoming some replacement character. out may
-    // hold a secret: nothing of it is left in memory that the call frees.
-    virtual void Decode(std::string_view bytes, std::u16string& out) const = 0;
+    // Converts a whole text to bytes, strictly (no look-alike, no default
+    // character): replaces out by the bytes and gives true, or gives false
+    // when the code page lacks a character of the text. out may hold a
+    // secret: wiped before it grows, and the bytes written straight into it.
+    virtual bool EncodeWhole(std::u16string_view text, std::string& out) const = 0;
 
     // Asks the conversions once about each of the 256 bytes alone and keeps
     // the answers: for a single-byte code page that judges every line as
@@ -37,6 +46,8 @@ protected:
     void LearnBytes();
 
 private:
+    // Where the first character that the code page lacks starts; text holds one.
+    std::size_t FirstUnrepresentable(std::u16string_view text) const;
     // Whether the bytes convert both ways to themselves; throws only for want
     // of memory.
     bool RoundTrips(std::string_view bytes) const;

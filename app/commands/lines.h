@@ -50,8 +50,4 @@ std::size_t LineNumberAt(std::basic_string_view<Char> text, std::size_t at) noex
     return number;
 }
 
-// The character that starts at text[at]: a surrogate pair is one character,
-// a lone surrogate stands for itself.
-char32_t CodePointAt(std::u16string_view text, std::size_t at) noexcept;
-
 }  // namespace varnel::app

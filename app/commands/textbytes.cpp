@@ -3,6 +3,7 @@
 #include "commands/commands.h"
 #include "commands/lines.h"
 #include "commands/texts.h"
+#include "commands/utf16.h"
 
 namespace varnel::app {
 

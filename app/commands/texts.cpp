@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "cipher/blowfish.h"
-#include "commands/codepages.h"
+#include "commands/codepagetable.h"
 #include "commands/commands.h"
 #include "commands/textfiles.h"
 

@@ -5,8 +5,8 @@
 
 #include <stdexcept>
 
-#include "commands/codepages.h"
-#include "qt/codepage.h"
+#include "commands/codepagetable.h"
+#include "platform/qt/codepage.h"
 
 namespace varnel::app {
 

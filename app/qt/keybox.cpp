@@ -9,7 +9,7 @@
 #include <QMouseEvent>
 
 #include "cipher/wipe.h"
-#include "qt/qtwipe.h"
+#include "platform/qt/qtwipe.h"
 #include "qt/selectiondata.h"
 
 namespace varnel::app {

@@ -20,17 +20,17 @@
 #include <string_view>
 #include <utility>
 
-#include "commands/codepages.h"
+#include "commands/codepagetable.h"
 #include "commands/design.h"
 #include "commands/texts.h"
 #include "qt/appinfo.h"
 #include "qt/clipboardhygiene.h"
 #include "qt/closerequest.h"
-#include "qt/codepage.h"
+#include "platform/qt/codepage.h"
 #include "qt/commandfeedback.h"
 #include "qt/keybox.h"
 #include "qt/memocommand.h"
-#include "qt/qtwipe.h"
+#include "platform/qt/qtwipe.h"
 #include "qt/revealicon.h"
 #include "qt/textarea.h"
 #include "qt/textfile.h"

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "cipher/blowfish.h"
-#include "qt/codepage.h"
+#include "platform/qt/codepage.h"
 #include "commands/commands.h"
 #include "qt/messageboxes.h"
 #include "qt/textreplacement.h"
@@ -51,7 +51,7 @@ public:
     void SaveFile(const QString& path);
     // The code page of the key and the text until the window closes: Thai
     // (874) at first. Throws std::invalid_argument for one that the window
-    // does not offer (commands/codepages.h), and then keeps the one it had.
+    // does not offer (commands/codepagetable.h), and then keeps the one it had.
     void SetCodePage(unsigned codePage);
     unsigned CodePageNumber() const noexcept { return CodePage->Number(); }
     // The "Code page" submenu that ends the text area's context menu: one

@@ -10,7 +10,7 @@
 #include "qt/commandfeedback.h"
 #include "qt/keybox.h"
 #include "qt/messageboxes.h"
-#include "qt/qtwipe.h"
+#include "platform/qt/qtwipe.h"
 #include "qt/textreplacement.h"
 
 namespace varnel::app {

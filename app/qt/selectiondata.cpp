@@ -1,7 +1,7 @@
 #include "qt/selectiondata.h"
 
 #include "cipher/wipe.h"
-#include "qt/qtwipe.h"
+#include "platform/qt/qtwipe.h"
 
 namespace varnel::app {
 namespace {

@@ -15,7 +15,7 @@
 #include "cipher/wipe.h"
 #include "commands/textfiles.h"
 #include "commands/texts.h"
-#include "qt/qtwipe.h"
+#include "platform/qt/qtwipe.h"
 
 namespace varnel::app {
 namespace {

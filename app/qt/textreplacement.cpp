@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "cipher/wipe.h"
-#include "qt/codepage.h"
+#include "platform/qt/codepage.h"
 
 namespace varnel::app {
 namespace {

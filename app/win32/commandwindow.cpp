@@ -8,9 +8,9 @@
 #include "cipher/wipe.h"
 #include "win32/application.h"
 #include "win32/blockingprogress.h"
-#include "win32/codepage.h"
+#include "platform/win32/codepage.h"
 #include "win32/dialogs.h"
-#include "win32/widen.h"
+#include "platform/win32/widen.h"
 
 namespace varnel::win32 {
 namespace {

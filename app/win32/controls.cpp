@@ -9,7 +9,7 @@
 #include "cipher/wipe.h"
 #include "win32/application.h"
 #include "win32/form.h"
-#include "win32/widen.h"
+#include "platform/win32/widen.h"
 
 namespace varnel::win32 {
 namespace {

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "win32/widen.h"
+#include "platform/win32/widen.h"
 
 namespace varnel::win32 {
 namespace {

@@ -12,12 +12,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "commands/codepages.h"
+#include "commands/codepagetable.h"
 #include "commands/commands.h"
 #include "commands/texts.h"
 #include "win32/application.h"
 #include "win32/mainform.h"
-#include "win32/widen.h"
+#include "platform/win32/widen.h"
 
 namespace {
 

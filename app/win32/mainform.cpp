@@ -12,7 +12,7 @@
 #include <string>
 
 #include "cipher/wipe.h"
-#include "commands/codepages.h"
+#include "commands/codepagetable.h"
 #include "commands/commandflow.h"
 #include "commands/design.h"
 #include "commands/texts.h"
@@ -22,8 +22,8 @@
 #include "win32/dialogs.h"
 #include "win32/mnemonic.h"
 #include "win32/resource.h"
+#include "platform/win32/widen.h"
 #include "win32/textfile.h"
-#include "win32/widen.h"
 
 namespace varnel::win32 {
 namespace {

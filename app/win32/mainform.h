@@ -15,7 +15,7 @@
 
 #include "cipher/blowfish.h"
 #include "commands/commands.h"
-#include "win32/codepage.h"
+#include "platform/win32/codepage.h"
 #include "win32/controls.h"
 #include "win32/form.h"
 

@@ -12,7 +12,7 @@
 #include "commands/lines.h"
 #include "commands/textfiles.h"
 #include "commands/texts.h"
-#include "win32/widen.h"
+#include "platform/win32/widen.h"
 
 namespace varnel::win32 {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "cipher/blowfish.h"
-#include "support.h"
+#include "support/engine_fixtures.h"
 
 namespace varnel::tests {
 namespace {

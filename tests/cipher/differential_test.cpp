@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "cipher/blowfish.h"
+#include "support/engine_fixtures.h"
 #include "support/reference_chain.h"
-#include "support.h"
 
 namespace varnel::tests {
 namespace {

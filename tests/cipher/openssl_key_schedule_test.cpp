@@ -13,7 +13,7 @@
 
 #include "cipher/blowfish.h"
 #include "openssl_peer.h"
-#include "support.h"
+#include "support/engine_fixtures.h"
 
 namespace varnel::tests {
 namespace {

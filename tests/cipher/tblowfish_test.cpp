@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cipher/blowfish.h"
-#include "support.h"
+#include "support/engine_fixtures.h"
 
 namespace varnel::tests {
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "cipher/blowfish.h"
+#include "support/engine_fixtures.h"
 #include "support/reference_chain.h"
-#include "support.h"
 
 namespace varnel::tests {
 namespace {

@@ -1,8 +1,9 @@
 // The code pages through the commands: the table that names them, a known
 // answer for each (key and line in its own letters, their bytes made by
 // Python's codecs, the ciphertext by the reference chain), the error that
-// names a character outside it, key lengths counted in its bytes, and the
-// wrong-key check judging decrypted bytes with it. On the platform's own
+// names a character outside it and where the first such character lies,
+// key lengths counted in its bytes, and the wrong-key check judging
+// decrypted bytes with it. On the platform's own
 // conversion: Qt's on Linux, the Windows API's under Wine.
 
 #include <gtest/gtest.h>
@@ -13,10 +14,11 @@
 #include <vector>
 
 #include "cipher/blowfish.h"
-#include "support/codepage_answers.h"
-#include "commands/codepages.h"
+#include "commands/codepagetable.h"
 #include "commands/commandflow.h"
 #include "commands/commands.h"
+#include "commands/lines.h"
+#include "support/codepage_answers.h"
 #include "support/platform_codepage.h"
 #include "support/reference_chain.h"
 
@@ -310,6 +312,112 @@ TEST(CodePageCharacters, NameEachCharacterOrU_FFFD) {
 #endif
     };
     for (const auto& c : cases) EXPECT_EQ(PlatformCodePage(c.codePage).Characters(c.bytes), c.characters) << c.codePage;
+}
+
+// Where Encode says the first character that the code page lacks starts,
+// the one search that every platform's code page shares: Windows would
+// write a look-alike for several of these ("e" for "é", "A" for a
+// full-width "A"), Qt a "?", and neither says where.
+TEST(CodePageEncode, GivesWhereTheFirstCharacterItLacksStarts) {
+    const struct {
+        std::u16string text;
+        std::optional<std::size_t> at;  // the index of the character's first UTF-16 unit
+        const char* what;
+    } cases[] = {
+        {u"\u0E01\u0E02 \u201C\u20AC\u201D \u2026 \u0E59", std::nullopt, "Thai and punctuation"},
+        {u"\u00E9", 0, "first character"},
+        {u"?\u00E9", 1, "after a question mark"},
+        {u"caf\u00E9", 3, "Latin letter with an accent"},
+        {u"ok\r\nok\r\n\uFF21", 8, "full-width letter, CRLF breaks"},
+        {u"a\nb\rc\r\nd\u4E2D", 8, "CJK character, mixed breaks"},
+        {u"\u0E01\u0E02\n\u0E03\u0100", 4, "after Thai that converts"},
+        {u"\r\r\u00E9\u00E8", 2, "lone CRs, the first of two"},
+        {u"x\ny\u00E9\nz\U0001F600", 3, "the first of two"},
+        {u"ab\U0001F600c", 2, "surrogate pair"},
+        {u"\U0001F600", 0, "a whole pair"},
+        {u"\r\n\r\nx\U0001F600", 5, "surrogate pair after empty lines"},
+        {u"ab\xD800" u"c", 2, "lone surrogate"},
+        {u"\xD800", 0, "lone surrogate alone"},
+        {u"\xDBFF", 0, "lone high surrogate alone"},
+        {u"secret\xD83D", 6, "high surrogate at the end"},
+        {u"ok\r\nfine\xD83D", 8, "high surrogate at the end of the last line"},
+        {u"a\xD83D\nb", 1, "high surrogate before a line break"},
+        {u"x\xDE00", 1, "low surrogate at the end"},
+        {u"\xDE00\xD83D", 0, "a low surrogate before a high one: two halves, not a pair"},
+    };
+    const CodePage& codePage = varnel::test::PlatformCodePage874();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string out = "held before";
+        EXPECT_EQ(codePage.Encode(c.text, out), c.at);
+        if (c.at)
+            EXPECT_EQ(out, "");
+        else
+            EXPECT_EQ(out.size(), c.text.size());
+    }
+}
+
+// Encode narrows a long text down by halves. The character must be found
+// wherever the cuts fall, a surrogate pair across one included, on one long
+// line or among many lines; and the first of two.
+TEST(CodePageEncode, FindsTheCharacterInALongText) {
+    const CodePage& codePage = varnel::test::PlatformCodePage874();
+    const std::u16string line = u"\u0E01\u0E02 line of Thai and Latin\r\n";
+    std::u16string manyLines;
+    while (manyLines.size() < (std::size_t{1} << 18)) manyLines += line;
+    const std::u16string oneLine(manyLines.size(), u'x');
+    const std::size_t n = oneLine.size();
+
+    const struct {
+        const char* what;
+        std::u16string character;
+    } characters[] = {
+        {"a letter", u"\u00E9"},
+        {"a surrogate pair", u"\U0001F600"},
+        {"a lone high surrogate", u"\xD83D"},
+        {"a lone low surrogate", u"\xDE00"},
+    };
+    // Near the ends, and around the places where the first cuts fall.
+    std::vector<std::size_t> places = {0, 1, line.size(), n - 1, n};
+    for (const std::size_t centre : {n / 4, n / 2, n / 2 + 1, 3 * n / 4})
+        for (std::size_t at = centre - 2; at <= centre + 2; ++at) places.push_back(at);
+
+    const std::u16string* const texts[] = {&oneLine, &manyLines};
+    for (const std::u16string* text : texts)
+        for (const auto& c : characters)
+            for (const std::size_t at : places) {
+                SCOPED_TRACE(testing::Message()
+                             << (text == &oneLine ? "one line, " : "many lines, ") << c.what << " at " << at);
+                std::u16string marked = *text;
+                marked.insert(at, c.character);
+                marked += u"\u00E8";
+                std::string out;
+                ASSERT_EQ(codePage.Encode(marked, out), at);
+                ASSERT_EQ(out, "");
+            }
+
+    std::string out;
+    EXPECT_FALSE(codePage.Encode(manyLines, out));
+    EXPECT_EQ(out.size(), manyLines.size());
+}
+
+// Where an error says a character stands: lines split as the commands split them.
+TEST(LineNumberAt, CountsTheBreaksBeforeThePlace) {
+    const struct {
+        std::u16string text;
+        std::size_t at;
+        std::size_t line;
+        const char* what;
+    } cases[] = {
+        {u"abc", 0, 1, "start"},
+        {u"a\nb", 2, 2, "after LF"},
+        {u"a\r\nb", 3, 2, "CRLF is one break"},
+        {u"a\rb", 2, 2, "lone CR"},
+        {u"\n\n\nx", 3, 4, "empty lines"},
+        {u"a\r\r\nb", 4, 3, "CR CR LF"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(varnel::app::LineNumberAt(std::u16string_view(c.text), c.at), c.line) << c.what;
 }
 
 }  // namespace

@@ -39,7 +39,7 @@
 #include <stdexcept>
 
 #include "cipher/wipe.h"
-#include "cli/codepages.h"
+#include "cli/opencodepage.h"
 #include "cli/failure.h"
 #include "cli/keysource.h"
 #include "cli/options.h"

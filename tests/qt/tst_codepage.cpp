@@ -10,10 +10,11 @@
 #include <string>
 #include <string_view>
 
-#include "support/codepage_answers.h"
-#include "commands/codepages.h"
+#include "commands/codepagetable.h"
 #include "commands/commands.h"
-#include "qt/codepage.h"
+#include "platform/qt/codepage.h"
+#include "support/codepage_answers.h"
+#include "support/qt_codepage.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -21,7 +22,7 @@ namespace {
 
 QChar Decode(int byte, unsigned codePage = 874) {
     const char c = static_cast<char>(byte);
-    const QString text = varnel::app::FromCodePage(codePage, QByteArrayView(&c, 1));
+    const QString text = varnel::test::FromCodePage(codePage, QByteArrayView(&c, 1));
     return text.size() == 1 ? text[0] : QChar(0xFFFF);
 }
 
@@ -67,7 +68,7 @@ private slots:
                 if (const auto expected = table[static_cast<std::size_t>(byte)]) {
                     QVERIFY2(decoded.unicode() == *expected,
                              qPrintable(where + u" gives U+"_s + Hex(decoded.unicode())));
-                    const auto back = varnel::app::ToCodePage(codePage, QString(decoded));
+                    const auto back = varnel::test::ToCodePage(codePage, QString(decoded));
                     QVERIFY2(back.bytes == QByteArray(1, c), qPrintable(where));
                     QVERIFY2(commands.IsText(std::string_view(&c, 1)), qPrintable(where));
                 } else {
@@ -98,7 +99,7 @@ private slots:
 
     void everyByteComesBack() {
         for (int byte = 0; byte < 256; ++byte) {
-            const auto encoded = varnel::app::ToCodePage(874, QString(Decode(byte)));
+            const auto encoded = varnel::test::ToCodePage(874, QString(Decode(byte)));
             QVERIFY(!encoded.unrepresentableAt);
             QCOMPARE(encoded.bytes, QByteArray(1, static_cast<char>(byte)));
         }
@@ -126,51 +127,10 @@ private slots:
         for (char32_t u = 0; u < 0x10000; ++u) {
             if (u >= 0xD800 && u < 0xE000) continue;
             const QChar c(static_cast<char16_t>(u));
-            const auto encoded = varnel::app::ToCodePage(874, QStringView(&c, 1));
+            const auto encoded = varnel::test::ToCodePage(874, QStringView(&c, 1));
             if (encoded.unrepresentableAt.has_value() == table.contains(c.unicode()))
                 QFAIL(qPrintable(QStringLiteral("U+%1").arg(static_cast<uint>(u), 4, 16, QLatin1Char('0'))));
         }
-    }
-
-    void unrepresentablePosition_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("position");  // -1: representable
-        QTest::newRow("Thai and punctuation") << u"กข “€” … ๙"_s << -1;
-        QTest::newRow("first character") << u"é"_s << 0;
-        QTest::newRow("after a question mark") << u"?é"_s << 1;
-        QTest::newRow("surrogate pair") << u"ab😀c"_s << 2;
-        QTest::newRow("lone surrogate") << u"ab"_s + QChar(0xD800) + u"c"_s << 2;
-        QTest::newRow("lone high surrogate at the end") << u"ab"_s + QChar(0xD800) << 2;
-        QTest::newRow("lone high surrogate alone") << QString(QChar(0xDBFF)) << 0;
-        QTest::newRow("lone low surrogate at the end") << u"ab"_s + QChar(0xDC00) << 2;
-        QTest::newRow("second of two") << u"x\nyé\nz😀"_s << 3;
-    }
-
-    void unrepresentablePosition() {
-        QFETCH(QString, text);
-        QFETCH(int, position);
-        const auto encoded = varnel::app::ToCodePage(874, text);
-        QCOMPARE(encoded.unrepresentableAt.value_or(-1), position);
-        if (position >= 0) QVERIFY(encoded.bytes.isEmpty());
-    }
-
-    void lineNumbers_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("position");
-        QTest::addColumn<int>("line");
-        QTest::newRow("start") << u"abc"_s << 0 << 1;
-        QTest::newRow("after LF") << u"a\nb"_s << 2 << 2;
-        QTest::newRow("CRLF is one break") << u"a\r\nb"_s << 3 << 2;
-        QTest::newRow("lone CR") << u"a\rb"_s << 2 << 2;
-        QTest::newRow("empty lines") << u"\n\n\nx"_s << 3 << 4;
-        QTest::newRow("CR CR LF") << u"a\r\r\nb"_s << 4 << 3;
-    }
-
-    void lineNumbers() {
-        QFETCH(QString, text);
-        QFETCH(int, position);
-        QFETCH(int, line);
-        QCOMPARE(varnel::app::LineNumberAt(text, position), static_cast<std::size_t>(line));
     }
 };
 

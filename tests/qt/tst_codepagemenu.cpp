@@ -13,7 +13,7 @@
 #include <stdexcept>
 
 #include "support/codepage_answers.h"
-#include "commands/codepages.h"
+#include "commands/codepagetable.h"
 #include "commands/texts.h"
 #include "qt/commandline.h"
 #include "qt/textarea.h"

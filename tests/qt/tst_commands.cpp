@@ -14,9 +14,10 @@
 
 #include "qt/appinfo.h"
 #include "cipher/blowfish.h"
-#include "qt/codepage.h"
+#include "platform/qt/codepage.h"
 #include "commands/commands.h"
 #include "support/known_answer.h"
+#include "support/qt_codepage.h"
 #include "qt/mainform.h"
 #include "window_driver.h"
 
@@ -59,9 +60,9 @@ private slots:
     void knownAnswer() {
         const auto fixture = varnel::test::LoadWindowKnownAnswer();
         // The window's own code page conversion gives the fixture's bytes.
-        QCOMPARE(varnel::app::ToCodePage(874, FromUtf8(fixture.key)).bytes.toStdString(), fixture.keyBytes);
+        QCOMPARE(varnel::test::ToCodePage(874, FromUtf8(fixture.key)).bytes.toStdString(), fixture.keyBytes);
         for (const auto& line : fixture.lines)
-            QCOMPARE(varnel::app::ToCodePage(874, FromUtf8(line.text)).bytes.toStdString(), line.bytes);
+            QCOMPARE(varnel::test::ToCodePage(874, FromUtf8(line.text)).bytes.toStdString(), line.bytes);
 
         SetKey(FromUtf8(fixture.key));
         SetText(FromUtf8(fixture.JoinedText()));
@@ -282,7 +283,7 @@ private slots:
             expected += line;
         }
         QString expectedText =
-            varnel::app::FromCodePage(874, QByteArrayView(expected.data(), qsizetype(expected.size())));
+            varnel::test::FromCodePage(874, QByteArrayView(expected.data(), qsizetype(expected.size())));
         // The text area keeps line breaks as "\n", however they came.
         expectedText.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n');
         QCOMPARE(Text(), expectedText);

@@ -19,7 +19,7 @@
 #include <string_view>
 
 #include "qt/appinfo.h"
-#include "qt/codepage.h"
+#include "platform/qt/codepage.h"
 #include "qt/mainform.h"
 #include "window_driver.h"
 #include "qt/messageboxes.h"

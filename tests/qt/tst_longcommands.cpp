@@ -26,7 +26,7 @@
 
 #include "qt/appinfo.h"
 #include "cipher/blowfish.h"
-#include "qt/codepage.h"
+#include "platform/qt/codepage.h"
 #include "commands/commands.h"
 #include "qt/mainform.h"
 #include "window_driver.h"

@@ -8,8 +8,8 @@
 
 #include <string_view>
 
-#include "qt/codepage.h"
 #include "qt/textreplacement.h"
+#include "support/qt_codepage.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -25,7 +25,7 @@ QString InsertedWhole(const QByteArray& bytes) {
     document.setPlainText(kOldText);
     QTextCursor cursor(&document);
     cursor.select(QTextCursor::Document);
-    cursor.insertText(varnel::app::FromCodePage(874, bytes));
+    cursor.insertText(varnel::test::FromCodePage(874, bytes));
     return document.toRawText();
 }
 
@@ -38,7 +38,7 @@ private slots:
     void piecesGiveTheWholeText_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("line breaks of every kind") << "a\r\nb\rc\n\r\n\n\r\rd\r\n"_ba;
-        QTest::newRow("Thai") << varnel::app::ToCodePage(874, u"ภาษาไทย\r\nสวัสดี\n€…"_s).bytes;
+        QTest::newRow("Thai") << varnel::test::ToCodePage(874, u"ภาษาไทย\r\nสวัสดี\n€…"_s).bytes;
         QTest::newRow("ends in a carriage return") << "abc\r"_ba;
         QTest::newRow("starts with a line feed") << "\nabc"_ba;
         QTest::newRow("only line breaks") << "\r\n\r\n\r\r\n\n"_ba;

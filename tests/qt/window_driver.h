@@ -17,8 +17,9 @@
 #include "cipher/blowfish.h"
 #include "commands/commands.h"
 #include "fake_boxes.h"
-#include "qt/codepage.h"
+#include "platform/qt/codepage.h"
 #include "qt/mainform.h"
+#include "support/qt_codepage.h"
 
 namespace varnel::test {
 
@@ -29,10 +30,10 @@ protected:
     static QString Encrypted(const QString& key, const QString& text) {
         TBlowfish cipher;
         const std::string result =
-            app::RunCommand(cipher, app::CommandKind::Encrypt, app::ToCodePage(874, key).bytes.toStdString(),
-                            app::ToCodePage(874, text).bytes.toStdString(), app::QtCodePage(874))
+            app::RunCommand(cipher, app::CommandKind::Encrypt, ToCodePage(874, key).bytes.toStdString(),
+                            ToCodePage(874, text).bytes.toStdString(), app::QtCodePage(874))
                 .text;
-        return app::FromCodePage(874, QByteArrayView(result.data(), static_cast<qsizetype>(result.size())));
+        return FromCodePage(874, QByteArrayView(result.data(), static_cast<qsizetype>(result.size())));
     }
 
     std::unique_ptr<TForm1> form;

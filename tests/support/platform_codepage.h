@@ -3,13 +3,13 @@
 // converts them: QtCore's (ICU) on Linux, the Windows API's under Wine.
 // Tests of the commands judge decrypted lines with them, as the program does.
 
-#include "commands/codepage.h"
+#include "commands/convertingcodepage.h"
 
 namespace varnel::test {
 
 // Made once for each number and kept; throws when the platform lacks it.
-const app::CodePage& PlatformCodePage(unsigned number);
+const app::ConvertingCodePage& PlatformCodePage(unsigned number);
 
-inline const app::CodePage& PlatformCodePage874() { return PlatformCodePage(874); }
+inline const app::ConvertingCodePage& PlatformCodePage874() { return PlatformCodePage(874); }
 
 }  // namespace varnel::test

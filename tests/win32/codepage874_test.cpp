@@ -17,7 +17,7 @@
 #include "commands/commandflow.h"
 #include "commands/commands.h"
 #include "commands/texts.h"
-#include "win32/codepage.h"
+#include "platform/win32/codepage.h"
 
 namespace varnel::win32 {
 namespace {
@@ -152,7 +152,6 @@ TEST(CodePage874, EncodeReplacesWhatOutHeld) {
 
 struct Unrepresentable {
     std::u16string text;
-    std::size_t at;         // the index of the character's first UTF-16 unit
     std::size_t line;       // 1-based, split at "\n", "\r\n" and "\r"
     const char* character;  // as the error box names it
     const char* what;
@@ -160,21 +159,22 @@ struct Unrepresentable {
 
 // Windows would write a look-alike for several of these ("e" for "é", "A"
 // for a full-width "A") and not report it unless asked not to. Encode gives
-// the index; the command flow names the character and its line from it.
+// the index (tests/commands); the command flow names the character and its
+// line from it.
 const Unrepresentable kUnrepresentable[] = {
-    {u"caf\u00E9", 3, 1, "“é”, U+00E9", "Latin letter with an accent"},
-    {u"ok\r\nok\r\n\uFF21", 8, 3, "“Ａ”, U+FF21", "full-width letter, CRLF breaks"},
-    {u"a\nb\rc\r\nd\u4E2D", 8, 4, "“中”, U+4E2D", "CJK character, mixed breaks"},
-    {u"\r\n\r\nx\U0001F600", 5, 3, "“😀”, U+1F600", "surrogate pair after empty lines"},
-    {u"\xD800", 0, 1, "U+D800", "lone surrogate"},
-    {u"secret\xD83D", 6, 1, "U+D83D", "high surrogate at the end"},
-    {u"ok\r\nfine\xD83D", 8, 2, "U+D83D", "high surrogate at the end of the last line"},
-    {u"a\xD83D\nb", 1, 1, "U+D83D", "high surrogate before a line break"},
-    {u"\U0001F600", 0, 1, "“😀”, U+1F600", "a whole pair"},
-    {u"x\xDE00", 1, 1, "U+DE00", "low surrogate at the end"},
-    {u"\u0E01\u0E02\n\u0E03\u0100", 4, 2, "“Ā”, U+0100", "after Thai that converts"},
-    {u"\r\r\u00E9\u00E8", 2, 3, "“é”, U+00E9", "lone CRs, the first of two"},
-    {u"\xDE00\xD83D", 0, 1, "U+DE00", "a low surrogate before a high one: two halves, not a pair"},
+    {u"caf\u00E9", 1, "“é”, U+00E9", "Latin letter with an accent"},
+    {u"ok\r\nok\r\n\uFF21", 3, "“Ａ”, U+FF21", "full-width letter, CRLF breaks"},
+    {u"a\nb\rc\r\nd\u4E2D", 4, "“中”, U+4E2D", "CJK character, mixed breaks"},
+    {u"\r\n\r\nx\U0001F600", 3, "“😀”, U+1F600", "surrogate pair after empty lines"},
+    {u"\xD800", 1, "U+D800", "lone surrogate"},
+    {u"secret\xD83D", 1, "U+D83D", "high surrogate at the end"},
+    {u"ok\r\nfine\xD83D", 2, "U+D83D", "high surrogate at the end of the last line"},
+    {u"a\xD83D\nb", 1, "U+D83D", "high surrogate before a line break"},
+    {u"\U0001F600", 1, "“😀”, U+1F600", "a whole pair"},
+    {u"x\xDE00", 1, "U+DE00", "low surrogate at the end"},
+    {u"\u0E01\u0E02\n\u0E03\u0100", 2, "“Ā”, U+0100", "after Thai that converts"},
+    {u"\r\r\u00E9\u00E8", 3, "“é”, U+00E9", "lone CRs, the first of two"},
+    {u"\xDE00\xD83D", 1, "U+DE00", "a low surrogate before a high one: two halves, not a pair"},
 };
 
 // Lends a key and a text, and keeps what the error boxes say.
@@ -225,60 +225,6 @@ TEST(FlowOnCodePage874, NamesTheKeyButNotItsCharacter) {
         EXPECT_EQ(window.errors[0].informative, "The key could not be used. The text was not changed.");
         EXPECT_FALSE(window.replaced);
     }
-}
-
-TEST(CodePage874, EncodeGivesWhereTheFirstCharacterItLacksStarts) {
-    const WinCodePage codePage(874);
-    for (const Unrepresentable& u : kUnrepresentable) {
-        SCOPED_TRACE(u.what);
-        std::string out = "held before";
-        EXPECT_EQ(codePage.Encode(u.text, out), u.at);
-        EXPECT_EQ(out, "");
-    }
-}
-
-// Encode narrows a long text down by halves. The character must be found
-// wherever the cuts fall, a surrogate pair across one included, on one long
-// line or among many lines; and the first of two.
-TEST(CodePage874, EncodeFindsTheCharacterInALongText) {
-    const WinCodePage codePage(874);
-    const std::u16string line = u"\u0E01\u0E02 line of Thai and Latin\r\n";
-    std::u16string manyLines;
-    while (manyLines.size() < (std::size_t{1} << 18)) manyLines += line;
-    const std::u16string oneLine(manyLines.size(), u'x');
-    const std::size_t n = oneLine.size();
-
-    const struct {
-        const char* what;
-        std::u16string character;
-    } characters[] = {
-        {"a letter", u"\u00E9"},
-        {"a surrogate pair", u"\U0001F600"},
-        {"a lone high surrogate", u"\xD83D"},
-        {"a lone low surrogate", u"\xDE00"},
-    };
-    // Near the ends, and around the places where the first cuts fall.
-    std::vector<std::size_t> places = {0, 1, line.size(), n - 1, n};
-    for (const std::size_t centre : {n / 4, n / 2, n / 2 + 1, 3 * n / 4})
-        for (std::size_t at = centre - 2; at <= centre + 2; ++at) places.push_back(at);
-
-    const std::u16string* const texts[] = {&oneLine, &manyLines};
-    for (const std::u16string* text : texts)
-        for (const auto& c : characters)
-            for (const std::size_t at : places) {
-                SCOPED_TRACE(testing::Message()
-                             << (text == &oneLine ? "one line, " : "many lines, ") << c.what << " at " << at);
-                std::u16string marked = *text;
-                marked.insert(at, c.character);
-                marked += u"\u00E8";
-                std::string out;
-                ASSERT_EQ(codePage.Encode(marked, out), at);
-                ASSERT_EQ(out, "");
-            }
-
-    std::string out;
-    EXPECT_FALSE(codePage.Encode(manyLines, out));
-    EXPECT_EQ(out.size(), manyLines.size());
 }
 
 TEST(CodePage874, AnEditControlGetsEachLineCutAtItsFirstNul) {

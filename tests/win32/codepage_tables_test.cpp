@@ -9,7 +9,7 @@
 #include <string>
 
 #include "support/codepage_answers.h"
-#include "win32/codepage.h"
+#include "platform/win32/codepage.h"
 
 namespace varnel::win32 {
 namespace {

@@ -9,8 +9,8 @@
 #include "cipher/blowfish.h"
 #include "commands/commands.h"
 #include "support/known_answer.h"
-#include "win32/codepage.h"
-#include "win32/widen.h"
+#include "platform/win32/codepage.h"
+#include "platform/win32/widen.h"
 
 namespace varnel::win32 {
 namespace {

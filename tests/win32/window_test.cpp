@@ -25,10 +25,10 @@
 #include "commands/commands.h"
 #include "commands/texts.h"
 #include "win32/application.h"
-#include "win32/codepage.h"
+#include "platform/win32/codepage.h"
 #include "win32/mainform.h"
 #include "win32/resource.h"
-#include "win32/widen.h"
+#include "platform/win32/widen.h"
 
 namespace varnel::win32 {
 namespace {

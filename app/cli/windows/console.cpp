@@ -11,6 +11,7 @@
 #include "cipher/wipe.h"
 #include "cli/failure.h"
 #include "cli/unicode.h"
+#include "commands/utf16.h"
 
 namespace varnel::cli {
 namespace {
@@ -29,8 +30,6 @@ Failure ConsoleError(const char* name, const char* what) {
 
 // Units per WriteConsoleW: older consoles refuse much more in one call.
 constexpr std::size_t kUnitsPerWrite = 8192;
-
-bool IsHighSurrogate(wchar_t unit) noexcept { return unit >= 0xD800 && unit <= 0xDBFF; }
 
 class StandardInputConsole final : public ConsoleInput {
 public:
@@ -78,7 +77,7 @@ private:
             atEnd_ = true;
             units = std::min(units, stop);
         }
-        carried_ = !atEnd_ && units > 0 && IsHighSurrogate(typed_[units - 1]);
+        carried_ = !atEnd_ && units > 0 && app::IsHighSurrogate(static_cast<char16_t>(typed_[units - 1]));
         const std::size_t whole = carried_ ? units - 1 : units;
         AppendUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(typed_.data()), whole), pending_);
         if (carried_) typed_[0] = typed_[units - 1];
@@ -107,7 +106,7 @@ bool WriteToConsole(std::FILE* stream, std::string_view utf8) {
     for (std::size_t at = 0; at < wide.size();) {
         std::size_t count = std::min(kUnitsPerWrite, wide.size() - at);
         // A surrogate pair is written whole.
-        if (count < wide.size() - at && IsHighSurrogate(static_cast<wchar_t>(wide[at + count - 1]))) --count;
+        if (count < wide.size() - at && app::IsHighSurrogate(wide[at + count - 1])) --count;
         DWORD written = 0;
         if (!WriteConsoleW(console, wide.data() + at, static_cast<DWORD>(count), &written, nullptr) || written == 0)
             throw ConsoleError(name, "cannot write to the console");

@@ -16,7 +16,7 @@
 
 #include "cli/failure.h"
 #include "cli/windows/endingevents.h"
-#include "win32/widen.h"
+#include "platform/win32/widen.h"
 
 namespace varnel::cli {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "cipher/wipe.h"
 #include "cli/failure.h"
-#include "win32/widen.h"
+#include "platform/win32/widen.h"
 
 namespace varnel::cli {
 namespace {

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "cipher/wipe.h"
-#include "win32/widen.h"
+#include "platform/win32/widen.h"
 
 namespace varnel::cli {
 

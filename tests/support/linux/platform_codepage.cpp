@@ -3,11 +3,11 @@
 #include <map>
 #include <memory>
 
-#include "qt/codepage.h"
+#include "platform/qt/codepage.h"
 
 namespace varnel::test {
 
-const app::CodePage& PlatformCodePage(unsigned number) {
+const app::ConvertingCodePage& PlatformCodePage(unsigned number) {
     static std::map<unsigned, std::unique_ptr<app::QtCodePage>> made;
     auto& codePage = made[number];
     if (!codePage) codePage = std::make_unique<app::QtCodePage>(number);

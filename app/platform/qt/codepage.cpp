@@ -1,4 +1,4 @@
-#include "qt/codepage.h"
+#include "platform/qt/codepage.h"
 
 #include <QStringEncoder>
 
@@ -7,8 +7,8 @@
 #include <string>
 
 #include "cipher/wipe.h"
-#include "commands/codepages.h"
-#include "qt/qtwipe.h"
+#include "commands/codepagetable.h"
+#include "platform/qt/qtwipe.h"
 
 namespace varnel::app {
 namespace {
@@ -31,47 +31,6 @@ Converter MakeConverter(unsigned codePage) {
     Converter converter(CheckedIcuName(codePage), kStrict);
     if (!converter.isValid()) throw std::runtime_error("This Qt has no converter for " + DescribeCodePage(codePage));
     return converter;
-}
-
-// Whether the code page has every character of part. What the encoder wrote
-// is wiped: the part may be a secret. A new encoder each time: resetting
-// one that has ICU behind it closes ICU's converter.
-bool Encodes(unsigned codePage, QStringView part) {
-    auto encoder = MakeConverter<QStringEncoder>(codePage);
-    QByteArray bytes = encoder.encode(part);
-    WipeBytes(bytes);
-    return !encoder.hasError();
-}
-
-bool IsSurrogatePair(QStringView text, qsizetype at) noexcept {
-    return at >= 0 && at + 1 < text.size() && text[at].isHighSurrogate() && text[at + 1].isLowSurrogate();
-}
-
-// Below this many units the search looks at one character after another.
-constexpr qsizetype kScanUnits = 64;
-
-// Where the first character that the code page lacks starts; text holds one.
-// The search halves the part that holds the character, then looks at each
-// character of what is left: a text of megabytes costs about one more
-// conversion. A cut never falls inside a surrogate pair, so each half reads
-// as it does in the whole text.
-qsizetype FirstUnrepresentable(unsigned codePage, QStringView text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (end - begin > kScanUnits) {
-        qsizetype middle = begin + (end - begin) / 2;
-        if (IsSurrogatePair(text, middle - 1)) ++middle;
-        if (Encodes(codePage, text.sliced(begin, middle - begin)))
-            begin = middle;
-        else
-            end = middle;
-    }
-    for (qsizetype at = begin; at < end;) {
-        const qsizetype units = IsSurrogatePair(text, at) ? 2 : 1;
-        if (!Encodes(codePage, text.sliced(at, units))) return at;
-        at += units;
-    }
-    return begin;  // not reached: a part that does not convert holds such a character
 }
 
 bool IsUtf8Continuation(char byte) noexcept { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
@@ -111,27 +70,15 @@ const char* IcuName(unsigned codePage) noexcept {
     }
 }
 
-CodePageBytes ToCodePage(unsigned codePage, QStringView text) {
-    auto encoder = MakeConverter<QStringEncoder>(codePage);
-    CodePageBytes result{encoder.encode(text), std::nullopt};
-    if (!encoder.hasError()) return result;
-    WipeBytes(result.bytes);
-    result.unrepresentableAt = FirstUnrepresentable(codePage, text);
-    return result;
-}
-
-QString FromCodePage(unsigned codePage, QByteArrayView bytes) {
-    auto decoder = MakeConverter<QStringDecoder>(codePage);
-    return decoder.decode(bytes);
-}
-
 QtCodePage::QtCodePage(unsigned codePage) : ConvertingCodePage(codePage, codePage != kUtf8CodePage) {
     // Fails here, not at the first command, when Qt lacks the converter.
     MakeConverter<QStringEncoder>(codePage);
     LearnBytes();
 }
 
-std::optional<std::size_t> QtCodePage::Encode(std::u16string_view text, std::string& out) const {
+// A new encoder each time: resetting one that has ICU behind it closes
+// ICU's converter.
+bool QtCodePage::EncodeWhole(std::u16string_view text, std::string& out) const {
     const QStringView view(text.data(), static_cast<qsizetype>(text.size()));
     auto encoder = MakeConverter<QStringEncoder>(Number());
     // Written straight into out, so that no other copy of the bytes is made.
@@ -139,17 +86,15 @@ std::optional<std::size_t> QtCodePage::Encode(std::u16string_view text, std::str
     out.resize(static_cast<std::size_t>(encoder.requiredSpace(view.size())));
     char* const start = out.data();
     out.resize(static_cast<std::size_t>(encoder.appendToBuffer(start, view) - start));
-    if (!encoder.hasError()) return std::nullopt;
-
-    WipeString(out);
-    return static_cast<std::size_t>(FirstUnrepresentable(Number(), view));
+    return !encoder.hasError();
 }
 
 void QtCodePage::Decode(std::string_view bytes, std::u16string& out) const {
     auto decoder = MakeConverter<QStringDecoder>(Number());
     const QByteArrayView view(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    WipeString(out);
-    out.resize(static_cast<std::size_t>(decoder.requiredSpace(view.size())));
+    const auto space = static_cast<std::size_t>(decoder.requiredSpace(view.size()));
+    if (space > out.capacity()) WipeString(out);
+    out.resize(space);
     QChar* const start = reinterpret_cast<QChar*>(out.data());
     out.resize(static_cast<std::size_t>(decoder.appendToBuffer(start, view) - start));
 }
@@ -189,16 +134,6 @@ const QString& PieceDecoder::Decode(QByteArrayView bytes) {
 
 bool MayCutBefore(unsigned codePage, std::string_view bytes, std::size_t at) noexcept {
     return codePage != kUtf8CodePage || at >= bytes.size() || !IsUtf8Continuation(bytes[at]);
-}
-
-std::size_t LineNumberAt(QStringView text, qsizetype at) {
-    std::size_t line = 1;
-    for (qsizetype i = 0; i < at && i < text.size(); ++i) {
-        const QChar c = text[i];
-        const bool crBeforeLf = c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n';
-        if ((c == u'\n' || c == u'\r') && !crBeforeLf) ++line;
-    }
-    return line;
 }
 
 }  // namespace varnel::app

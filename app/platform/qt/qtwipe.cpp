@@ -1,4 +1,4 @@
-#include "qt/qtwipe.h"
+#include "platform/qt/qtwipe.h"
 
 #include "cipher/wipe.h"
 

@@ -33,11 +33,12 @@ class WinCodePage final : public app::ConvertingCodePage {
 public:
     // Throws std::runtime_error when Windows does not have the code page.
     explicit WinCodePage(unsigned codePage);
-    // Strict: no look-alike ("e" for "é") and no default character.
-    std::optional<std::size_t> Encode(std::u16string_view text, std::string& out) const override;
+    // Without flags, as an edit control gets its text.
+    void Decode(std::string_view bytes, std::u16string& out) const override;
 
 protected:
-    void Decode(std::string_view bytes, std::u16string& out) const override;
+    // Strict: no look-alike ("e" for "é") and no default character.
+    bool EncodeWhole(std::u16string_view text, std::string& out) const override;
 };
 
 // A code page as the window judges decrypted bytes: text in the code page

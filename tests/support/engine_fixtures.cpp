@@ -1,4 +1,4 @@
-#include "support.h"
+#include "support/engine_fixtures.h"
 
 #include <gtest/gtest.h>
 

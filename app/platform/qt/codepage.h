@@ -4,15 +4,12 @@
 // gives Windows' own table is said, and tested, beside IcuName), and Qt's
 // own UTF-8.
 
-#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringDecoder>
-#include <QStringView>
 
 #include <cstddef>
 #include <memory>
-#include <optional>
 #include <string_view>
 
 #include "commands/convertingcodepage.h"
@@ -23,28 +20,19 @@ namespace varnel::app {
 // code page; nullptr for a code page that the program does not offer.
 const char* IcuName(unsigned codePage) noexcept;
 
-// The bytes of a text, or where the text first holds a character that the
-// code page cannot represent (Qt's encoder would silently write "?" for it).
-struct CodePageBytes {
-    QByteArray bytes;                            // empty when unrepresentable
-    std::optional<qsizetype> unrepresentableAt;  // index into the text
-};
-
-// Throw std::runtime_error when Qt has no converter for the code page.
-CodePageBytes ToCodePage(unsigned codePage, QStringView text);
-// As the window shows bytes: one that is no character becomes U+FFFD.
-QString FromCodePage(unsigned codePage, QByteArrayView bytes);
-
-// A code page for the commands, as Qt's converter has it.
+// A code page for the commands, as Qt's converter has it. Its decoding is
+// the window's: a byte that is no character becomes U+FFFD.
 class QtCodePage final : public ConvertingCodePage {
 public:
     // Throws std::invalid_argument for a code page that the program does
     // not offer, std::runtime_error when Qt has no converter for it.
     explicit QtCodePage(unsigned codePage);
-    std::optional<std::size_t> Encode(std::u16string_view text, std::string& out) const override;
+    void Decode(std::string_view bytes, std::u16string& out) const override;
 
 protected:
-    void Decode(std::string_view bytes, std::u16string& out) const override;
+    // Qt's encoder would silently write "?" for a character that the code
+    // page lacks; its error flag tells.
+    bool EncodeWhole(std::u16string_view text, std::string& out) const override;
 };
 
 // The code page that an option names (874, 1250..1258, utf-8), for a window
@@ -57,7 +45,8 @@ std::unique_ptr<QtCodePage> MakeCodePage(std::string_view option);
 // bytes. Each piece must end where a character ends (PieceEnd).
 class PieceDecoder {
 public:
-    explicit PieceDecoder(unsigned codePage);  // throws like FromCodePage
+    // Throws std::runtime_error when Qt has no converter for the code page.
+    explicit PieceDecoder(unsigned codePage);
     ~PieceDecoder();                           // wipes the buffer
     PieceDecoder(const PieceDecoder&) = delete;
     PieceDecoder& operator=(const PieceDecoder&) = delete;
@@ -78,9 +67,5 @@ private:
 // anywhere in a single-byte code page, before any byte but a continuation
 // byte in UTF-8.
 bool MayCutBefore(unsigned codePage, std::string_view bytes, std::size_t at) noexcept;
-
-// The 1-based number of the line that holds text[at], with lines split at
-// "\n", "\r\n" or "\r" as the commands split them.
-std::size_t LineNumberAt(QStringView text, qsizetype at);
 
 }  // namespace varnel::app

@@ -1,5 +1,5 @@
 #pragma once
-// Helpers shared by the engine tests: the vector files under tests/data,
+// Helpers shared by the engine tests on either platform: the vector files under tests/data,
 // checks for the engine's exceptions, and the engine's modes for the
 // reference chain of the test support library.
 

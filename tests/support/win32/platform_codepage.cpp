@@ -6,11 +6,11 @@
 #include <map>
 #include <memory>
 
-#include "win32/codepage.h"
+#include "platform/win32/codepage.h"
 
 namespace varnel::test {
 
-const app::CodePage& PlatformCodePage(unsigned number) {
+const app::ConvertingCodePage& PlatformCodePage(unsigned number) {
     static std::map<unsigned, std::unique_ptr<win32::WinCodePage>> made;
     auto& codePage = made[number];
     if (!codePage) codePage = std::make_unique<win32::WinCodePage>(number);

@@ -1,12 +1,12 @@
-#include "win32/codepage.h"
+#include "platform/win32/codepage.h"
 
 #include <windows.h>
 
 #include <stdexcept>
 
 #include "cipher/wipe.h"
-#include "commands/codepages.h"
-#include "win32/widen.h"
+#include "commands/codepagetable.h"
+#include "platform/win32/widen.h"
 
 namespace varnel::win32 {
 namespace {
@@ -50,39 +50,6 @@ void Write(unsigned codePage, std::wstring_view text, std::string& out) {
         throw ConversionError(codePage);
 }
 
-bool IsSurrogatePair(std::wstring_view text, std::size_t at) noexcept {
-    return at + 1 < text.size() && IS_HIGH_SURROGATE(text[at]) && IS_LOW_SURROGATE(text[at + 1]);
-}
-
-// Below this many units the search looks at one character after another.
-constexpr std::size_t kScanUnits = 64;
-
-// Where the first character that the code page lacks starts; text holds one.
-// Windows says only whether a whole text converts, so the search halves the
-// part that holds the character, then looks at each character of what is
-// left: a text of megabytes, on one line or many, costs about one more
-// conversion, not a call for every character. A cut never falls inside a
-// surrogate pair, so each half reads as it does in the whole text.
-std::size_t FirstUnrepresentable(unsigned codePage, std::wstring_view text) {
-    // Everything before begin converts; the character lies in [begin, end).
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (end - begin > kScanUnits) {
-        std::size_t middle = begin + (end - begin) / 2;
-        if (IsSurrogatePair(text, middle - 1)) ++middle;
-        if (Measure(codePage, text.substr(begin, middle - begin)).complete)
-            begin = middle;
-        else
-            end = middle;
-    }
-    for (std::size_t at = begin; at < end;) {
-        const std::size_t units = IsSurrogatePair(text, at) ? 2 : 1;
-        if (!Measure(codePage, text.substr(at, units)).complete) return at;
-        at += units;
-    }
-    return begin;  // not reached: a part that does not convert holds such a character
-}
-
 // Drops every character from a NUL to the end of its line.
 std::wstring CutLinesAtNul(std::wstring_view text) {
     std::wstring cut;
@@ -99,15 +66,21 @@ std::wstring CutLinesAtNul(std::wstring_view text) {
 }
 
 // The window's decoding: without flags, as an edit control gets its text.
-// out may hold a secret: wiped before it grows.
-void DecodeInto(unsigned codePage, std::string_view bytes, std::wstring& out) {
-    WipeString(out);
-    if (bytes.empty()) return;
+// out may hold a secret: within its capacity overwritten in place, beyond
+// it wiped before it is let go.
+template <typename Char>
+void DecodeInto(unsigned codePage, std::string_view bytes, std::basic_string<Char>& out) {
+    static_assert(sizeof(Char) == sizeof(wchar_t));
+    if (bytes.empty()) {
+        out.clear();
+        return;
+    }
     const int length = ConverterLength(bytes.size());
     const int chars = MultiByteToWideChar(codePage, 0, bytes.data(), length, nullptr, 0);
     if (chars <= 0) throw std::runtime_error("The text could not be converted from " + app::DescribeCodePage(codePage));
+    if (static_cast<std::size_t>(chars) > out.capacity()) WipeString(out);
     out.resize(static_cast<std::size_t>(chars));
-    MultiByteToWideChar(codePage, 0, bytes.data(), length, out.data(), chars);
+    MultiByteToWideChar(codePage, 0, bytes.data(), length, reinterpret_cast<wchar_t*>(out.data()), chars);
 }
 
 bool IsSingleByte(unsigned codePage) {
@@ -137,32 +110,25 @@ WinCodePage::WinCodePage(unsigned codePage) : ConvertingCodePage(codePage, IsSin
     LearnBytes();
 }
 
-std::optional<std::size_t> WinCodePage::Encode(std::u16string_view text, std::string& out) const {
+bool WinCodePage::EncodeWhole(std::u16string_view text, std::string& out) const {
     const std::wstring_view wide = AsWide(text);
     const EncodedSize size = Measure(Number(), wide);
     // out may hold a secret: wiped before it grows, so that its old storage
     // goes back freed as zeros, and the bytes are written straight into it.
     WipeString(out);
-    if (!size.complete) return FirstUnrepresentable(Number(), wide);
+    if (!size.complete) return false;
     out.resize(static_cast<std::size_t>(size.bytes));
-    if (size.bytes == 0) return std::nullopt;
+    if (size.bytes == 0) return true;
     try {
         Write(Number(), wide, out);
     } catch (...) {
         WipeString(out);
         throw;
     }
-    return std::nullopt;
+    return true;
 }
 
-void WinCodePage::Decode(std::string_view bytes, std::u16string& out) const {
-    std::wstring text;
-    const ScopeGuard wipe([&text]() noexcept { WipeString(text); });
-    DecodeInto(Number(), bytes, text);
-    WipeString(out);
-    const std::u16string_view view = AsUtf16(text);
-    out.assign(view.begin(), view.end());
-}
+void WinCodePage::Decode(std::string_view bytes, std::u16string& out) const { DecodeInto(Number(), bytes, out); }
 
 std::wstring BytesToEditText(unsigned codePage, std::string_view bytes) {
     std::wstring text;

@@ -1,4 +1,4 @@
-#include "win32/widen.h"
+#include "platform/win32/widen.h"
 
 #include <windows.h>
 

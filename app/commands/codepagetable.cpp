@@ -1,4 +1,4 @@
-#include "commands/codepages.h"
+#include "commands/codepagetable.h"
 
 #include <algorithm>
 #include <cctype>
