@@ -1,6 +1,7 @@
 #include "cli/directcodepage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "cli/unicode.h"
@@ -13,6 +14,19 @@ namespace {
 bool IsSingleByte(unsigned codePage) noexcept { return codePage == 874 || (codePage >= 1250 && codePage <= 1258); }
 
 bool IsContinuation(unsigned char byte) noexcept { return (byte & 0xC0) == 0x80; }
+
+// How many of the eight bytes at in are ASCII before the first that is not
+// (8 when all are).
+std::size_t AsciiInWord(const unsigned char* in) noexcept {
+    std::uint64_t eight;
+    std::memcpy(&eight, in, 8);
+    const std::uint64_t high = eight & 0x8080808080808080u;
+    if (high == 0) return 8;
+    if constexpr (std::endian::native == std::endian::little)
+        return static_cast<std::size_t>(std::countr_zero(high)) / 8;
+    else
+        return static_cast<std::size_t>(std::countl_zero(high)) / 8;
+}
 
 // The text of bytes as the code page's Decode and AppendUtf8 give it.
 std::string PlatformUtf8(const app::ConvertingCodePage& codePage, std::string_view bytes) {
@@ -127,12 +141,16 @@ std::optional<std::size_t> DirectCodePage::Encode(std::string_view utf8, char* c
         const unsigned char lead = *in;
         if (lead < 0x80) {
             // ASCII, and often more of it (the Latin words, the blanks
-            // between the words of any script): eight bytes at a time.
-            std::uint64_t eight;
-            if (end - in >= 8 && (std::memcpy(&eight, in, 8), (eight & 0x8080808080808080u) == 0)) {
+            // between the words of any script): eight bytes at a time, and
+            // before a character that is not ASCII the bytes up to it in one
+            // step rather than one by one (all eight are copied, and what
+            // follows overwrites the rest: out never runs ahead of in, so
+            // they fit).
+            if (end - in >= 8) {
+                const std::size_t ascii = AsciiInWord(in);
                 std::memcpy(to, in, 8);
-                in += 8;
-                to += 8;
+                in += ascii;
+                to += ascii;
             } else {
                 *to++ = static_cast<char>(lead);
                 ++in;

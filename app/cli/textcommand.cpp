@@ -1,5 +1,7 @@
 #include "cli/textcommand.h"
 
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,21 +63,26 @@ std::string FirstPlaceNotUtf8(std::string_view utf8, std::size_t firstLine) {
     return "line " + std::to_string(firstLine);
 }
 
-// In blocks of 64 bytes, each looked at whole (which the compiler
-// vectorises), up to the first that holds a byte above 0x7F: a text in
-// another script rarely has a block without one, and is not read through to
-// its end only to be read again by its conversion.
+// In blocks of 64 bytes, each read as eight words whose top bits are
+// tested together, up to the first block that holds a byte above 0x7F: a
+// text in another script rarely has a block without one, and is not read
+// through to its end only to be read again by its conversion. (A loop over
+// the bytes took a tenth of the time of decrypting, as ciphertext is ASCII
+// to its end.)
 bool IsAscii(std::string_view bytes) noexcept {
+    constexpr std::uint64_t kTops = 0x8080808080808080u;
     constexpr std::size_t kBlock = 64;
-    const auto anyAbove7F = [](std::string_view block) noexcept {
-        unsigned char any = 0;
-        for (const char c : block) any |= static_cast<unsigned char>(c);
-        return any >= 0x80;
-    };
     std::size_t at = 0;
-    for (; at + kBlock <= bytes.size(); at += kBlock)
-        if (anyAbove7F(bytes.substr(at, kBlock))) return false;
-    return !anyAbove7F(bytes.substr(at));
+    for (; at + kBlock <= bytes.size(); at += kBlock) {
+        std::uint64_t words[kBlock / 8];
+        std::memcpy(words, bytes.data() + at, kBlock);
+        std::uint64_t any = 0;
+        for (const std::uint64_t word : words) any |= word;
+        if ((any & kTops) != 0) return false;
+    }
+    unsigned char any = 0;
+    for (; at < bytes.size(); ++at) any |= static_cast<unsigned char>(bytes[at]);
+    return any < 0x80;
 }
 
 // Gives buffer at least size bytes. Its size only grows: the bytes that a
