@@ -80,7 +80,8 @@ void PasteFirstLine(HWND edit) noexcept {
 
 // Every way a one-line box pastes: WM_PASTE (Ctrl+V, the context menu), and
 // Shift+Insert, which Wine's edit control handles without WM_PASTE. It
-// takes no dropped file.
+// takes no dropped file, and no DEL: Ctrl+Backspace, which Windows' edit
+// control types as that character into the line (Wine's does not).
 LRESULT CALLBACK OneLineEditProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR subclassId,
                                       DWORD_PTR /*data*/) {
     switch (message) {
@@ -92,6 +93,9 @@ LRESULT CALLBACK OneLineEditProcedure(HWND window, UINT message, WPARAM wParam, 
         // is no key.
         DragFinish(reinterpret_cast<HDROP>(wParam));
         return 0;
+    case WM_CHAR:
+        if (wParam == 0x7F) return 0;
+        break;
     case WM_KEYDOWN:
         if (wParam == VK_INSERT && GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_CONTROL) >= 0 &&
             GetKeyState(VK_MENU) >= 0) {

@@ -417,29 +417,30 @@ TEST_F(Files, TheKeyBoxTakesNoDroppedFile) {
     EXPECT_EQ(Text(), L"text");
 }
 
-// What reaches the key box as WM_CHAR while Ctrl and Alt are held as
-// given: AltGr is both, as Windows reports it.
-// Not run: refusing such characters by GetKeyState in the key box made the
-// end-to-end run's typed keys (xdotool, under Wine) go missing, and the
-// refusal is taken out again until that is understood.
-TEST(KeyBox, DISABLED_TakesNoCharacterTypedWithAltOrCtrlButAltGrs) {
+// The key box takes what a key combination types as Windows delivers it:
+// AltGr (Ctrl+Alt to Windows) types its character, as "@" on a German
+// keyboard; Alt+letter comes as WM_SYSCHAR, a mnemonic and no character;
+// Ctrl+letter and Ctrl+Backspace come as control characters, which a key
+// never holds.
+TEST(KeyBox, TypesAltGrCharactersButNoAltOrCtrlCombination) {
     TApplication application{GetModuleHandleW(nullptr)};
     application.Initialize();
     TForm1& form = application.CreateForm<TForm1>();
     form.Show(SW_SHOW);
     const struct {
         const char* keys;
-        bool control;
-        bool alt;
+        bool control, alt;
+        UINT message;
         wchar_t character;
         const wchar_t* key;
     } cases[] = {
-        {"plain", false, false, L'k', L"k"},
-        {"AltGr+Q on a German keyboard", true, true, L'@', L"k@"},
-        {"Ctrl+E", true, false, L'e', L"k@"},
-        {"Alt+E", false, true, L'e', L"k@"},
-        {"Ctrl+Backspace", true, false, 0x7F, L"k@"},
-        {"Ctrl+Alt+Shift (AltGr+Shift)", true, true, L'\u00C4', L"k@\u00C4"},
+        {"k", false, false, WM_CHAR, L'k', L"k"},
+        {"AltGr+Q on a German keyboard", true, true, WM_CHAR, L'@', L"k@"},
+        {"AltGr+Shift+8 on a Polish keyboard", true, true, WM_CHAR, L'\u0105', L"k@\u0105"},
+        {"Alt+E", false, true, WM_SYSCHAR, L'e', L"k@\u0105"},
+        {"Ctrl+E", true, false, WM_CHAR, 0x05, L"k@\u0105"},
+        {"Ctrl+Backspace", true, false, WM_CHAR, 0x7F, L"k@\u0105"},
+        {"Ctrl+Enter", true, false, WM_CHAR, 0x0A, L"k@\u0105"},
     };
     SetFocus(form.Edit.Handle());
     for (const auto& c : cases) {
@@ -449,7 +450,7 @@ TEST(KeyBox, DISABLED_TakesNoCharacterTypedWithAltOrCtrlButAltGrs) {
         state[VK_CONTROL] = state[VK_LCONTROL] = c.control ? 0x80 : 0;
         state[VK_MENU] = state[VK_RMENU] = c.alt ? 0x80 : 0;
         SetKeyboardState(state);
-        SendMessageW(form.Edit.Handle(), WM_CHAR, c.character, 1);
+        SendMessageW(form.Edit.Handle(), c.message, c.character, c.alt ? (1 | (1 << 29)) : 1);
         state[VK_CONTROL] = state[VK_LCONTROL] = state[VK_MENU] = state[VK_RMENU] = 0;
         SetKeyboardState(state);
         EXPECT_EQ(form.Edit.Text(), c.key) << Narrow(form.Edit.Text());
