@@ -55,7 +55,7 @@ void PrintTo(CommandKind kind, std::ostream* out) { *out << (kind == CommandKind
 }  // namespace app
 }  // namespace varnel
 
-namespace varnel::tests {
+namespace varnel::test {
 namespace {
 
 using app::CommandCancelled;
@@ -908,4 +908,4 @@ TEST_P(CliCommand, FreesNoKeyAndNoPlaintext) {
 #endif
 
 }  // namespace
-}  // namespace varnel::tests
+}  // namespace varnel::test

@@ -294,4 +294,4 @@ private slots:
 };
 
 QTEST_MAIN(WindowCommandsTest)
-#include "tst_commands.moc"
+#include "commands_test.moc"
