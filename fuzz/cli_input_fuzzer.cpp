@@ -38,6 +38,7 @@
 #include "commands/codepagetable.h"
 #include "commands/commands.h"
 #include "fuzz/fuzz_check.h"
+#include "support/decrypt_run.h"
 
 namespace {
 
@@ -140,37 +141,10 @@ void CheckDirectConversion(std::string_view input) {
     }
 }
 
-// What decrypting pieces one way gave.
-struct DecryptRun {
-    std::string text;
-    std::optional<std::string> error;  // "line:character:code point: message"
-    std::size_t suspect = 0;
-    std::size_t lines = 0;
-    std::array<std::uint8_t, 8> chain{};
-    bool operator==(const DecryptRun&) const = default;
-};
-
 constexpr std::string_view kKey = "fuzz key";
 
-DecryptRun Decrypt(const app::CodePage& codePage, const std::vector<std::string>& pieces, bool batched) {
-    TBlowfish cipher;
-    app::CommandChain chain(cipher, app::CommandKind::Decrypt, kKey, codePage);
-    DecryptRun run;
-    try {
-        for (const std::string& piece : pieces) {
-            if (batched)
-                chain.DecryptPiece(piece, run.text);
-            else
-                chain.Convert(piece, run.text);
-        }
-    } catch (const app::CommandError& e) {
-        run.error = std::to_string(e.line()) + ":" + std::to_string(e.character()) + ":" +
-                    std::to_string(e.codePoint()) + ": " + e.what();
-    }
-    run.suspect = chain.suspectLine();
-    run.lines = chain.lines();
-    run.chain = cipher.FeedbackRegister();
-    return run;
+test::DecryptRun Decrypt(const app::CodePage& codePage, const std::vector<std::string>& pieces, bool batched) {
+    return test::DecryptPieces(codePage, kKey, {pieces.begin(), pieces.end()}, batched);
 }
 
 void CheckBatchedDecryption(const std::vector<std::string>& pieces) {
@@ -181,7 +155,7 @@ void CheckBatchedDecryption(const std::vector<std::string>& pieces) {
     app::CommandChain chain(cipher, app::CommandKind::Encrypt, kKey, codePage);
     std::vector<std::string> encrypted;
     for (const std::string& piece : pieces) chain.Convert(piece, encrypted.emplace_back());
-    const DecryptRun batched = Decrypt(codePage, encrypted, true);
+    const test::DecryptRun batched = Decrypt(codePage, encrypted, true);
     VARNEL_FUZZ_CHECK(batched == Decrypt(codePage, encrypted, false));
     VARNEL_FUZZ_CHECK(!batched.error);
 }

@@ -8,7 +8,7 @@
 #include "cipher/blowfish.h"
 #include "support/engine_fixtures.h"
 
-namespace varnel::tests {
+namespace varnel::test {
 namespace {
 
 using namespace std::string_literals;
@@ -138,4 +138,4 @@ TEST(Base64, BitsBeyondWholeBytesAreIgnored) {
 }
 
 }  // namespace
-}  // namespace varnel::tests
+}  // namespace varnel::test

@@ -11,7 +11,7 @@
 #include "cipher/blowfish.h"
 #include "support/engine_fixtures.h"
 
-namespace varnel::tests {
+namespace varnel::test {
 namespace {
 
 bool SameTables(const TBlowCore& a, const TBlowCore& b) {
@@ -104,4 +104,4 @@ TEST(BlowCore, DecipherBlockRestoresAnyBlock) {
 }
 
 }  // namespace
-}  // namespace varnel::tests
+}  // namespace varnel::test

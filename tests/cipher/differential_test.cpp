@@ -16,7 +16,7 @@
 #include "support/engine_fixtures.h"
 #include "support/reference_chain.h"
 
-namespace varnel::tests {
+namespace varnel::test {
 namespace {
 
 // Fixed, so that a failure reproduces; printed with every run.
@@ -120,4 +120,4 @@ TEST(ReferenceDifferential, KeyThatRepeatsAnSBoxEntry) {
 }
 
 }  // namespace
-}  // namespace varnel::tests
+}  // namespace varnel::test

@@ -15,7 +15,7 @@
 #include "openssl_peer.h"
 #include "support/engine_fixtures.h"
 
-namespace varnel::tests {
+namespace varnel::test {
 namespace {
 
 std::string RandomBytes(std::mt19937& rng, std::size_t n) {
@@ -41,4 +41,4 @@ TEST(BlowCore, KeyScheduleEqualsOpenSsl) {
 }
 
 }  // namespace
-}  // namespace varnel::tests
+}  // namespace varnel::test

@@ -8,7 +8,7 @@
 #include <openssl/blowfish.h>
 #include <openssl/crypto.h>
 
-namespace varnel::tests {
+namespace varnel::test {
 
 PeerSchedule PeerKeySchedule(std::string_view key) {
     BF_KEY schedule;
@@ -21,4 +21,4 @@ PeerSchedule PeerKeySchedule(std::string_view key) {
     return result;
 }
 
-}  // namespace varnel::tests
+}  // namespace varnel::test

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace varnel::tests {
+namespace varnel::test {
 
 // The expanded key as OpenSSL computes it.
 struct PeerSchedule {
@@ -19,4 +19,4 @@ struct PeerSchedule {
 };
 PeerSchedule PeerKeySchedule(std::string_view key);
 
-}  // namespace varnel::tests
+}  // namespace varnel::test

@@ -14,7 +14,7 @@
 #include "cipher/blowfish.h"
 #include "support/engine_fixtures.h"
 
-namespace varnel::tests {
+namespace varnel::test {
 namespace {
 
 using namespace std::string_literals;
@@ -493,4 +493,4 @@ TEST(Component, KeyOf56BytesIsAccepted) {
 }
 
 }  // namespace
-}  // namespace varnel::tests
+}  // namespace varnel::test

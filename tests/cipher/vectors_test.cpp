@@ -12,7 +12,7 @@
 #include "support/engine_fixtures.h"
 #include "support/reference_chain.h"
 
-namespace varnel::tests {
+namespace varnel::test {
 namespace {
 
 // The halves of a block as the cipher reads them: big-endian words.
@@ -253,4 +253,4 @@ INSTANTIATE_TEST_SUITE_P(Published, ModeVectorTest, ::testing::ValuesIn(ModeVect
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace
-}  // namespace varnel::tests
+}  // namespace varnel::test

@@ -9,7 +9,7 @@
 #include <new>
 #include <stdexcept>
 
-namespace varnel::tests {
+namespace varnel::test {
 namespace {
 
 // What the replacement operators work with. Plain data, zero-initialised
@@ -140,15 +140,15 @@ std::size_t FreedMemoryWatch::BlocksFreed() const noexcept { return state.blocks
 
 bool FreedMemoryWatch::WatchedFreed() const noexcept { return state.watchedFreed; }
 
-}  // namespace varnel::tests
+}  // namespace varnel::test
 
 // ---- The replacement operators ------------------------------------------------
 
-using varnel::tests::Alignment;
-using varnel::tests::AllocateOrNull;
-using varnel::tests::AllocateOrThrow;
-using varnel::tests::kBasicAlignment;
-using varnel::tests::Release;
+using varnel::test::Alignment;
+using varnel::test::AllocateOrNull;
+using varnel::test::AllocateOrThrow;
+using varnel::test::kBasicAlignment;
+using varnel::test::Release;
 
 void* operator new(std::size_t size) { return AllocateOrThrow(size, kBasicAlignment); }
 void* operator new[](std::size_t size) { return AllocateOrThrow(size, kBasicAlignment); }
@@ -194,7 +194,7 @@ extern "C" void free(void* block) noexcept {
         return;
     }
     const std::size_t size = malloc_usable_size(block);
-    if (!varnel::tests::releasing) varnel::tests::Inspect(block, size);
+    if (!varnel::test::releasing) varnel::test::Inspect(block, size);
     std::memset(block, 0, size);
     __libc_free(block);
 }

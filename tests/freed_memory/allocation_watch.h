@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace varnel::tests {
+namespace varnel::test {
 
 // A needle found in a freed block.
 struct FreedFinding {
@@ -45,4 +45,4 @@ public:
     bool WatchedFreed() const noexcept;
 };
 
-}  // namespace varnel::tests
+}  // namespace varnel::test

@@ -23,6 +23,7 @@
 #include "commands/commandflow.h"
 #include "commands/commands.h"
 #include "support/engine_modes.h"
+#include "support/fake_command_window.h"
 #include "support/platform_codepage.h"
 
 #ifdef VARNEL_FREED_MEMORY_CLI
@@ -54,7 +55,7 @@ void PrintTo(CommandKind kind, std::ostream* out) { *out << (kind == CommandKind
 }  // namespace app
 }  // namespace varnel
 
-namespace varnel::tests {
+namespace varnel::test {
 namespace {
 
 using app::CommandCancelled;
@@ -667,40 +668,27 @@ TEST_P(KeySchedule, FreedCoreHoldsNoExpandedKey) {
 
 // ---- The window's command flow -------------------------------------------------
 
-// A window that lends a marked key and text and keeps the result.
-class MarkedWindow final : public app::CommandWindow {
-public:
-    std::u16string key, text;
-    std::string result;
-
-    void ReadKey(const app::TextUser& use) override { use(key); }
-    void ReadText(const app::TextUser& use) override { use(text); }
-    bool Progress(std::size_t, std::size_t) override { return true; }
-    bool Confirm(const app::BoxMessage&, const std::string&) override { return false; }
-    void ReplaceText(std::string_view bytes) override { result = bytes; }
-    void ShowError(const app::BoxMessage&) override { ADD_FAILURE() << "error box"; }
-    void ShowFixedError() noexcept override { ADD_FAILURE() << "fixed error box"; }
-};
-
 std::u16string Widened(std::string_view ascii) { return {ascii.begin(), ascii.end()}; }
 
 TEST(CommandFlow, FreesNoKeyAndNoPlaintext) {
     const std::string text = MarkedText(kGrowths[2], "\r\n");
-    MarkedWindow window;
+    test::FakeCommandWindow window;
     window.key = Widened(kMarkedKey);
     window.text = Widened(text);
     TBlowfish cipher;
 
     FreedMemoryWatch watch({kMarker, kMarkedKey.substr(0, 8)});
     app::RunWindowCommand(CommandKind::Encrypt, cipher, CodePage(), window);
-    const std::string cipherText = window.result;
+    const std::string cipherText = window.replacedBy.value_or("");
     window.text = Widened(cipherText);
     app::RunWindowCommand(CommandKind::Decrypt, cipher, CodePage(), window);
     watch.Stop();
 
     EXPECT_TRUE(watch.Findings().empty()) << Describe(watch.Findings());
+    EXPECT_TRUE(window.errors.empty());
+    EXPECT_EQ(window.fixedErrors, 0);
     EXPECT_EQ(cipherText, Encrypted(text));
-    EXPECT_EQ(window.result, text);
+    EXPECT_EQ(window.replacedBy, text);
 }
 
 #ifdef VARNEL_FREED_MEMORY_CLI
@@ -920,4 +908,4 @@ TEST_P(CliCommand, FreesNoKeyAndNoPlaintext) {
 #endif
 
 }  // namespace
-}  // namespace varnel::tests
+}  // namespace varnel::test

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace varnel::tests {
+namespace varnel::test {
 
 std::vector<Record> ReadRecords(std::string_view file, std::size_t fields) {
     const std::string path = std::string(VARNEL_TEST_DATA_DIR) + "/" + std::string(file);
@@ -40,4 +40,4 @@ void ExpectError(const std::function<void()>& action, std::type_index type, std:
     }
 }
 
-}  // namespace varnel::tests
+}  // namespace varnel::test

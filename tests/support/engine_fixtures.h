@@ -18,7 +18,7 @@
 #include "support/hex.h"
 #include "support/reference_chain.h"
 
-namespace varnel::tests {
+namespace varnel::test {
 
 inline constexpr TCipherMode kAllModes[] = {TCipherMode::ECB, TCipherMode::CBC, TCipherMode::CFB, TCipherMode::OFB};
 inline constexpr TCipherMode kChainedModes[] = {TCipherMode::CBC, TCipherMode::CFB, TCipherMode::OFB};
@@ -66,4 +66,4 @@ void ExpectError(const std::function<void()>& action, std::string_view message) 
     ExpectError(action, typeid(E), message);
 }
 
-}  // namespace varnel::tests
+}  // namespace varnel::test

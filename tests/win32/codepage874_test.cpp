@@ -18,6 +18,7 @@
 #include "commands/commands.h"
 #include "commands/texts.h"
 #include "platform/win32/codepage.h"
+#include "support/fake_command_window.h"
 
 namespace varnel::win32 {
 namespace {
@@ -177,28 +178,11 @@ const Unrepresentable kUnrepresentable[] = {
     {u"\xDE00\xD83D", 1, "U+DE00", "a low surrogate before a high one: two halves, not a pair"},
 };
 
-// Lends a key and a text, and keeps what the error boxes say.
-class Window final : public app::CommandWindow {
-public:
-    std::u16string key;
-    std::u16string text;
-    std::vector<app::BoxMessage> errors;
-    bool replaced = false;
-
-    void ReadKey(const app::TextUser& use) override { use(key); }
-    void ReadText(const app::TextUser& use) override { use(text); }
-    bool Progress(std::size_t, std::size_t) override { return true; }
-    bool Confirm(const app::BoxMessage&, const std::string&) override { return false; }
-    void ReplaceText(std::string_view) override { replaced = true; }
-    void ShowError(const app::BoxMessage& error) override { errors.push_back(error); }
-    void ShowFixedError() noexcept override { ADD_FAILURE() << "fixed error box"; }
-};
-
 TEST(FlowOnCodePage874, NamesTheCharacterItLacksAndItsLine) {
     const WinCodePage codePage(874);
     for (const Unrepresentable& u : kUnrepresentable) {
         SCOPED_TRACE(u.what);
-        Window window;
+        test::FakeCommandWindow window;
         window.key = u"key";
         window.text = u.text;
         TBlowfish cipher;
@@ -207,7 +191,8 @@ TEST(FlowOnCodePage874, NamesTheCharacterItLacksAndItsLine) {
         EXPECT_EQ(window.errors[0].text, app::texts::Unencodable(874) + " (" + u.character + ").");
         EXPECT_EQ(window.errors[0].informative,
                   "Line " + std::to_string(u.line) + " could not be converted. The text was not changed.");
-        EXPECT_FALSE(window.replaced);
+        EXPECT_FALSE(window.replacedBy);
+        EXPECT_EQ(window.fixedErrors, 0);
     }
 }
 
@@ -215,7 +200,7 @@ TEST(FlowOnCodePage874, NamesTheKeyButNotItsCharacter) {
     const WinCodePage codePage(874);
     for (const Unrepresentable& u : kUnrepresentable) {
         SCOPED_TRACE(u.what);
-        Window window;
+        test::FakeCommandWindow window;
         window.key = u.text;
         window.text = u"text";
         TBlowfish cipher;
@@ -223,7 +208,8 @@ TEST(FlowOnCodePage874, NamesTheKeyButNotItsCharacter) {
         ASSERT_EQ(window.errors.size(), 1u);
         EXPECT_EQ(window.errors[0].text, std::string(app::texts::UnencodableKey(874)) + ".");
         EXPECT_EQ(window.errors[0].informative, "The key could not be used. The text was not changed.");
-        EXPECT_FALSE(window.replaced);
+        EXPECT_FALSE(window.replacedBy);
+        EXPECT_EQ(window.fixedErrors, 0);
     }
 }
 

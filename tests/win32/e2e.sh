@@ -25,7 +25,7 @@ ciphertext=$(sed -n 's/^cipher=//p' "$fixture")
 { [ -n "$key" ] && [ -n "$plaintext" ] && [ -n "$ciphertext" ]; } || fail "no key, text or cipher in $fixture"
 
 # The window as its design draws it (the probe gives sizes back at 96 dpi).
-expected_form() { wine "$probe_exe" --design "$1" | tr -d '\r'; }
+expected_form() { timeout 60 wine "$probe_exe" --design "$1" | tr -d '\r'; }
 expect_form() {
     diff <(expected_form "$1") <(probe) >"$work/form.diff" || fail "the window at $1 dpi differs:
 $(cat "$work/form.diff")"
@@ -47,7 +47,7 @@ keys ctrl+v
 expect_memo "$plaintext" "after pasting"
 if [ -n "$screenshot" ]; then
     keys ctrl+Home
-    import -window "$main_window" "$screenshot"
+    timeout 60 import -window "$main_window" "$screenshot"
     step "screenshot: $screenshot"
 fi
 
@@ -157,7 +157,7 @@ settle() {
 # Clicks a control with the mouse, as a person would.
 click() {
     local at
-    at=$(wine "$probe_exe" "$caption" "$1" | tr -d '\r') || fail "no control $1 to click"
+    at=$(timeout 60 wine "$probe_exe" "$caption" "$1" | tr -d '\r') || fail "no control $1 to click"
     # shellcheck disable=SC2086 # "x y"
     xdotool mousemove --sync $at click 1
 }
@@ -382,10 +382,10 @@ retry() {
     done
 }
 # Beside a long text: the edit boxes' texts left out.
-quick_probe() { wine "$probe_exe" "$caption" --quick | tr -d '\r'; }
+quick_probe() { timeout 60 wine "$probe_exe" "$caption" --quick | tr -d '\r'; }
 dialog_lines() { quick_probe | awk '/^window class=#32770/ {box = 1} box'; }
 key_masked_is() { quick_probe | grep -q "id=102 .* password=$1"; }
-key_schedule() { wine "$probe_exe" --key-schedule "$key" "$app_pid" | tr -d '\r'; }
+key_schedule() { timeout 60 wine "$probe_exe" --key-schedule "$key" "$app_pid" | tr -d '\r'; }
 
 # The fixture's text, then lines of Latin and Thai up to some 3 MB (Thai
 # without the marks above and below its letters, whose shaping Wine 8 can
@@ -423,7 +423,7 @@ done
 [ "$(key_schedule)" != "not loaded" ] || fail "the key is not loaded while the command runs: the memory search finds nothing"
 
 step "Cancel: the text as it was, and no key loaded"
-at=$(wine "$probe_exe" "$caption" 2 | tr -d '\r') || fail "no Cancel button to click"
+at=$(timeout 60 wine "$probe_exe" "$caption" 2 | tr -d '\r') || fail "no Cancel button to click"
 # shellcheck disable=SC2086 # "x y"
 xdotool mousemove --sync $at click 1
 let_go

@@ -6,6 +6,8 @@
 : "${exe:?the program to run}" "${probe_exe:?the window probe}" "${WINEPREFIX:?the Wine prefix}"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 readonly caption=Varnel
+# shellcheck source=tests/support/x11.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/x11.sh"
 
 fail() {
     echo "FAIL: $*" >&2
@@ -28,47 +30,33 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
+x11_start_xvfb "$work" 1280x1024 || fail "no X server"
 
 # Runs a command until it succeeds, at most about $1 seconds.
-poll() {
-    local seconds=$1
-    shift
-    local tries=$((seconds * 10))
-    until "$@"; do
-        ((--tries > 0)) || return 1
-        sleep 0.1
-    done
-}
-
-has_display() { [ -s "$work/display" ]; }
-poll 10 has_display || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-DISPLAY=":$(cat "$work/display")"
-export DISPLAY
+poll() { x11_poll "$@"; }
 
 # A window opened while a headless Wine session of this prefix lives does
 # not show: let any such session end first.
-wineserver -w
+timeout 120 wineserver -w
 
 set_dpi() {
     printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n"LogPixels"=dword:%08x\n' "$1" >"$work/dpi.reg"
-    wine regedit /S "Z:${work//\//\\}\\dpi.reg"
+    timeout 60 wine regedit /S "Z:${work//\//\\}\\dpi.reg"
 }
 
 # ---- helpers --------------------------------------------------------------------
 windows() { xdotool search --onlyvisible --name "^$caption\$" 2>/dev/null || true; }
 window_count_is() { [ "$(windows | wc -l)" -eq "$1" ]; }
-probe() { wine "$probe_exe" "$caption" | tr -d '\r'; }
+probe() { timeout 60 wine "$probe_exe" "$caption" | tr -d '\r'; }
 keys() { xdotool key --delay 30 "$@"; }
 # A command drops the keys and clicks that come while it runs, as a person's
 # clicks on a busy window must not act on its result: after a key that runs
 # one, the run waits for it to end before the next key: the program answers
 # the probe once it takes messages again, after the command or in a box that
 # it shows.
-command_done() { wine "$probe_exe" "$caption" --wait || fail "the program did not answer"; }
-clipboard_in() { printf '%s' "$1" | xclip -selection clipboard -i; }
-clipboard_out() { xclip -selection clipboard -o 2>/dev/null || true; }
+command_done() { timeout 180 wine "$probe_exe" "$caption" --wait || fail "the program did not answer"; }
+clipboard_in() { printf '%s' "$1" | x11_selection_in clipboard; }
+clipboard_out() { x11_selection_out clipboard || true; }
 
 start_program() {
     poll 10 window_count_is 0 || fail "a window of an earlier run is still open"

@@ -6,6 +6,8 @@
 set -euo pipefail
 : "${WINEPREFIX:?set WINEPREFIX (see prepare_prefix.sh)}"
 export WINEDEBUG=${WINEDEBUG:--all}
+# shellcheck source=tests/support/x11.sh
+source "$(dirname "$0")/../support/x11.sh"
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -17,17 +19,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
-DISPLAY=":$(cat "$work/display")"
-export DISPLAY
+x11_start_xvfb "$work" 1280x1024
 
 # A window opened while a headless Wine session of this prefix lives does
 # not show: let any such session end first.
-wineserver -w
+timeout 120 wineserver -w
 timeout 240 wine "$@"

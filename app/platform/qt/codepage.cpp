@@ -40,7 +40,7 @@ bool IsUtf8Continuation(char byte) noexcept { return (static_cast<unsigned char>
 const char* IcuName(unsigned codePage) noexcept {
     // ICU's "windows-NNNN" names are its tables of Windows' own code pages;
     // its "cpNNNN" and "ibm-NNNN" names may be IBM's different tables (its
-    // "CP874" is). tests/qt/tst_codepage.cpp compares each table, byte by
+    // "CP874" is). tests/qt/codepage_test.cpp compares each table, byte by
     // byte, with Microsoft's mapping tables as Python's codecs have them.
     switch (codePage) {
     case 874:

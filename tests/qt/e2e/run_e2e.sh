@@ -25,6 +25,11 @@ readonly program=${1:?usage: run_e2e.sh VARNEL_BINARY KNOWN_ANSWER_FILE [SCREENS
 readonly fixture=${2:?usage: run_e2e.sh VARNEL_BINARY KNOWN_ANSWER_FILE [SCREENSHOT.png]}
 readonly screenshot=${3:-}
 readonly wait_seconds=${VARNEL_E2E_TIMEOUT:-20}
+# A helper stuck on the X server must not hold up the run: xdotool's and
+# xclip's calls are short, so each gets the time of one wait.
+x11_call_seconds=$wait_seconds
+# shellcheck source=tests/support/x11.sh
+source "$(dirname "$0")/../../support/x11.sh"
 # The program to drag from: the build's, beside the window's, unless named.
 readonly drag_source=${VARNEL_E2E_DRAG_SOURCE:-$(dirname "$program")/../tests/qt/e2e/drag_source}
 
@@ -106,10 +111,6 @@ trap 'exit 143' TERM
 
 now_us() { echo "${EPOCHREALTIME/./}"; }
 
-# A helper stuck on the X server must not hold up the run: xdotool's calls
-# are short, so each gets the time of one wait.
-xdotool() { timeout "$wait_seconds" xdotool "$@"; }
-
 # The program runs (an ended child stays a zombie until waited for, so its
 # state is read rather than its pid tried).
 program_running() {
@@ -149,17 +150,7 @@ geometry() {
 # ---- the X server and the program ----------------------------------------
 
 start_x_server() {
-    # -displayfd: the server takes the first free display and writes its number.
-    Xvfb -displayfd 3 -screen 0 "${screen_width}x${screen_height}x24" -nolisten tcp \
-        3>"$workdir/display" >"$workdir/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    display_known() {
-        kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$workdir/xvfb.log")"
-        grep -q '^[0-9][0-9]*$' "$workdir/display"
-    }
-    wait_for "Xvfb to take a display" display_known
-    DISPLAY=":$(cat "$workdir/display")"
-    export DISPLAY
+    x11_start_xvfb "$workdir" "${screen_width}x${screen_height}" || fail "no X server"
     say "Xvfb on display $DISPLAY"
 }
 
@@ -192,7 +183,7 @@ start_program() {
 
 # ---- the clipboard --------------------------------------------------------
 
-clip_get() { xclip -selection clipboard -target UTF8_STRING -out >"$1" 2>/dev/null; }
+clip_get() { x11_selection_out clipboard -target UTF8_STRING >"$1"; }
 clip_holds() { clip_get "$workdir/clip.now" && cmp -s "$1" "$workdir/clip.now"; }
 
 # clip_set FILE: puts FILE's bytes on the clipboard and waits until they are
@@ -399,8 +390,8 @@ xdotool key ctrl+a BackSpace
 say "checking that the shown key never reaches the primary selection"
 # Shown, double-clicked (which selects a word of it), masked again; then a
 # middle click into the empty text area with a mark behind it.
-primary_get() { timeout "$wait_seconds" xclip -selection primary -target UTF8_STRING -out 2>/dev/null || true; }
-printf 'varnel-e2e-primary' | timeout "$wait_seconds" xclip -selection primary -in
+primary_get() { x11_selection_out primary -target UTF8_STRING || true; }
+printf 'varnel-e2e-primary' | x11_selection_in primary
 xdotool key ctrl+h
 xdotool mousemove --window "$window" "${key_start[@]}" click --repeat 2 --delay 80 1
 xdotool key ctrl+h

@@ -278,4 +278,4 @@ private slots:
 };
 
 QTEST_MAIN(KeyBoxTest)
-#include "tst_keybox.moc"
+#include "keybox_test.moc"

@@ -185,4 +185,4 @@ private slots:
 };
 
 QTEST_MAIN(CodePageMenuTest)
-#include "tst_codepagemenu.moc"
+#include "codepagemenu_test.moc"

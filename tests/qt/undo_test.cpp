@@ -205,4 +205,4 @@ private slots:
 };
 
 QTEST_MAIN(UndoTest)
-#include "tst_undo.moc"
+#include "undo_test.moc"

@@ -453,4 +453,4 @@ private slots:
 };
 
 QTEST_MAIN(X11Test)
-#include "tst_x11.moc"
+#include "x11_test.moc"

@@ -17,6 +17,7 @@
 #include "platform/qt/codepage.h"
 #include "commands/commands.h"
 #include "support/known_answer.h"
+#include "support/lenient_decrypt.h"
 #include "support/qt_codepage.h"
 #include "qt/mainform.h"
 #include "window_driver.h"
@@ -271,17 +272,7 @@ private slots:
         QCOMPARE(boxes->questions.size(), std::size_t{1});
 
         // DecryptString line by line in one chain, as the window always did.
-        varnel::TBlowfish lenient;
-        lenient.SetCipherMode(varnel::TCipherMode::CBC);
-        lenient.SetIV(varnel::app::kIVText);
-        lenient.SetKey("wrong key");
-        std::string expected, line;
-        for (std::size_t i = 0; i < fixture.lines.size(); ++i) {
-            if (i > 0) expected += '\n';
-            if (fixture.lines[i].cipher.empty()) continue;
-            lenient.DecryptString(fixture.lines[i].cipher, line);
-            expected += line;
-        }
+        const std::string expected = varnel::test::LenientDecrypt(fixture, "wrong key");
         QString expectedText =
             varnel::test::FromCodePage(874, QByteArrayView(expected.data(), qsizetype(expected.size())));
         // The text area keeps line breaks as "\n", however they came.
@@ -294,4 +285,4 @@ private slots:
 };
 
 QTEST_MAIN(WindowCommandsTest)
-#include "tst_commands.moc"
+#include "commands_test.moc"

@@ -363,4 +363,4 @@ private slots:
 };
 
 QTEST_MAIN(LongCommandsTest)
-#include "tst_longcommands.moc"
+#include "longcommands_test.moc"

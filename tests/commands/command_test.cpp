@@ -13,6 +13,7 @@
 #include "commands/commands.h"
 #include "commands/texts.h"
 #include "support/known_answer.h"
+#include "support/lenient_decrypt.h"
 #include "support/platform_codepage.h"
 #include "support/reference_chain.h"
 
@@ -343,19 +344,7 @@ TEST(Suspect, AWrongKeyGivesTheLenientResultOfDecryptString) {
         RunCommand(cipher.blowfish, CommandKind::Decrypt, "wrong key", fixture.JoinedCipher(), CodePage());
     EXPECT_NE(outcome.suspectLine, 0u);
 
-    // Line by line through DecryptString itself, one chain.
-    TBlowfish lenient;
-    lenient.SetCipherMode(varnel::TCipherMode::CBC);
-    lenient.SetIV(varnel::app::kIVText);
-    lenient.SetKey("wrong key");
-    std::string expected, line;
-    for (std::size_t i = 0; i < fixture.lines.size(); ++i) {
-        if (i > 0) expected += '\n';
-        if (fixture.lines[i].cipher.empty()) continue;
-        lenient.DecryptString(fixture.lines[i].cipher, line);
-        expected += line;
-    }
-    EXPECT_EQ(outcome.text, expected);
+    EXPECT_EQ(outcome.text, varnel::test::LenientDecrypt(fixture, "wrong key"));
 }
 
 }  // namespace

@@ -215,4 +215,4 @@ private slots:
 };
 
 QTEST_MAIN(FilesTest)
-#include "tst_files.moc"
+#include "files_test.moc"

@@ -68,4 +68,4 @@ private slots:
 };
 
 QTEST_MAIN(ReplacementTest)
-#include "tst_replacement.moc"
+#include "replacement_test.moc"

@@ -135,4 +135,4 @@ private slots:
 };
 
 QTEST_MAIN(CodePageTest)
-#include "tst_codepage.moc"
+#include "codepage_test.moc"

@@ -19,6 +19,7 @@
 #include "commands/commands.h"
 #include "commands/lines.h"
 #include "support/codepage_answers.h"
+#include "support/fake_command_window.h"
 #include "support/platform_codepage.h"
 #include "support/reference_chain.h"
 
@@ -67,31 +68,10 @@ std::vector<varnel::test::CodePageAnswer> Answers() {
     return answers;
 }
 
-// A window that the test plays: it lends a key and a text and keeps what
-// the flow does with them.
-class PlayedWindow final : public varnel::app::CommandWindow {
-public:
-    std::u16string key, text;
-    std::optional<std::string> replacedBy;
-    std::vector<varnel::app::BoxMessage> errors;
-    bool asked = false;
-
-    void ReadKey(const varnel::app::TextUser& use) override { use(key); }
-    void ReadText(const varnel::app::TextUser& use) override { use(text); }
-    bool Progress(std::size_t, std::size_t) override { return true; }
-    bool Confirm(const varnel::app::BoxMessage&, const std::string&) override {
-        asked = true;
-        return false;
-    }
-    void ReplaceText(std::string_view bytes) override { replacedBy = std::string(bytes); }
-    void ShowError(const varnel::app::BoxMessage& error) override { errors.push_back(error); }
-    void ShowFixedError() noexcept override {}
-};
-
 // Runs one command through the window flow on code page number.
-PlayedWindow RunFlow(CommandKind kind, unsigned codePage, std::u16string key, std::u16string text) {
+varnel::test::FakeCommandWindow RunFlow(CommandKind kind, unsigned codePage, std::u16string key, std::u16string text) {
     varnel::TBlowfish cipher;
-    PlayedWindow window;
+    varnel::test::FakeCommandWindow window;
     window.key = std::move(key);
     window.text = std::move(text);
     varnel::app::RunWindowCommand(kind, cipher, PlatformCodePage(codePage), window);
@@ -159,14 +139,14 @@ TEST(CodePageAnswers, TheCodePageGivesTheBytesOfKeyAndText) {
 TEST(CodePageAnswers, EncryptThroughTheWindowGivesThemAndDecryptGivesTheTextBack) {
     for (const auto& answer : Answers()) {
         SCOPED_TRACE("code page " + std::to_string(answer.codePage));
-        const PlayedWindow encrypted =
+        const varnel::test::FakeCommandWindow encrypted =
             RunFlow(CommandKind::Encrypt, answer.codePage, Utf16(answer.key), Utf16(answer.text + "\r\n"));
         EXPECT_TRUE(encrypted.errors.empty());
         EXPECT_EQ(encrypted.replacedBy, answer.cipher + "\r\n");
 
         std::u16string cipher(answer.cipher.begin(), answer.cipher.end());
-        const PlayedWindow decrypted = RunFlow(CommandKind::Decrypt, answer.codePage, Utf16(answer.key), cipher);
-        EXPECT_FALSE(decrypted.asked);
+        const varnel::test::FakeCommandWindow decrypted = RunFlow(CommandKind::Decrypt, answer.codePage, Utf16(answer.key), cipher);
+        EXPECT_TRUE(decrypted.questions.empty());
         EXPECT_EQ(decrypted.replacedBy, answer.bytes);
     }
 }
@@ -199,13 +179,13 @@ TEST(CodePageErrors, NameTheCodePageInUseTheCharacterAndTheLine) {
 #endif
     };
     for (const auto& c : cases) {
-        const PlayedWindow window = RunFlow(CommandKind::Encrypt, c.codePage, u"key", c.text);
+        const varnel::test::FakeCommandWindow window = RunFlow(CommandKind::Encrypt, c.codePage, u"key", c.text);
         ASSERT_EQ(window.errors.size(), 1u) << c.codePage;
         EXPECT_EQ(window.errors[0].text, std::string("The text contains a character that ") + c.message + ".");
         EXPECT_EQ(window.errors[0].informative, "Line 2 could not be converted. The text was not changed.");
         EXPECT_FALSE(window.replacedBy);
 
-        const PlayedWindow key = RunFlow(CommandKind::Encrypt, c.codePage, c.text, u"text");
+        const varnel::test::FakeCommandWindow key = RunFlow(CommandKind::Encrypt, c.codePage, c.text, u"text");
         ASSERT_EQ(key.errors.size(), 1u) << c.codePage;
         const std::string codePage = std::string(c.message).substr(0, std::string(c.message).find(" cannot"));
         EXPECT_EQ(key.errors[0].text, "The key contains a character that " + codePage + " cannot represent.");
@@ -232,7 +212,7 @@ TEST(CodePageKeys, CountBytesInTheCodePage) {
     const std::string tooLong = "Blowfish: Key must be between 1 and 56 bytes.";
     for (const auto& c : cases) {
         EXPECT_TRUE(RunFlow(CommandKind::Encrypt, c.codePage, c.fits, u"text").errors.empty()) << c.codePage;
-        const PlayedWindow over = RunFlow(CommandKind::Encrypt, c.codePage, c.over, u"text");
+        const varnel::test::FakeCommandWindow over = RunFlow(CommandKind::Encrypt, c.codePage, c.over, u"text");
         ASSERT_EQ(over.errors.size(), 1u) << c.codePage;
         EXPECT_EQ(over.errors[0].text, tooLong);
     }
@@ -266,9 +246,9 @@ TEST(CodePageWrongKeyCheck, JudgesDecryptedBytesWithTheCodePageInUse) {
         SCOPED_TRACE("code page " + std::to_string(c.codePage));
         EXPECT_EQ(PlatformCodePage(c.codePage).IsText(c.bytes), c.text);
         const std::string cipher = varnel::test::ReferenceEncryptLines(key, {c.bytes})[0];
-        const PlayedWindow decrypted =
+        const varnel::test::FakeCommandWindow decrypted =
             RunFlow(CommandKind::Decrypt, c.codePage, u"key", std::u16string(cipher.begin(), cipher.end()));
-        EXPECT_EQ(decrypted.asked, !c.text);
+        EXPECT_EQ(!decrypted.questions.empty(), !c.text);
     }
 }
 

@@ -159,4 +159,4 @@ private slots:
 };
 
 QTEST_MAIN(FailuresTest)
-#include "tst_failures.moc"
+#include "failures_test.moc"

@@ -13,6 +13,7 @@
 #include "cipher/blowfish.h"
 #include "commands/commandflow.h"
 #include "commands/commands.h"
+#include "support/fake_command_window.h"
 #include "support/platform_codepage.h"
 #include "support/reference_chain.h"
 
@@ -23,61 +24,9 @@ using varnel::app::BoxMessage;
 using varnel::app::CommandKind;
 using varnel::app::RunWindowCommand;
 
-// Plays the window: holds a key and a text, records what the command does.
-class FakeWindow final : public varnel::app::CommandWindow {
-public:
-    std::u16string key;
-    std::u16string text;
-    bool proceed = false;                 // the answer to the wrong-key question
-    std::optional<std::size_t> cancelAt;  // cancels at the n-th progress report
-    bool replaceFails = false;
-    bool errorBoxFails = false;
-    std::exception_ptr throwOnRead;  // thrown when the text is read
-
-    std::vector<std::string> calls;  // in order
-    std::vector<BoxMessage> errors;
-    std::vector<BoxMessage> questions;
-    std::optional<std::string> replacedBy;
-    int fixedErrors = 0;
-
-    void ReadKey(const varnel::app::TextUser& use) override {
-        calls.push_back("key");
-        use(key);
-    }
-    void ReadText(const varnel::app::TextUser& use) override {
-        calls.push_back("text");
-        if (throwOnRead) std::rethrow_exception(throwOnRead);
-        use(text);
-    }
-    bool Progress(std::size_t, std::size_t) override {
-        ++reports_;
-        return !(cancelAt && reports_ >= *cancelAt);
-    }
-    bool Confirm(const BoxMessage& question, const std::string& proceedLabel) override {
-        calls.push_back("question");
-        questions.push_back(question);
-        EXPECT_EQ(proceedLabel, "Decrypt anyway");
-        return proceed;
-    }
-    void ReplaceText(std::string_view bytes) override {
-        calls.push_back("replace");
-        if (replaceFails) throw std::runtime_error("The text could not be replaced");
-        replacedBy = std::string(bytes);
-    }
-    void ShowError(const BoxMessage& error) override {
-        calls.push_back("error");
-        if (errorBoxFails) throw std::bad_alloc();
-        errors.push_back(error);
-    }
-    void ShowFixedError() noexcept override { ++fixedErrors; }
-
-private:
-    std::size_t reports_ = 0;
-};
-
 struct Flow {
     TBlowfish cipher;
-    FakeWindow window;
+    varnel::test::FakeCommandWindow window;
 
     void Run(CommandKind kind) { RunWindowCommand(kind, cipher, varnel::test::PlatformCodePage874(), window); }
 };
@@ -265,6 +214,7 @@ TEST(CommandFlow, WrongKeyAsksFirstAndReplacesOnlyWhenToldTo) {
         wrong.window.proceed = proceed;
         wrong.Run(CommandKind::Decrypt);
         ASSERT_EQ(wrong.window.questions.size(), 1u);
+        EXPECT_EQ(wrong.window.proceedLabels, std::vector<std::string>{"Decrypt anyway"});
         EXPECT_EQ(wrong.window.questions[0].text, "The key is probably wrong, or the text is damaged.");
         EXPECT_EQ(wrong.window.questions[0].informative.rfind("Line ", 0), 0u);
         EXPECT_EQ(wrong.window.replacedBy.has_value(), proceed);

@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <tuple>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -16,6 +15,7 @@
 #include "cipher/blowfish.h"
 #include "commands/commands.h"
 #include "commands/textbytes.h"
+#include "support/decrypt_run.h"
 #include "support/platform_codepage.h"
 
 namespace {
@@ -24,6 +24,7 @@ using varnel::TBlowfish;
 using varnel::app::CommandChain;
 using varnel::app::CommandError;
 using varnel::app::CommandKind;
+using varnel::test::DecryptRun;
 
 const varnel::app::CodePage& CodePage() { return varnel::test::PlatformCodePage874(); }
 
@@ -104,44 +105,8 @@ TEST(Pieces, NumberLinesFromTheFirstPieceOn) {
     EXPECT_EQ(suspect, 3u);
 }
 
-// What one way of decrypting a text in pieces gave: the text, the suspect
-// line, the lines counted, the chain's register, and the error if any.
-struct DecryptRun {
-    std::string out;
-    std::size_t suspect = 0;
-    std::size_t lines = 0;
-    std::array<std::uint8_t, 8> chain{};
-    std::string error;  // "line:character:code point: message", or empty
-};
-
-bool operator==(const DecryptRun& a, const DecryptRun& b) {
-    return std::tie(a.out, a.suspect, a.lines, a.chain, a.error) ==
-           std::tie(b.out, b.suspect, b.lines, b.chain, b.error);
-}
-
-void PrintTo(const DecryptRun& run, std::ostream* out) {
-    *out << "{\"" << run.out << "\", suspect " << run.suspect << ", lines " << run.lines << ", " << run.error << "}";
-}
-
 DecryptRun DecryptInPieces(std::string_view text, std::size_t cut, bool batched) {
-    TBlowfish cipher;
-    CommandChain chain(cipher, CommandKind::Decrypt, kKey, CodePage());
-    DecryptRun run;
-    try {
-        for (const std::string_view piece : {text.substr(0, cut), text.substr(cut)}) {
-            if (batched)
-                chain.DecryptPiece(piece, run.out);
-            else
-                chain.Convert(piece, run.out);
-        }
-    } catch (const CommandError& e) {
-        run.error = std::to_string(e.line()) + ":" + std::to_string(e.character()) + ":" +
-                    std::to_string(e.codePoint()) + ": " + e.what();
-    }
-    run.suspect = chain.suspectLine();
-    run.lines = chain.lines();
-    run.chain = cipher.FeedbackRegister();
-    return run;
+    return varnel::test::DecryptPieces(CodePage(), kKey, {text.substr(0, cut), text.substr(cut)}, batched);
 }
 
 // DecryptPiece deciphers a piece's lines in one call: it gives what Convert

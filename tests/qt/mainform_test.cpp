@@ -335,4 +335,4 @@ private slots:
 };
 
 QTEST_MAIN(MainFormTest)
-#include "tst_mainform.moc"
+#include "mainform_test.moc"
