@@ -29,7 +29,7 @@
 #include "platform/qt/codepage.h"
 #include "qt/commandfeedback.h"
 #include "qt/keybox.h"
-#include "qt/memocommand.h"
+#include "qt/qtcommandwindow.h"
 #include "platform/qt/qtwipe.h"
 #include "qt/revealicon.h"
 #include "qt/textarea.h"
@@ -37,22 +37,24 @@
 #include "qt/windowplace.h"
 #include "ui_mainform.h"
 
-using varnel::app::CommandKind;
-namespace texts = varnel::app::texts;
+namespace varnel::qt {
+
+using app::CommandKind;
+namespace texts = app::texts;
 
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent),
       ui(std::make_unique<Ui::TForm1>()),
-      Blowfish(std::make_unique<varnel::TBlowfish>()),
-      CodePage(std::make_unique<varnel::app::QtCodePage>(varnel::app::kThaiCodePage)),
-      Boxes(std::make_unique<varnel::app::QtMessageBoxes>()) {
+      Blowfish(std::make_unique<TBlowfish>()),
+      CodePage(std::make_unique<app::QtCodePage>(app::kThaiCodePage)),
+      Boxes(std::make_unique<QtMessageBoxes>()) {
     ui->setupUi(this);
     // The designed size is the smallest; a larger window gives the text area
     // the room (resizeEvent).
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setMinimumSize(size());
-    setWindowIcon(varnel::app::ProgramIcon());
+    setWindowIcon(ProgramIcon());
     SetUpRevealKey();
     SetUpUndoKeys();
     SetUpCodePageMenu();
@@ -68,11 +70,11 @@ TForm1::TForm1(QWidget* parent)
 
 TForm1::~TForm1() = default;
 
-void TForm1::SetMessageBoxes(std::unique_ptr<varnel::app::MessageBoxes> boxes) { Boxes = std::move(boxes); }
+void TForm1::SetMessageBoxes(std::unique_ptr<MessageBoxes> boxes) { Boxes = std::move(boxes); }
 
 void TForm1::FormCreate() {
     // The application title; the error boxes carry it as their caption.
-    QGuiApplication::setApplicationDisplayName(QString::fromUtf8(varnel::app::texts::kTitle));
+    QGuiApplication::setApplicationDisplayName(QString::fromUtf8(app::texts::kTitle));
     // Equal to the display name, so that X11 shows it without a suffix.
     setWindowTitle(QGuiApplication::applicationDisplayName());
 }
@@ -81,12 +83,12 @@ void TForm1::FormCreate() {
 // itself: first by its client area, then, once shown, with its frame.
 void TForm1::CentreOnScreen() {
     if (const QScreen* screen = this->screen())
-        move(varnel::app::OpeningPlace(frameGeometry().size(), screen->availableGeometry()));
+        move(OpeningPlace(frameGeometry().size(), screen->availableGeometry()));
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const varnel::app::design::Rect& memo = varnel::app::design::ControlNamed("Memo").bounds;
+    const app::design::Rect& memo = app::design::ControlNamed("Memo").bounds;
     ui->Memo->setGeometry(memo.left, memo.top, width() - memo.left, height() - memo.top);
 }
 
@@ -152,7 +154,7 @@ void TForm1::RedoEdit() {
 
 void TForm1::ShowKey(bool shown) {
     ui->Edit->SetKeyShown(shown);
-    RevealKey->setIcon(varnel::app::MakeRevealIcon(ui->Edit->palette().color(QPalette::Text), shown));
+    RevealKey->setIcon(MakeRevealIcon(ui->Edit->palette().color(QPalette::Text), shown));
 }
 
 std::unique_ptr<QMenu> TForm1::CreateKeyContextMenu() {
@@ -171,8 +173,8 @@ void TForm1::SetUpCodePageMenu() {
     CodePages->setObjectName(QStringLiteral("CodePageMenu"));
     CodePageChoice = new QActionGroup(CodePages.get());
     CodePageChoice->setExclusive(true);
-    for (const varnel::app::CodePageInfo& info : varnel::app::kOfferedCodePages) {
-        QAction* const item = CodePages->addAction(QString::fromStdString(varnel::app::CodePageLabel(info.number)));
+    for (const app::CodePageInfo& info : app::kOfferedCodePages) {
+        QAction* const item = CodePages->addAction(QString::fromStdString(app::CodePageLabel(info.number)));
         item->setCheckable(true);
         item->setChecked(info.number == CodePage->Number());
         item->setData(info.number);
@@ -183,7 +185,7 @@ void TForm1::SetUpCodePageMenu() {
             SetCodePage(item->data().toUInt());
         } catch (const std::exception& error) {
             Boxes->ShowError(this, {QGuiApplication::applicationDisplayName(),
-                                    QString::fromUtf8(varnel::app::WithFullStop(error.what())), QString()});
+                                    QString::fromUtf8(app::WithFullStop(error.what())), QString()});
         }
     });
     ui->Memo->SetExtraMenu(CodePages.get());
@@ -203,7 +205,7 @@ void TForm1::SetUpFileActions() {
     connect(save, &QAction::triggered, this, &TForm1::ChooseFileToSave);
     addAction(save);
     ui->Memo->SetFileActions(open, save);
-    connect(ui->Memo, &varnel::app::TextArea::FileDropped, this, &TForm1::OpenFile);
+    connect(ui->Memo, &TextArea::FileDropped, this, &TForm1::OpenFile);
 }
 
 std::unique_ptr<QMenu> TForm1::CreateTextContextMenu() { return ui->Memo->CreateContextMenu(); }
@@ -227,15 +229,15 @@ void TForm1::ShowFileError(const QString& message, const QString& informative) {
 void TForm1::OpenFile(const QString& path) {
     if (Running) return;
     QString text;
-    const varnel::ScopeGuard wipeText([&text]() noexcept { varnel::app::WipeText(text); });
+    const ScopeGuard wipeText([&text]() noexcept { app::WipeText(text); });
     try {
-        text = varnel::app::ReadTextFile(path);
-    } catch (const varnel::app::TextFileError& error) {
-        ShowFileError(error.message(), QString::fromUtf8(varnel::app::texts::kNotChanged));
+        text = ReadTextFile(path);
+    } catch (const TextFileError& error) {
+        ShowFileError(error.message(), QString::fromUtf8(app::texts::kNotChanged));
         return;
     } catch (const std::exception&) {
         ShowFileError(QString::fromUtf8(texts::kFileNotOpened),
-                      QString::fromUtf8(varnel::app::texts::kNotChanged));
+                      QString::fromUtf8(app::texts::kNotChanged));
         return;
     }
     // As a command's result: one Undo step, the only one the history keeps.
@@ -252,18 +254,18 @@ void TForm1::OpenFile(const QString& path) {
 void TForm1::SaveFile(const QString& path) {
     if (Running) return;
     QString text = ui->Memo->RawText();
-    const varnel::ScopeGuard wipeText([&text]() noexcept { varnel::app::WipeText(text); });
+    const ScopeGuard wipeText([&text]() noexcept { app::WipeText(text); });
     QByteArray utf8 = text.toUtf8();
-    const varnel::ScopeGuard wipeBytes([&utf8]() noexcept { varnel::app::WipeBytes(utf8); });
+    const ScopeGuard wipeBytes([&utf8]() noexcept { app::WipeBytes(utf8); });
     try {
-        varnel::app::WriteTextFile(path, utf8, ui->Memo->HoldsPlaintext());
-    } catch (const varnel::app::TextFileError& error) {
+        WriteTextFile(path, utf8, ui->Memo->HoldsPlaintext());
+    } catch (const TextFileError& error) {
         ShowFileError(error.message(), error.reason());
     }
 }
 
 void TForm1::SetCodePage(unsigned codePage) {
-    CodePage = std::make_unique<varnel::app::QtCodePage>(codePage);
+    CodePage = std::make_unique<app::QtCodePage>(codePage);
     for (QAction* item : CodePageChoice->actions()) item->setChecked(item->data().toUInt() == codePage);
     ShowCodePage();
 }
@@ -272,7 +274,7 @@ void TForm1::SetCodePage(unsigned codePage) {
 // says; the text area's tooltip names the code page, the caption stays the
 // program's name.
 void TForm1::ShowCodePage() {
-    const QString described = QString::fromStdString(varnel::app::DescribeCodePage(CodePage->Number()));
+    const QString described = QString::fromStdString(app::DescribeCodePage(CodePage->Number()));
     ui->Edit->setAccessibleDescription(QString::fromStdString(texts::KeyDescription(CodePage->Number())));
     ui->Memo->setToolTip(described.left(1).toUpper() + described.mid(1));
 }
@@ -289,14 +291,14 @@ void TForm1::closeEvent(QCloseEvent* event) {
         return;
     }
     // What the window offered would outlive it: the text or the key.
-    varnel::app::GiveUpClipboardAndSelection();
+    GiveUpClipboardAndSelection();
     QWidget::closeEvent(event);
 }
 
 bool TForm1::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
     // While the progress dialog or a box blocks the window, Qt drops the
     // window manager's close request unseen; here it becomes a close.
-    if (Running && varnel::app::IsCloseRequest(eventType, message)) close();
+    if (Running && IsCloseRequest(eventType, message)) close();
     return QWidget::nativeEvent(eventType, message, result);
 }
 
@@ -330,16 +332,18 @@ bool TForm1::RunOnMemo(CommandKind kind) noexcept {
     // dialog blocks it; this keeps out any other way in, a direct call say.
     if (Running) return false;
     Running = true;
-    const varnel::ScopeGuard notRunning([this]() noexcept { Running = false; });
+    const ScopeGuard notRunning([this]() noexcept { Running = false; });
     bool replaced = false;
     try {
-        varnel::app::CommandFeedback feedback(this, kind, ProgressDelay);
-        varnel::app::MemoCommandWindow window(*this, *ui->Edit, *ui->Memo, *Boxes, feedback, CodePage->Number(),
+        CommandFeedback feedback(this, kind, ProgressDelay);
+        QtCommandWindow window(*this, *ui->Edit, *ui->Memo, *Boxes, feedback, CodePage->Number(),
                                               PieceHook);
-        const varnel::ScopeGuard noteReplaced([&]() noexcept { replaced = window.Replaced(); });
-        varnel::app::RunWindowCommand(kind, *Blowfish, *CodePage, window);
+        const ScopeGuard noteReplaced([&]() noexcept { replaced = window.Replaced(); });
+        app::RunWindowCommand(kind, *Blowfish, *CodePage, window);
     } catch (...) {
-        varnel::app::ShowFixedFailure(this);
+        ShowFixedFailure(this);
     }
     return replaced;
 }
+
+}  // namespace varnel::qt

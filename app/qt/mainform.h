@@ -24,6 +24,8 @@ namespace Ui {
 class TForm1;
 }
 
+namespace varnel::qt {
+
 class TForm1 : public QWidget {
     Q_OBJECT
 
@@ -34,9 +36,9 @@ public:
     TForm1& operator=(const TForm1&) = delete;
 
     // Tests answer the boxes through a fake; the window starts with the real ones.
-    void SetMessageBoxes(std::unique_ptr<varnel::app::MessageBoxes> boxes);
+    void SetMessageBoxes(std::unique_ptr<MessageBoxes> boxes);
     // The cipher component, to check that no key stays loaded.
-    const varnel::TBlowfish& Cipher() const noexcept { return *Blowfish; }
+    const TBlowfish& Cipher() const noexcept { return *Blowfish; }
     // The checkable action in the key box that shows the key (Ctrl+H).
     QAction* RevealKeyAction() const noexcept { return RevealKey; }
     // The key box's context menu: the standard edit actions and RevealKeyAction.
@@ -63,7 +65,7 @@ public:
     // Called after each piece of a command's new text has gone in. Tests
     // watch the progress dialog with it, and make the replacement fail
     // part-way with one that throws, as only memory exhaustion does.
-    void SetPieceHook(varnel::app::ReplaceProgress hook) { PieceHook = std::move(hook); }
+    void SetPieceHook(ReplaceProgress hook) { PieceHook = std::move(hook); }
 
 public slots:
     void EncryptClick();
@@ -96,21 +98,23 @@ private:
     void ShowCodePage();
 
     // RunOnMemo, then the close that was asked for meanwhile.
-    void Run(varnel::app::CommandKind kind) noexcept;
+    void Run(app::CommandKind kind) noexcept;
     // Runs a command on the text area; shows every failure in a box. Returns
     // whether it replaced the text.
-    bool RunOnMemo(varnel::app::CommandKind kind) noexcept;
+    bool RunOnMemo(app::CommandKind kind) noexcept;
 
     std::unique_ptr<Ui::TForm1> ui;
-    std::unique_ptr<varnel::TBlowfish> Blowfish;
-    std::unique_ptr<varnel::app::QtCodePage> CodePage;  // the key's and the text's, for the commands
+    std::unique_ptr<TBlowfish> Blowfish;
+    std::unique_ptr<app::QtCodePage> CodePage;  // the key's and the text's, for the commands
     std::unique_ptr<QMenu> CodePages;                   // the text area's "Code page" submenu
     QActionGroup* CodePageChoice = nullptr;             // its radio items, owned by it
-    std::unique_ptr<varnel::app::MessageBoxes> Boxes;
+    std::unique_ptr<MessageBoxes> Boxes;
     QAction* RevealKey = nullptr;  // owned by the key box
     bool Centred = false;          // centred with its frame at the first show
     bool Running = false;          // a command is at work
     bool CloseRequested = false;   // the window was asked to close while it was
     std::chrono::milliseconds ProgressDelay{500};
-    varnel::app::ReplaceProgress PieceHook;  // none but in tests
+    ReplaceProgress PieceHook;  // none but in tests
 };
+
+}  // namespace varnel::qt
