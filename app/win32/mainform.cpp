@@ -18,7 +18,7 @@
 #include "commands/texts.h"
 #include "win32/application.h"
 #include "win32/clipboard.h"
-#include "win32/commandwindow.h"
+#include "win32/win32commandwindow.h"
 #include "win32/dialogs.h"
 #include "win32/mnemonic.h"
 #include "win32/resource.h"
@@ -166,17 +166,17 @@ TCustomEdit& TForm1::FocusedEdit() noexcept {
     return Memo;
 }
 
-void TForm1::EncryptClick() { RunCommand(app::CommandKind::Encrypt); }
+void TForm1::EncryptClick() { RunOnText(app::CommandKind::Encrypt); }
 
-void TForm1::DecryptClick() { RunCommand(app::CommandKind::Decrypt); }
+void TForm1::DecryptClick() { RunOnText(app::CommandKind::Decrypt); }
 
-void TForm1::RunCommand(app::CommandKind kind) noexcept {
+void TForm1::RunOnText(app::CommandKind kind) noexcept {
     if (commandRunning_) return;
     commandRunning_ = true;
     const ScopeGuard notRunning([this]() noexcept { commandRunning_ = false; });
     bool close = false;
     try {
-        TCommandWindow window(*this, Edit, Memo, kind, codePage_->Number(), progressDelay_);
+        Win32CommandWindow window(*this, Edit, Memo, kind, codePage_->Number(), progressDelay_);
         app::RunWindowCommand(kind, *Blowfish, ShowableCodePage(*codePage_), window);
         close = window.CloseRequested();
         if (window.Replaced()) {

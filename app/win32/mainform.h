@@ -70,7 +70,7 @@ private:
     void EncryptClick();
     void DecryptClick();
     // Runs a command on the key and the whole text through the command flow.
-    void RunCommand(app::CommandKind kind) noexcept;
+    void RunOnText(app::CommandKind kind) noexcept;
     void ToggleKeyShown() noexcept;
     TCustomEdit& EditOf(int id) noexcept;
     // Where Undo and Redo act: the key box when it has the focus, else the text.

@@ -29,16 +29,16 @@
 
 namespace varnel::win32 {
 
-class TCommandWindow final : public app::CommandWindow {
+class Win32CommandWindow final : public app::CommandWindow {
 public:
     // Throws std::runtime_error when the form cannot be watched for the time
     // of the command.
     // codePage: the one the bytes of ReplaceText are in.
-    TCommandWindow(TForm& form, TEdit& key, TMemo& text, app::CommandKind kind, unsigned codePage,
+    Win32CommandWindow(TForm& form, TEdit& key, TMemo& text, app::CommandKind kind, unsigned codePage,
                    std::chrono::milliseconds progressDelay);
-    ~TCommandWindow() override;
-    TCommandWindow(const TCommandWindow&) = delete;
-    TCommandWindow& operator=(const TCommandWindow&) = delete;
+    ~Win32CommandWindow() override;
+    Win32CommandWindow(const Win32CommandWindow&) = delete;
+    Win32CommandWindow& operator=(const Win32CommandWindow&) = delete;
 
     void ReadKey(const app::TextUser& use) override;
     void ReadText(const app::TextUser& use) override;
