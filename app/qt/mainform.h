@@ -40,7 +40,7 @@ public:
     // The cipher component, to check that no key stays loaded.
     const TBlowfish& Cipher() const noexcept { return *Blowfish; }
     // The checkable action in the key box that shows the key (Ctrl+H).
-    QAction* RevealKeyAction() const noexcept { return RevealKey; }
+    QAction* RevealKeyAction() const noexcept { return revealKey_; }
     // The key box's context menu: the standard edit actions and RevealKeyAction.
     std::unique_ptr<QMenu> CreateKeyContextMenu();
     // The text area's context menu: the standard edit actions, "Open…"
@@ -55,17 +55,17 @@ public:
     // (874) at first. Throws std::invalid_argument for one that the window
     // does not offer (commands/codepagetable.h), and then keeps the one it had.
     void SetCodePage(unsigned codePage);
-    unsigned CodePageNumber() const noexcept { return CodePage->Number(); }
+    unsigned CodePageNumber() const noexcept { return codePage_->Number(); }
     // The "Code page" submenu that ends the text area's context menu: one
     // radio item for each code page that the window offers.
-    QMenu* CodePageMenu() const noexcept { return CodePages.get(); }
+    QMenu* CodePageMenu() const noexcept { return codePageMenu_.get(); }
     // How long a command runs before it shows its progress (half a second);
     // tests show it at once.
-    void SetProgressDelay(std::chrono::milliseconds delay) noexcept { ProgressDelay = delay; }
+    void SetProgressDelay(std::chrono::milliseconds delay) noexcept { progressDelay_ = delay; }
     // Called after each piece of a command's new text has gone in. Tests
     // watch the progress dialog with it, and make the replacement fail
     // part-way with one that throws, as only memory exhaustion does.
-    void SetPieceHook(ReplaceProgress hook) { PieceHook = std::move(hook); }
+    void SetPieceHook(ReplaceProgress hook) { pieceHook_ = std::move(hook); }
 
 public slots:
     void EncryptClick();
@@ -103,18 +103,18 @@ private:
     // whether it replaced the text.
     bool RunOnMemo(app::CommandKind kind) noexcept;
 
-    std::unique_ptr<Ui::TForm1> ui;
+    std::unique_ptr<Ui::TForm1> ui_;
     std::unique_ptr<TBlowfish> Blowfish;
-    std::unique_ptr<app::QtCodePage> CodePage;  // the key's and the text's, for the commands
-    std::unique_ptr<QMenu> CodePages;                   // the text area's "Code page" submenu
-    QActionGroup* CodePageChoice = nullptr;             // its radio items, owned by it
-    std::unique_ptr<MessageBoxes> Boxes;
-    QAction* RevealKey = nullptr;  // owned by the key box
-    bool Centred = false;          // centred with its frame at the first show
-    bool Running = false;          // a command is at work
-    bool CloseRequested = false;   // the window was asked to close while it was
-    std::chrono::milliseconds ProgressDelay{500};
-    ReplaceProgress PieceHook;  // none but in tests
+    std::unique_ptr<app::QtCodePage> codePage_;  // the key's and the text's, for the commands
+    std::unique_ptr<QMenu> codePageMenu_;        // the text area's "Code page" submenu
+    QActionGroup* codePageChoice_ = nullptr;     // its radio items, owned by it
+    std::unique_ptr<MessageBoxes> boxes_;
+    QAction* revealKey_ = nullptr;  // owned by the key box
+    bool centred_ = false;          // centred with its frame at the first show
+    bool running_ = false;          // a command is at work
+    bool closeRequested_ = false;   // the window was asked to close while it was
+    std::chrono::milliseconds progressDelay_{500};
+    ReplaceProgress pieceHook_;  // none but in tests
 };
 
 }  // namespace varnel::qt
