@@ -121,7 +121,7 @@ struct Fixture {
         return kind == CommandKind::Encrypt ? plainBytes : cipherBytes;
     }
 
-    varnel::qt::TForm1 form;
+    varnel::qt::MainWindow form;
     const app::QtCodePage codePage{874};
     CountingBoxes* boxes = nullptr;  // owned by the form
     const QString key = u"กุญแจลับ-Varnel7"_s;
@@ -238,7 +238,7 @@ void Replacement(benchmark::State& state, CommandKind kind) {
 }
 
 void RunCommandOnTheWindow(benchmark::State& state, CommandKind kind, std::chrono::milliseconds progressDelay) {
-    varnel::qt::TForm1& form = Data().form;
+    varnel::qt::MainWindow& form = Data().form;
     form.SetProgressDelay(progressDelay);
     OnTheTextArea(state, kind, [&form, kind](QPlainTextEdit&) {
         kind == CommandKind::Encrypt ? form.EncryptClick() : form.DecryptClick();

@@ -77,7 +77,7 @@ void Step(const char* name, const std::function<void()>& step) {
 
 int Run(std::size_t megabytes) {
     using namespace varnel::bench;
-    varnel::qt::TForm1 form;
+    varnel::qt::MainWindow form;
     form.SetMessageBoxes(std::make_unique<FailingBoxes>());
     form.show();
     auto& memo = *form.findChild<QPlainTextEdit*>(u"Memo"_s);

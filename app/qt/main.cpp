@@ -17,7 +17,7 @@ int main(int argc, char* argv[]) {
     try {
         varnel::qt::DescribeApplication();
         const std::optional<unsigned> codePage = varnel::qt::CodePageFromArguments(QApplication::arguments());
-        varnel::qt::TForm1 form;
+        varnel::qt::MainWindow form;
         if (codePage) form.SetCodePage(*codePage);
         form.show();
         return QApplication::exec();

@@ -42,9 +42,9 @@ namespace varnel::qt {
 using app::CommandKind;
 namespace texts = app::texts;
 
-TForm1::TForm1(QWidget* parent)
+MainWindow::MainWindow(QWidget* parent)
     : QWidget(parent),
-      ui_(std::make_unique<Ui::TForm1>()),
+      ui_(std::make_unique<Ui::MainWindow>()),
       Blowfish(std::make_unique<TBlowfish>()),
       codePage_(std::make_unique<app::QtCodePage>(app::kThaiCodePage)),
       boxes_(std::make_unique<QtMessageBoxes>()) {
@@ -62,17 +62,17 @@ TForm1::TForm1(QWidget* parent)
     ShowCodePage();
     // The form's buttons take Return and Enter while they have the focus,
     // as a dialog's do (autoDefault, mainform.ui), not only Space.
-    connect(ui_->Encrypt, &QPushButton::clicked, this, &TForm1::EncryptClick);
-    connect(ui_->Decrypt, &QPushButton::clicked, this, &TForm1::DecryptClick);
+    connect(ui_->Encrypt, &QPushButton::clicked, this, &MainWindow::EncryptClick);
+    connect(ui_->Decrypt, &QPushButton::clicked, this, &MainWindow::DecryptClick);
     FormCreate();
     CentreOnScreen();
 }
 
-TForm1::~TForm1() = default;
+MainWindow::~MainWindow() = default;
 
-void TForm1::SetMessageBoxes(std::unique_ptr<MessageBoxes> boxes) { boxes_ = std::move(boxes); }
+void MainWindow::SetMessageBoxes(std::unique_ptr<MessageBoxes> boxes) { boxes_ = std::move(boxes); }
 
-void TForm1::FormCreate() {
+void MainWindow::FormCreate() {
     // The application title; the error boxes carry it as their caption.
     QGuiApplication::setApplicationDisplayName(QString::fromUtf8(app::texts::kTitle));
     // Equal to the display name, so that X11 shows it without a suffix.
@@ -81,24 +81,24 @@ void TForm1::FormCreate() {
 
 // Nothing centres a window without a window manager, so the window does it
 // itself: first by its client area, then, once shown, with its frame.
-void TForm1::CentreOnScreen() {
+void MainWindow::CentreOnScreen() {
     if (const QScreen* screen = this->screen())
         move(OpeningPlace(frameGeometry().size(), screen->availableGeometry()));
 }
 
-void TForm1::resizeEvent(QResizeEvent* event) {
+void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const app::design::Rect& memo = app::design::ControlNamed("Memo").bounds;
     ui_->Memo->setGeometry(memo.left, memo.top, width() - memo.left, height() - memo.top);
 }
 
-void TForm1::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!centred_ && frameGeometry().size() != size()) CentreOnScreen();
     centred_ = true;
 }
 
-void TForm1::SetUpRevealKey() {
+void MainWindow::SetUpRevealKey() {
     // The action sits inside the key box; its button there takes no
     // keyboard focus, so Ctrl+H and the context menu reach it as well.
     revealKey_ = ui_->Edit->addAction(QIcon(), QLineEdit::TrailingPosition);
@@ -107,22 +107,22 @@ void TForm1::SetUpRevealKey() {
     revealKey_->setText(QString::fromUtf8(texts::kShowKey));
     revealKey_->setToolTip(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(texts::kShowKey), QString::fromUtf8(texts::kShowKeyShortcut)));
     revealKey_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
-    connect(revealKey_, &QAction::toggled, this, &TForm1::ShowKey);
+    connect(revealKey_, &QAction::toggled, this, &MainWindow::ShowKey);
     ShowKey(false);
 
     ui_->Edit->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(ui_->Edit, &QWidget::customContextMenuRequested, this, &TForm1::ShowKeyContextMenu);
+    connect(ui_->Edit, &QWidget::customContextMenuRequested, this, &MainWindow::ShowKeyContextMenu);
 }
 
 // A command leaves the focus on its button, where Ctrl+Z would do nothing, so
 // the window takes Undo and Redo itself. The text area and the key box keep
 // the keys they know while they have the focus; the window's actions get the
 // others, Ctrl+Y say, which not every platform gives them.
-void TForm1::SetUpUndoKeys() {
+void MainWindow::SetUpUndoKeys() {
     auto* undo = new QAction(this);
     undo->setObjectName(QStringLiteral("UndoEdit"));
     undo->setShortcuts(QKeySequence::Undo);
-    connect(undo, &QAction::triggered, this, &TForm1::UndoEdit);
+    connect(undo, &QAction::triggered, this, &MainWindow::UndoEdit);
     addAction(undo);
 
     QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
@@ -132,11 +132,11 @@ void TForm1::SetUpUndoKeys() {
     auto* redo = new QAction(this);
     redo->setObjectName(QStringLiteral("RedoEdit"));
     redo->setShortcuts(redoKeys);
-    connect(redo, &QAction::triggered, this, &TForm1::RedoEdit);
+    connect(redo, &QAction::triggered, this, &MainWindow::RedoEdit);
     addAction(redo);
 }
 
-void TForm1::UndoEdit() {
+void MainWindow::UndoEdit() {
     if (running_) return;
     if (ui_->Edit->hasFocus())
         ui_->Edit->undo();
@@ -144,7 +144,7 @@ void TForm1::UndoEdit() {
         ui_->Memo->undo();
 }
 
-void TForm1::RedoEdit() {
+void MainWindow::RedoEdit() {
     if (running_) return;
     if (ui_->Edit->hasFocus())
         ui_->Edit->redo();
@@ -152,23 +152,23 @@ void TForm1::RedoEdit() {
         ui_->Memo->redo();
 }
 
-void TForm1::ShowKey(bool shown) {
+void MainWindow::ShowKey(bool shown) {
     ui_->Edit->SetKeyShown(shown);
     revealKey_->setIcon(MakeRevealIcon(ui_->Edit->palette().color(QPalette::Text), shown));
 }
 
-std::unique_ptr<QMenu> TForm1::CreateKeyContextMenu() {
+std::unique_ptr<QMenu> MainWindow::CreateKeyContextMenu() {
     std::unique_ptr<QMenu> menu = ui_->Edit->CreateContextMenu();
     menu->addSeparator();
     menu->addAction(revealKey_);
     return menu;
 }
 
-void TForm1::ShowKeyContextMenu(const QPoint& position) {
+void MainWindow::ShowKeyContextMenu(const QPoint& position) {
     CreateKeyContextMenu()->exec(ui_->Edit->mapToGlobal(position));
 }
 
-void TForm1::SetUpCodePageMenu() {
+void MainWindow::SetUpCodePageMenu() {
     codePageMenu_ = std::make_unique<QMenu>(QString::fromUtf8(texts::kCodePageMenu));
     codePageMenu_->setObjectName(QStringLiteral("CodePageMenu"));
     codePageChoice_ = new QActionGroup(codePageMenu_.get());
@@ -193,40 +193,40 @@ void TForm1::SetUpCodePageMenu() {
 
 // Open… and Save as… in the text area's context menu, and their keys
 // anywhere in the window.
-void TForm1::SetUpFileActions() {
+void MainWindow::SetUpFileActions() {
     auto* open = new QAction(QString::fromUtf8(texts::kOpen), this);
     open->setObjectName(QStringLiteral("OpenFile"));
     open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    connect(open, &QAction::triggered, this, &TForm1::ChooseFileToOpen);
+    connect(open, &QAction::triggered, this, &MainWindow::ChooseFileToOpen);
     addAction(open);
     auto* save = new QAction(QString::fromUtf8(texts::kSaveAs), this);
     save->setObjectName(QStringLiteral("SaveFile"));
     save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    connect(save, &QAction::triggered, this, &TForm1::ChooseFileToSave);
+    connect(save, &QAction::triggered, this, &MainWindow::ChooseFileToSave);
     addAction(save);
     ui_->Memo->SetFileActions(open, save);
-    connect(ui_->Memo, &TextArea::FileDropped, this, &TForm1::OpenFile);
+    connect(ui_->Memo, &TextArea::FileDropped, this, &MainWindow::OpenFile);
 }
 
-std::unique_ptr<QMenu> TForm1::CreateTextContextMenu() { return ui_->Memo->CreateContextMenu(); }
+std::unique_ptr<QMenu> MainWindow::CreateTextContextMenu() { return ui_->Memo->CreateContextMenu(); }
 
-void TForm1::ChooseFileToOpen() {
+void MainWindow::ChooseFileToOpen() {
     if (running_) return;
     const QString path = QFileDialog::getOpenFileName(this, QString::fromUtf8(texts::kOpenCaption));
     if (!path.isEmpty()) OpenFile(path);
 }
 
-void TForm1::ChooseFileToSave() {
+void MainWindow::ChooseFileToSave() {
     if (running_) return;
     const QString path = QFileDialog::getSaveFileName(this, QString::fromUtf8(texts::kSaveAsCaption));
     if (!path.isEmpty()) SaveFile(path);
 }
 
-void TForm1::ShowFileError(const QString& message, const QString& informative) {
+void MainWindow::ShowFileError(const QString& message, const QString& informative) {
     boxes_->ShowError(this, {QGuiApplication::applicationDisplayName(), message, informative});
 }
 
-void TForm1::OpenFile(const QString& path) {
+void MainWindow::OpenFile(const QString& path) {
     if (running_) return;
     QString text;
     const ScopeGuard wipeText([&text]() noexcept { app::WipeText(text); });
@@ -251,7 +251,7 @@ void TForm1::OpenFile(const QString& path) {
     ui_->Memo->moveCursor(QTextCursor::Start);
 }
 
-void TForm1::SaveFile(const QString& path) {
+void MainWindow::SaveFile(const QString& path) {
     if (running_) return;
     QString text = ui_->Memo->RawText();
     const ScopeGuard wipeText([&text]() noexcept { app::WipeText(text); });
@@ -264,7 +264,7 @@ void TForm1::SaveFile(const QString& path) {
     }
 }
 
-void TForm1::SetCodePage(unsigned codePage) {
+void MainWindow::SetCodePage(unsigned codePage) {
     codePage_ = std::make_unique<app::QtCodePage>(codePage);
     for (QAction* item : codePageChoice_->actions()) item->setChecked(item->data().toUInt() == codePage);
     ShowCodePage();
@@ -273,17 +273,17 @@ void TForm1::SetCodePage(unsigned codePage) {
 // The key's length limit is in bytes of the code page, which a screen reader
 // says; the text area's tooltip names the code page, the caption stays the
 // program's name.
-void TForm1::ShowCodePage() {
+void MainWindow::ShowCodePage() {
     const QString described = QString::fromStdString(app::DescribeCodePage(codePage_->Number()));
     ui_->Edit->setAccessibleDescription(QString::fromStdString(texts::KeyDescription(codePage_->Number())));
     ui_->Memo->setToolTip(described.left(1).toUpper() + described.mid(1));
 }
 
-void TForm1::EncryptClick() { Run(CommandKind::Encrypt); }
+void MainWindow::EncryptClick() { Run(CommandKind::Encrypt); }
 
-void TForm1::DecryptClick() { Run(CommandKind::Decrypt); }
+void MainWindow::DecryptClick() { Run(CommandKind::Decrypt); }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     if (running_) {
         // The command's feedback has seen the request too and stops it.
         closeRequested_ = true;
@@ -295,14 +295,14 @@ void TForm1::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-bool TForm1::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+bool MainWindow::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
     // While the progress dialog or a box blocks the window, Qt drops the
     // window manager's close request unseen; here it becomes a close.
     if (running_ && IsCloseRequest(eventType, message)) close();
     return QWidget::nativeEvent(eventType, message, result);
 }
 
-void TForm1::Run(CommandKind kind) noexcept {
+void MainWindow::Run(CommandKind kind) noexcept {
     if (running_) return;
     closeRequested_ = false;
     const bool replaced = RunOnMemo(kind);
@@ -327,7 +327,7 @@ void TForm1::Run(CommandKind kind) noexcept {
 // Everything of a command but the window's own part is the shared flow's;
 // only the feedback's set-up, before the flow, can fail here, and then the
 // fixed box says so.
-bool TForm1::RunOnMemo(CommandKind kind) noexcept {
+bool MainWindow::RunOnMemo(CommandKind kind) noexcept {
     // While a command works, events reach the window only when its progress
     // dialog blocks it; this keeps out any other way in, a direct call say.
     if (running_) return false;

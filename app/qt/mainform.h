@@ -1,8 +1,8 @@
 #pragma once
-// The main window: a key box, a text area and the Encrypt and Decrypt
-// buttons. The window only moves text in and out and shows results; the
-// commands themselves, from the click to the result, are the shared flow's
-// (commands/commandflow.h).
+// The main window (the design's form Form1): a key box, a text area and the
+// Encrypt and Decrypt buttons. The window only moves text in and out and
+// shows results; the commands themselves, from the click to the result, are
+// the shared flow's (commands/commandflow.h).
 
 #include <QWidget>
 
@@ -21,19 +21,19 @@ class QActionGroup;
 class QMenu;
 
 namespace Ui {
-class TForm1;
+class MainWindow;
 }
 
 namespace varnel::qt {
 
-class TForm1 : public QWidget {
+class MainWindow : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TForm1(QWidget* parent = nullptr);
-    ~TForm1() override;
-    TForm1(const TForm1&) = delete;
-    TForm1& operator=(const TForm1&) = delete;
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
 
     // Tests answer the boxes through a fake; the window starts with the real ones.
     void SetMessageBoxes(std::unique_ptr<MessageBoxes> boxes);
@@ -103,7 +103,7 @@ private:
     // whether it replaced the text.
     bool RunOnMemo(app::CommandKind kind) noexcept;
 
-    std::unique_ptr<Ui::TForm1> ui_;
+    std::unique_ptr<Ui::MainWindow> ui_;
     std::unique_ptr<TBlowfish> Blowfish;
     std::unique_ptr<app::QtCodePage> codePage_;  // the key's and the text's, for the commands
     std::unique_ptr<QMenu> codePageMenu_;        // the text area's "Code page" submenu

@@ -72,7 +72,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandL
         application.SetTitle(varnel::win32::Widen(varnel::app::texts::kTitle));
         application.Initialize();
         const std::optional<std::string> codePage = CodePageOption();
-        auto& form = application.CreateForm<varnel::win32::TForm1>();
+        auto& form = application.CreateForm<varnel::win32::MainWindow>();
         if (codePage) form.SetCodePage(*codePage);
         return application.Run(showCommand);
     } catch (const std::exception& error) {

@@ -1,6 +1,7 @@
 #pragma once
-// TForm1, the program's window on Windows: the key box, the text area and
-// the Encrypt and Decrypt commands, with one TBlowfish that the window owns.
+// MainWindow, the program's window on Windows (the design's form Form1):
+// the key box, the text area and the Encrypt and Decrypt commands, with one
+// TBlowfish that the window owns.
 
 #include <windows.h>
 
@@ -21,10 +22,10 @@
 
 namespace varnel::win32 {
 
-class TForm1 : public TForm {
+class MainWindow : public TForm {
 public:
-    explicit TForm1(TApplication& application);
-    ~TForm1() override;
+    explicit MainWindow(TApplication& application);
+    ~MainWindow() override;
 
     // The form's parts, as its design declares them.
     std::unique_ptr<TBlowfish> Blowfish;  // the commands set it up; freed with the form

@@ -55,7 +55,7 @@ class MainFormTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<varnel::qt::TForm1> form;
+    std::unique_ptr<varnel::qt::MainWindow> form;
 
     template <typename Widget>
     Widget* Control(const char* name) {
@@ -68,7 +68,7 @@ private slots:
     void initTestCase() { varnel::qt::DescribeApplication(); }
 
     void init() {
-        form = std::make_unique<varnel::qt::TForm1>();
+        form = std::make_unique<varnel::qt::MainWindow>();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }

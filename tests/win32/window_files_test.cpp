@@ -217,12 +217,12 @@ HDROP DropOf(const std::wstring& path) {
 class Files : public ::testing::Test {
 protected:
     TApplication application{GetModuleHandleW(nullptr)};
-    TForm1* form = nullptr;
+    MainWindow* form = nullptr;
     TemporaryFolder folder;
 
     void SetUp() override {
         application.Initialize();
-        form = &application.CreateForm<TForm1>();
+        form = &application.CreateForm<MainWindow>();
         form->SetCodePage("874");
         form->Show(SW_SHOW);
         Drain();
@@ -425,7 +425,7 @@ TEST_F(Files, TheKeyBoxTakesNoDroppedFile) {
 TEST(KeyBox, DISABLED_TakesNoCharacterTypedWithAltOrCtrlButAltGrs) {
     TApplication application{GetModuleHandleW(nullptr)};
     application.Initialize();
-    TForm1& form = application.CreateForm<TForm1>();
+    MainWindow& form = application.CreateForm<MainWindow>();
     form.Show(SW_SHOW);
     const struct {
         const char* keys;
