@@ -66,7 +66,7 @@ std::optional<std::string> CodePageOption() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandLine*/, int showCommand) {
-    varnel::win32::TApplication application(instance);
+    varnel::win32::Application application(instance);
     try {
         // The boxes of start-up errors are captioned as every other box.
         application.SetTitle(varnel::win32::Widen(varnel::app::texts::kTitle));

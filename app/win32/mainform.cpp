@@ -41,7 +41,7 @@ bool IsSystemOption(std::string_view option) noexcept {
                       [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
 }
 
-constexpr TFormDesign kDesign{
+constexpr FormDesign kDesign{
     .caption = L"Varnel",
     .clientWidth = design::kClientWidth,
     .clientHeight = design::kClientHeight,
@@ -51,8 +51,8 @@ constexpr TFormDesign kDesign{
 
 }  // namespace
 
-MainWindow::MainWindow(TApplication& application)
-    : TForm(application, kDesign),
+MainWindow::MainWindow(Application& application)
+    : Form(application, kDesign),
       Blowfish(std::make_unique<TBlowfish>()),
       codePage_(std::make_unique<WinCodePage>(SystemCodePage())),
       labelFont_(design::ControlNamed("LabelKey").font, Dpi()),
@@ -99,8 +99,8 @@ void MainWindow::OnResize(int width, int height) {
 }
 
 void MainWindow::FormCreate() {
-    Application().SetTitle(Widen(app::texts::kTitle));
-    SetCaption(Application().Title());
+    App().SetTitle(Widen(app::texts::kTitle));
+    SetCaption(App().Title());
 }
 
 bool MainWindow::OnCommand(int id, int notification) {
@@ -154,12 +154,12 @@ bool MainWindow::OnSystemCommand(unsigned command) {
     return true;
 }
 
-TCustomEdit& MainWindow::EditOf(int id) noexcept {
+EditControl& MainWindow::EditOf(int id) noexcept {
     if (id == IDC_EDIT) return Edit;
     return Memo;
 }
 
-TCustomEdit& MainWindow::FocusedEdit() noexcept {
+EditControl& MainWindow::FocusedEdit() noexcept {
     // The text area also when a button has the focus, as it has after a
     // command: Ctrl+Z then takes the command back.
     if (GetFocus() == Edit.Handle()) return Edit;
@@ -186,7 +186,7 @@ void MainWindow::RunOnText(app::CommandKind kind) noexcept {
     } catch (...) {
         // Only preparing the window can fail here, before anything of the
         // key or the text is read; the flow shows its own failures.
-        ShowFixedErrorBox(Handle(), Application().Title());
+        ShowFixedErrorBox(Handle(), App().Title());
     }
     // Closed the way Windows closes it, now that nothing of the command is left.
     if (close) PostMessageW(Handle(), WM_CLOSE, 0, 0);
@@ -239,7 +239,7 @@ void MainWindow::SetUpCodePageMenus() noexcept {
 
 void MainWindow::AddCodePageTip() noexcept {
     codePageTip_ = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
-                                   CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr, Application().Instance(), nullptr);
+                                   CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr, App().Instance(), nullptr);
     if (codePageTip_ == nullptr) return;  // a courtesy: the menus name it too
     UpdateCodePageTip();
     TTTOOLINFOW tool{};
@@ -315,7 +315,7 @@ bool MainWindow::OnCodePageCommand(unsigned command) noexcept {
     try {
         ChooseCodePageItem(item);
     } catch (const std::exception& error) {
-        Application().ShowException(error);
+        App().ShowException(error);
     }
     return true;
 }
@@ -352,7 +352,7 @@ void MainWindow::ChooseFileToOpen() noexcept {
         path.resize(path.find(L'\0'));
         OpenFile(path);
     } catch (...) {
-        ShowFixedErrorBox(Handle(), Application().Title());
+        ShowFixedErrorBox(Handle(), App().Title());
     }
 }
 
@@ -368,7 +368,7 @@ void MainWindow::ChooseFileToSave() noexcept {
         path.resize(path.find(L'\0'));
         SaveFile(path);
     } catch (...) {
-        ShowFixedErrorBox(Handle(), Application().Title());
+        ShowFixedErrorBox(Handle(), App().Title());
     }
 }
 
@@ -388,9 +388,9 @@ void MainWindow::OpenDroppedFile(HDROP drop) noexcept {
 
 void MainWindow::ShowFileError(const std::string& message, const std::string& informative) noexcept {
     try {
-        ShowErrorBox(Handle(), Application().Title(), {message, informative});
+        ShowErrorBox(Handle(), App().Title(), {message, informative});
     } catch (...) {
-        ShowFixedErrorBox(Handle(), Application().Title());
+        ShowFixedErrorBox(Handle(), App().Title());
     }
 }
 
@@ -426,7 +426,7 @@ void MainWindow::SaveFile(const std::wstring& path) noexcept {
     } catch (const TextFileError& error) {
         ShowFileError(error.what(), error.Reason());
     } catch (...) {
-        ShowFixedErrorBox(Handle(), Application().Title());
+        ShowFixedErrorBox(Handle(), App().Title());
     }
 }
 

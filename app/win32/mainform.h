@@ -22,9 +22,9 @@
 
 namespace varnel::win32 {
 
-class MainWindow : public TForm {
+class MainWindow : public Form {
 public:
-    explicit MainWindow(TApplication& application);
+    explicit MainWindow(Application& application);
     ~MainWindow() override;
 
     // The form's parts, as its design declares them.
@@ -73,9 +73,9 @@ private:
     // Runs a command on the key and the whole text through the command flow.
     void RunOnText(app::CommandKind kind) noexcept;
     void ToggleKeyShown() noexcept;
-    TCustomEdit& EditOf(int id) noexcept;
+    EditControl& EditOf(int id) noexcept;
     // Where Undo and Redo act: the key box when it has the focus, else the text.
-    TCustomEdit& FocusedEdit() noexcept;
+    EditControl& FocusedEdit() noexcept;
     void AddShowKeyToSystemMenu();
     // The text area's tooltip, which names the code page in use, and
     // brings it up to date.
@@ -123,9 +123,9 @@ private:
     // file needs no narrower access than its folder gives.
     bool textIsCiphertext_ = false;
     DWORD privateCopy_ = 0;
-    TFont labelFont_;
-    TFont editFont_;
-    TFont memoFont_;
+    ScaledFont labelFont_;
+    ScaledFont editFont_;
+    ScaledFont memoFont_;
 };
 
 }  // namespace varnel::win32

@@ -32,7 +32,7 @@ void DropQueuedInput() noexcept {
 
 // Lends a control's text to use and wipes the copy: it may be the key, or
 // a plaintext.
-void Lend(const TControl& control, const app::TextUser& use) {
+void Lend(const Control& control, const app::TextUser& use) {
     std::wstring text = control.Text();
     const ScopeGuard wipe([&text]() noexcept { WipeString(text); });
     use(AsUtf16(text));
@@ -40,7 +40,7 @@ void Lend(const TControl& control, const app::TextUser& use) {
 
 }  // namespace
 
-Win32CommandWindow::Win32CommandWindow(TForm& form, TEdit& key, TMemo& text, app::CommandKind kind, unsigned codePage,
+Win32CommandWindow::Win32CommandWindow(Form& form, TEdit& key, TMemo& text, app::CommandKind kind, unsigned codePage,
                                std::chrono::milliseconds progressDelay)
     : form_(form),
       key_(key),
@@ -80,7 +80,7 @@ bool Win32CommandWindow::Progress(std::size_t done, std::size_t total) {
 bool Win32CommandWindow::Confirm(const app::BoxMessage& question, const std::string& proceed) {
     PauseFeedback();
     policy_.BeforeQuestion(app::ProgressPolicy::Clock::now());
-    const bool proceeds = AskToProceed(form_.Handle(), form_.Application().Title(), question, proceed);
+    const bool proceeds = AskToProceed(form_.Handle(), form_.App().Title(), question, proceed);
     SetBusy(true);
     return policy_.AfterQuestion(proceeds, app::ProgressPolicy::Clock::now());
 }
@@ -101,7 +101,7 @@ void Win32CommandWindow::ReplaceText(std::string_view bytes) {
         // The text area lets no message through while it takes the text,
         // which can take seconds: without a progress window yet, one shows
         // meanwhile from a thread of its own when the policy says.
-        const std::unique_ptr<TBlockingStepProgress> slowStep = progress_ ? nullptr : WatchBlockingStep(showAt);
+        const std::unique_ptr<BlockingStepProgress> slowStep = progress_ ? nullptr : WatchBlockingStep(showAt);
         text_.ReplaceAllUndoable(text);
     }
     // The edit control takes the whole text or, without the memory for it,
@@ -115,19 +115,19 @@ void Win32CommandWindow::ReplaceText(std::string_view bytes) {
 
 void Win32CommandWindow::ShowError(const app::BoxMessage& error) {
     PauseFeedback();
-    ShowErrorBox(form_.Handle(), form_.Application().Title(), error);
+    ShowErrorBox(form_.Handle(), form_.App().Title(), error);
 }
 
 void Win32CommandWindow::ShowFixedError() noexcept {
     PauseFeedback();
-    ShowFixedErrorBox(form_.Handle(), form_.Application().Title());
+    ShowFixedErrorBox(form_.Handle(), form_.App().Title());
 }
 
 bool Win32CommandWindow::ShowProgress(const std::wstring& label) noexcept {
     try {
         if (!progress_)
-            progress_ = std::make_unique<TProgressDialog>(form_.Application().Instance(), form_.Handle(),
-                                                          form_.Application().Title());
+            progress_ = std::make_unique<ProgressDialog>(form_.App().Instance(), form_.Handle(),
+                                                          form_.App().Title());
         progress_->Show(label);
         policy_.Shown();
         return true;
@@ -137,11 +137,11 @@ bool Win32CommandWindow::ShowProgress(const std::wstring& label) noexcept {
     }
 }
 
-std::unique_ptr<TBlockingStepProgress> Win32CommandWindow::WatchBlockingStep(
+std::unique_ptr<BlockingStepProgress> Win32CommandWindow::WatchBlockingStep(
     app::ProgressPolicy::Clock::time_point showAt) const noexcept {
     try {
-        return std::make_unique<TBlockingStepProgress>(form_.Application().Instance(), form_.Handle(),
-                                                       form_.Application().Title(),
+        return std::make_unique<BlockingStepProgress>(form_.App().Instance(), form_.Handle(),
+                                                       form_.App().Title(),
                                                        Widen(app::ProgressPolicy::ReplacingText()), showAt);
     } catch (...) {
         return nullptr;  // progress is a courtesy

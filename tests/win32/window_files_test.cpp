@@ -216,7 +216,7 @@ HDROP DropOf(const std::wstring& path) {
 
 class Files : public ::testing::Test {
 protected:
-    TApplication application{GetModuleHandleW(nullptr)};
+    Application application{GetModuleHandleW(nullptr)};
     MainWindow* form = nullptr;
     TemporaryFolder folder;
 
@@ -423,7 +423,7 @@ TEST_F(Files, TheKeyBoxTakesNoDroppedFile) {
 // end-to-end run's typed keys (xdotool, under Wine) go missing, and the
 // refusal is taken out again until that is understood.
 TEST(KeyBox, DISABLED_TakesNoCharacterTypedWithAltOrCtrlButAltGrs) {
-    TApplication application{GetModuleHandleW(nullptr)};
+    Application application{GetModuleHandleW(nullptr)};
     application.Initialize();
     MainWindow& form = application.CreateForm<MainWindow>();
     form.Show(SW_SHOW);

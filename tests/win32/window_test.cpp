@@ -202,7 +202,7 @@ struct Moment {
 
 class Window : public ::testing::Test {
 protected:
-    TApplication application{GetModuleHandleW(nullptr)};
+    Application application{GetModuleHandleW(nullptr)};
     MainWindow* form = nullptr;
     Agent agent;
     // The moment the text area was told to replace its text.
