@@ -60,10 +60,10 @@ constexpr double kTimeTarget = 1.25;
 constexpr double kMemoryTarget = 2.5;
 
 // Boxes that nobody answers: any box is a failed run.
-class CountingBoxes final : public app::MessageBoxes {
+class CountingBoxes final : public qt::MessageBoxes {
 public:
-    void ShowError(QWidget*, const app::BoxText& box) override { Record(box); }
-    bool Confirm(QWidget*, const app::BoxText& box, const QString&) override {
+    void ShowError(QWidget*, const qt::BoxText& box) override { Record(box); }
+    bool Confirm(QWidget*, const qt::BoxText& box, const QString&) override {
         Record(box);
         return false;
     }
@@ -71,7 +71,7 @@ public:
     std::string last;
 
 private:
-    void Record(const app::BoxText& box) {
+    void Record(const qt::BoxText& box) {
         ++shown;
         last = (box.text + u' ' + box.informative).toStdString();
     }
@@ -121,7 +121,7 @@ struct Fixture {
         return kind == CommandKind::Encrypt ? plainBytes : cipherBytes;
     }
 
-    TForm1 form;
+    varnel::qt::MainWindow form;
     const app::QtCodePage codePage{874};
     CountingBoxes* boxes = nullptr;  // owned by the form
     const QString key = u"กุญแจลับ-Varnel7"_s;
@@ -238,7 +238,7 @@ void Replacement(benchmark::State& state, CommandKind kind) {
 }
 
 void RunCommandOnTheWindow(benchmark::State& state, CommandKind kind, std::chrono::milliseconds progressDelay) {
-    TForm1& form = Data().form;
+    varnel::qt::MainWindow& form = Data().form;
     form.SetProgressDelay(progressDelay);
     OnTheTextArea(state, kind, [&form, kind](QPlainTextEdit&) {
         kind == CommandKind::Encrypt ? form.EncryptClick() : form.DecryptClick();
@@ -373,10 +373,10 @@ void PrintSummary(const CollectingReporter& results) {
 
 int main(int argc, char* argv[]) {
     // As the program starts; no display needed: the window is drawn off screen.
-    varnel::app::ReleaseLargeBuffersPromptly();
+    varnel::qt::ReleaseLargeBuffersPromptly();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    varnel::app::DescribeApplication();
+    varnel::qt::DescribeApplication();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     varnel::bench::RegisterAll();

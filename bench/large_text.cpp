@@ -33,16 +33,16 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 // Any box ends the scenario: nothing here should fail or look suspect.
-class FailingBoxes final : public varnel::app::MessageBoxes {
+class FailingBoxes final : public varnel::qt::MessageBoxes {
 public:
-    void ShowError(QWidget*, const varnel::app::BoxText& box) override { Fail(box); }
-    bool Confirm(QWidget*, const varnel::app::BoxText& box, const QString&) override {
+    void ShowError(QWidget*, const varnel::qt::BoxText& box) override { Fail(box); }
+    bool Confirm(QWidget*, const varnel::qt::BoxText& box, const QString&) override {
         Fail(box);
         return false;
     }
 
 private:
-    [[noreturn]] static void Fail(const varnel::app::BoxText& box) {
+    [[noreturn]] static void Fail(const varnel::qt::BoxText& box) {
         std::fprintf(stderr, "unexpected box: %s %s\n", qPrintable(box.text), qPrintable(box.informative));
         std::exit(1);
     }
@@ -77,7 +77,7 @@ void Step(const char* name, const std::function<void()>& step) {
 
 int Run(std::size_t megabytes) {
     using namespace varnel::bench;
-    TForm1 form;
+    varnel::qt::MainWindow form;
     form.SetMessageBoxes(std::make_unique<FailingBoxes>());
     form.show();
     auto& memo = *form.findChild<QPlainTextEdit*>(u"Memo"_s);
@@ -104,11 +104,11 @@ int Run(std::size_t megabytes) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    varnel::app::ReleaseLargeBuffersPromptly();
+    varnel::qt::ReleaseLargeBuffersPromptly();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     try {
-        varnel::app::DescribeApplication();
+        varnel::qt::DescribeApplication();
         return Run(argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 50);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "large_text_scenario: %s\n", error.what());

@@ -11,7 +11,7 @@
 // outside any namespace.
 static void InitVarnelResources() { Q_INIT_RESOURCE(varnel); }
 
-namespace varnel::app {
+namespace varnel::qt {
 
 QString ProgramVersion() { return QStringLiteral(VARNEL_VERSION); }
 
@@ -22,7 +22,7 @@ QIcon ProgramIcon() {
 }
 
 void DescribeApplication() {
-    const QString name = QString::fromUtf8(texts::kTitle);
+    const QString name = QString::fromUtf8(app::texts::kTitle);
     QCoreApplication::setApplicationName(name);
     QCoreApplication::setApplicationVersion(ProgramVersion());
     QGuiApplication::setApplicationDisplayName(name);
@@ -32,4 +32,4 @@ void DescribeApplication() {
     QGuiApplication::setWindowIcon(ProgramIcon());
 }
 
-}  // namespace varnel::app
+}  // namespace varnel::qt

@@ -5,7 +5,7 @@
 #include <QIcon>
 #include <QString>
 
-namespace varnel::app {
+namespace varnel::qt {
 
 // "1.0.0.0", from the project's version.
 QString ProgramVersion();
@@ -15,4 +15,4 @@ QIcon ProgramIcon();
 // icon. Call once, after the QApplication exists.
 void DescribeApplication();
 
-}  // namespace varnel::app
+}  // namespace varnel::qt

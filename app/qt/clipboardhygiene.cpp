@@ -3,7 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
-namespace varnel::app {
+namespace varnel::qt {
 
 // ownsSelection() and ownsClipboard() ask nothing of the data: a large
 // selection is not converted to be given up.
@@ -18,4 +18,4 @@ void GiveUpClipboardAndSelection() {
     if (clipboard->ownsClipboard()) clipboard->clear(QClipboard::Clipboard);
 }
 
-}  // namespace varnel::app
+}  // namespace varnel::qt

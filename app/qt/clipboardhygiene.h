@@ -3,11 +3,11 @@
 // where any program can read it: a command gives up the selection of the
 // text it replaced, and the closing window gives up whatever it still owns.
 
-namespace varnel::app {
+namespace varnel::qt {
 
 // Gives up the X primary selection if this program owns it.
 void GiveUpSelection();
 // Gives up the clipboard and the X primary selection that this program owns.
 void GiveUpClipboardAndSelection();
 
-}  // namespace varnel::app
+}  // namespace varnel::qt

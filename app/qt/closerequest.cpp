@@ -8,7 +8,7 @@
 
 #include <xcb/xcb.h>
 
-namespace varnel::app {
+namespace varnel::qt {
 namespace {
 
 xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
@@ -39,4 +39,4 @@ bool IsCloseRequest(const QByteArray& eventType, const void* message) {
            client->data.data32[0] == atoms.deleteWindow;
 }
 
-}  // namespace varnel::app
+}  // namespace varnel::qt

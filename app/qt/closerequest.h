@@ -5,10 +5,10 @@
 
 #include <QByteArray>
 
-namespace varnel::app {
+namespace varnel::qt {
 
 // Whether a native event (QWidget::nativeEvent) asks to close the window that
 // gets it: WM_DELETE_WINDOW on X11. False on any other platform.
 bool IsCloseRequest(const QByteArray& eventType, const void* message);
 
-}  // namespace varnel::app
+}  // namespace varnel::qt

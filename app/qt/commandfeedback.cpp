@@ -15,7 +15,7 @@
 #include "commands/commands.h"
 #include "commands/texts.h"
 
-namespace varnel::app {
+namespace varnel::qt {
 namespace {
 
 constexpr int kSteps = 1000;
@@ -35,7 +35,7 @@ int Step(std::size_t done, std::size_t total) {
 // what to do with the request; the command only stops.
 class CloseWatch final : public QObject {
 public:
-    CloseWatch(QWidget* window, ProgressPolicy& policy) : policy_(policy) {
+    CloseWatch(QWidget* window, app::ProgressPolicy& policy) : policy_(policy) {
         if (window != nullptr) window->installEventFilter(this);
     }
 
@@ -45,14 +45,14 @@ public:
     }
 
 private:
-    ProgressPolicy& policy_;
+    app::ProgressPolicy& policy_;
 };
 
-ProgressPolicy::Clock::time_point Now() noexcept { return ProgressPolicy::Clock::now(); }
+app::ProgressPolicy::Clock::time_point Now() noexcept { return app::ProgressPolicy::Clock::now(); }
 
 }  // namespace
 
-CommandFeedback::CommandFeedback(QWidget* window, CommandKind kind, std::chrono::milliseconds delay)
+CommandFeedback::CommandFeedback(QWidget* window, app::CommandKind kind, std::chrono::milliseconds delay)
     : window_(window), policy_(kind, delay, Now()), closeWatch_(std::make_unique<CloseWatch>(window, policy_)) {
     SetBusyCursor(true);
 }
@@ -89,7 +89,7 @@ void CommandFeedback::BeforeReplacing() {
     if (Now() < replacingShowsAt_) return;
     ShowReplacingDialog();
     // Waiting for the dialog let the window system's requests through.
-    if (policy_.CloseRequested()) throw CommandCancelled();
+    if (policy_.CloseRequested()) throw app::CommandCancelled();
 }
 
 void CommandFeedback::Replaced(std::size_t done, std::size_t total) {
@@ -108,7 +108,7 @@ void CommandFeedback::AfterReplacing() {
 }
 
 void CommandFeedback::ShowReplacingDialog() {
-    ShowDialog(ProgressPolicy::ReplacingText());
+    ShowDialog(app::ProgressPolicy::ReplacingText());
     dialog_->setCancelButton(nullptr);
     bar_->setValue(0);
     dialog_->show();
@@ -126,7 +126,7 @@ void CommandFeedback::ShowReplacingDialog() {
 
 void CommandFeedback::ShowDialog(const char* label) {
     if (!dialog_) {
-        dialog_ = std::make_unique<QProgressDialog>(QString(), QString::fromUtf8(texts::kCancel), 0, kSteps, window_);
+        dialog_ = std::make_unique<QProgressDialog>(QString(), QString::fromUtf8(app::texts::kCancel), 0, kSteps, window_);
         dialog_->setObjectName(QStringLiteral("Progress"));
         dialog_->setWindowTitle(QGuiApplication::applicationDisplayName());
         dialog_->setWindowModality(Qt::WindowModal);
@@ -151,4 +151,4 @@ void CommandFeedback::SetBusyCursor(bool busy) {
         QGuiApplication::restoreOverrideCursor();
 }
 
-}  // namespace varnel::app
+}  // namespace varnel::qt

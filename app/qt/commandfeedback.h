@@ -21,12 +21,12 @@ class QProgressBar;
 class QProgressDialog;
 class QWidget;
 
-namespace varnel::app {
+namespace varnel::qt {
 
 class CommandFeedback {
 public:
     // delay: how long a command works before its progress shows.
-    CommandFeedback(QWidget* window, CommandKind kind, std::chrono::milliseconds delay);
+    CommandFeedback(QWidget* window, app::CommandKind kind, std::chrono::milliseconds delay);
     ~CommandFeedback();
     CommandFeedback(const CommandFeedback&) = delete;
     CommandFeedback& operator=(const CommandFeedback&) = delete;
@@ -43,7 +43,7 @@ public:
     // Before the text is replaced, which cannot be cancelled: says so in the
     // dialog, showing it now if the policy says so, and waits until it is on
     // the screen and painted, as the replacement lets no events through.
-    // Throws CommandCancelled if a request to close the window has come, so
+    // Throws app::CommandCancelled if a request to close the window has come, so
     // that nothing is replaced.
     void BeforeReplacing();
     // While the text is replaced, after each piece: shows the dialog once
@@ -61,12 +61,12 @@ private:
     void SetBusyCursor(bool busy);
 
     QWidget* window_;
-    ProgressPolicy policy_;
-    ProgressPolicy::Clock::time_point replacingShowsAt_ = ProgressPolicy::Clock::time_point::max();
+    app::ProgressPolicy policy_;
+    app::ProgressPolicy::Clock::time_point replacingShowsAt_ = app::ProgressPolicy::Clock::time_point::max();
     std::unique_ptr<QProgressDialog> dialog_;
     QProgressBar* bar_ = nullptr;  // the dialog's, owned by it
     bool busyCursor_ = false;
     std::unique_ptr<QObject> closeWatch_;  // tells the policy
 };
 
-}  // namespace varnel::app
+}  // namespace varnel::qt

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace varnel::app {
+namespace varnel::qt {
 
 // The code page that the arguments (the program's name first) ask for, if
 // they ask for one. Throws std::invalid_argument, saying what is wrong and
@@ -14,4 +14,4 @@ namespace varnel::app {
 // prints the usage and exits, as Qt's parser does.
 std::optional<unsigned> CodePageFromArguments(const QStringList& arguments);
 
-}  // namespace varnel::app
+}  // namespace varnel::qt

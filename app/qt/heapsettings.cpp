@@ -4,7 +4,7 @@
 #include <malloc.h>
 #endif
 
-namespace varnel::app {
+namespace varnel::qt {
 
 void ReleaseLargeBuffersPromptly() noexcept {
 #if defined(__GLIBC__)
@@ -14,4 +14,4 @@ void ReleaseLargeBuffersPromptly() noexcept {
 #endif
 }
 
-}  // namespace varnel::app
+}  // namespace varnel::qt

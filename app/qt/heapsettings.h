@@ -1,7 +1,7 @@
 #pragma once
 // How the program's heap treats the large buffers that a large text needs.
 
-namespace varnel::app {
+namespace varnel::qt {
 
 // Gives every large buffer (a text of megabytes, its bytes, the converted
 // text) pages of its own from the system, returned as soon as it is freed.
@@ -12,4 +12,4 @@ namespace varnel::app {
 // of the text or more. Call once at start-up; elsewhere it does nothing.
 void ReleaseLargeBuffersPromptly() noexcept;
 
-}  // namespace varnel::app
+}  // namespace varnel::qt

@@ -13,7 +13,7 @@
 
 class QMenu;
 
-namespace varnel::app {
+namespace varnel::qt {
 
 // The text before the first line break (CR or LF); all of it if it has none.
 QString FirstLine(const QString& text);
@@ -51,4 +51,4 @@ private:
     quint64 selectionChanges_ = 0;  // times the primary selection changed
 };
 
-}  // namespace varnel::app
+}  // namespace varnel::qt

@@ -12,12 +12,12 @@
 #include "qt/mainform.h"
 
 int main(int argc, char* argv[]) {
-    varnel::app::ReleaseLargeBuffersPromptly();
+    varnel::qt::ReleaseLargeBuffersPromptly();
     QApplication application(argc, argv);
     try {
-        varnel::app::DescribeApplication();
-        const std::optional<unsigned> codePage = varnel::app::CodePageFromArguments(QApplication::arguments());
-        TForm1 form;
+        varnel::qt::DescribeApplication();
+        const std::optional<unsigned> codePage = varnel::qt::CodePageFromArguments(QApplication::arguments());
+        varnel::qt::MainWindow form;
         if (codePage) form.SetCodePage(*codePage);
         form.show();
         return QApplication::exec();

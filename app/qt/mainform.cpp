@@ -29,7 +29,7 @@
 #include "platform/qt/codepage.h"
 #include "qt/commandfeedback.h"
 #include "qt/keybox.h"
-#include "qt/memocommand.h"
+#include "qt/qtcommandwindow.h"
 #include "platform/qt/qtwipe.h"
 #include "qt/revealicon.h"
 #include "qt/textarea.h"
@@ -37,22 +37,24 @@
 #include "qt/windowplace.h"
 #include "ui_mainform.h"
 
-using varnel::app::CommandKind;
-namespace texts = varnel::app::texts;
+namespace varnel::qt {
 
-TForm1::TForm1(QWidget* parent)
+using app::CommandKind;
+namespace texts = app::texts;
+
+MainWindow::MainWindow(QWidget* parent)
     : QWidget(parent),
-      ui(std::make_unique<Ui::TForm1>()),
-      Blowfish(std::make_unique<varnel::TBlowfish>()),
-      CodePage(std::make_unique<varnel::app::QtCodePage>(varnel::app::kThaiCodePage)),
-      Boxes(std::make_unique<varnel::app::QtMessageBoxes>()) {
-    ui->setupUi(this);
+      ui_(std::make_unique<Ui::MainWindow>()),
+      Blowfish(std::make_unique<TBlowfish>()),
+      codePage_(std::make_unique<app::QtCodePage>(app::kThaiCodePage)),
+      boxes_(std::make_unique<QtMessageBoxes>()) {
+    ui_->setupUi(this);
     // The designed size is the smallest; a larger window gives the text area
     // the room (resizeEvent).
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setMinimumSize(size());
-    setWindowIcon(varnel::app::ProgramIcon());
+    setWindowIcon(ProgramIcon());
     SetUpRevealKey();
     SetUpUndoKeys();
     SetUpCodePageMenu();
@@ -60,67 +62,67 @@ TForm1::TForm1(QWidget* parent)
     ShowCodePage();
     // The form's buttons take Return and Enter while they have the focus,
     // as a dialog's do (autoDefault, mainform.ui), not only Space.
-    connect(ui->Encrypt, &QPushButton::clicked, this, &TForm1::EncryptClick);
-    connect(ui->Decrypt, &QPushButton::clicked, this, &TForm1::DecryptClick);
+    connect(ui_->Encrypt, &QPushButton::clicked, this, &MainWindow::EncryptClick);
+    connect(ui_->Decrypt, &QPushButton::clicked, this, &MainWindow::DecryptClick);
     FormCreate();
     CentreOnScreen();
 }
 
-TForm1::~TForm1() = default;
+MainWindow::~MainWindow() = default;
 
-void TForm1::SetMessageBoxes(std::unique_ptr<varnel::app::MessageBoxes> boxes) { Boxes = std::move(boxes); }
+void MainWindow::SetMessageBoxes(std::unique_ptr<MessageBoxes> boxes) { boxes_ = std::move(boxes); }
 
-void TForm1::FormCreate() {
+void MainWindow::FormCreate() {
     // The application title; the error boxes carry it as their caption.
-    QGuiApplication::setApplicationDisplayName(QString::fromUtf8(varnel::app::texts::kTitle));
+    QGuiApplication::setApplicationDisplayName(QString::fromUtf8(app::texts::kTitle));
     // Equal to the display name, so that X11 shows it without a suffix.
     setWindowTitle(QGuiApplication::applicationDisplayName());
 }
 
 // Nothing centres a window without a window manager, so the window does it
 // itself: first by its client area, then, once shown, with its frame.
-void TForm1::CentreOnScreen() {
+void MainWindow::CentreOnScreen() {
     if (const QScreen* screen = this->screen())
-        move(varnel::app::OpeningPlace(frameGeometry().size(), screen->availableGeometry()));
+        move(OpeningPlace(frameGeometry().size(), screen->availableGeometry()));
 }
 
-void TForm1::resizeEvent(QResizeEvent* event) {
+void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const varnel::app::design::Rect& memo = varnel::app::design::ControlNamed("Memo").bounds;
-    ui->Memo->setGeometry(memo.left, memo.top, width() - memo.left, height() - memo.top);
+    const app::design::Rect& memo = app::design::ControlNamed("Memo").bounds;
+    ui_->Memo->setGeometry(memo.left, memo.top, width() - memo.left, height() - memo.top);
 }
 
-void TForm1::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!Centred && frameGeometry().size() != size()) CentreOnScreen();
-    Centred = true;
+    if (!centred_ && frameGeometry().size() != size()) CentreOnScreen();
+    centred_ = true;
 }
 
-void TForm1::SetUpRevealKey() {
+void MainWindow::SetUpRevealKey() {
     // The action sits inside the key box; its button there takes no
     // keyboard focus, so Ctrl+H and the context menu reach it as well.
-    RevealKey = ui->Edit->addAction(QIcon(), QLineEdit::TrailingPosition);
-    RevealKey->setObjectName(QStringLiteral("RevealKey"));
-    RevealKey->setCheckable(true);
-    RevealKey->setText(QString::fromUtf8(texts::kShowKey));
-    RevealKey->setToolTip(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(texts::kShowKey), QString::fromUtf8(texts::kShowKeyShortcut)));
-    RevealKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
-    connect(RevealKey, &QAction::toggled, this, &TForm1::ShowKey);
+    revealKey_ = ui_->Edit->addAction(QIcon(), QLineEdit::TrailingPosition);
+    revealKey_->setObjectName(QStringLiteral("RevealKey"));
+    revealKey_->setCheckable(true);
+    revealKey_->setText(QString::fromUtf8(texts::kShowKey));
+    revealKey_->setToolTip(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(texts::kShowKey), QString::fromUtf8(texts::kShowKeyShortcut)));
+    revealKey_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    connect(revealKey_, &QAction::toggled, this, &MainWindow::ShowKey);
     ShowKey(false);
 
-    ui->Edit->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(ui->Edit, &QWidget::customContextMenuRequested, this, &TForm1::ShowKeyContextMenu);
+    ui_->Edit->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui_->Edit, &QWidget::customContextMenuRequested, this, &MainWindow::ShowKeyContextMenu);
 }
 
 // A command leaves the focus on its button, where Ctrl+Z would do nothing, so
 // the window takes Undo and Redo itself. The text area and the key box keep
 // the keys they know while they have the focus; the window's actions get the
 // others, Ctrl+Y say, which not every platform gives them.
-void TForm1::SetUpUndoKeys() {
+void MainWindow::SetUpUndoKeys() {
     auto* undo = new QAction(this);
     undo->setObjectName(QStringLiteral("UndoEdit"));
     undo->setShortcuts(QKeySequence::Undo);
-    connect(undo, &QAction::triggered, this, &TForm1::UndoEdit);
+    connect(undo, &QAction::triggered, this, &MainWindow::UndoEdit);
     addAction(undo);
 
     QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
@@ -130,191 +132,191 @@ void TForm1::SetUpUndoKeys() {
     auto* redo = new QAction(this);
     redo->setObjectName(QStringLiteral("RedoEdit"));
     redo->setShortcuts(redoKeys);
-    connect(redo, &QAction::triggered, this, &TForm1::RedoEdit);
+    connect(redo, &QAction::triggered, this, &MainWindow::RedoEdit);
     addAction(redo);
 }
 
-void TForm1::UndoEdit() {
-    if (Running) return;
-    if (ui->Edit->hasFocus())
-        ui->Edit->undo();
+void MainWindow::UndoEdit() {
+    if (running_) return;
+    if (ui_->Edit->hasFocus())
+        ui_->Edit->undo();
     else
-        ui->Memo->undo();
+        ui_->Memo->undo();
 }
 
-void TForm1::RedoEdit() {
-    if (Running) return;
-    if (ui->Edit->hasFocus())
-        ui->Edit->redo();
+void MainWindow::RedoEdit() {
+    if (running_) return;
+    if (ui_->Edit->hasFocus())
+        ui_->Edit->redo();
     else
-        ui->Memo->redo();
+        ui_->Memo->redo();
 }
 
-void TForm1::ShowKey(bool shown) {
-    ui->Edit->SetKeyShown(shown);
-    RevealKey->setIcon(varnel::app::MakeRevealIcon(ui->Edit->palette().color(QPalette::Text), shown));
+void MainWindow::ShowKey(bool shown) {
+    ui_->Edit->SetKeyShown(shown);
+    revealKey_->setIcon(MakeRevealIcon(ui_->Edit->palette().color(QPalette::Text), shown));
 }
 
-std::unique_ptr<QMenu> TForm1::CreateKeyContextMenu() {
-    std::unique_ptr<QMenu> menu = ui->Edit->CreateContextMenu();
+std::unique_ptr<QMenu> MainWindow::CreateKeyContextMenu() {
+    std::unique_ptr<QMenu> menu = ui_->Edit->CreateContextMenu();
     menu->addSeparator();
-    menu->addAction(RevealKey);
+    menu->addAction(revealKey_);
     return menu;
 }
 
-void TForm1::ShowKeyContextMenu(const QPoint& position) {
-    CreateKeyContextMenu()->exec(ui->Edit->mapToGlobal(position));
+void MainWindow::ShowKeyContextMenu(const QPoint& position) {
+    CreateKeyContextMenu()->exec(ui_->Edit->mapToGlobal(position));
 }
 
-void TForm1::SetUpCodePageMenu() {
-    CodePages = std::make_unique<QMenu>(QString::fromUtf8(texts::kCodePageMenu));
-    CodePages->setObjectName(QStringLiteral("CodePageMenu"));
-    CodePageChoice = new QActionGroup(CodePages.get());
-    CodePageChoice->setExclusive(true);
-    for (const varnel::app::CodePageInfo& info : varnel::app::kOfferedCodePages) {
-        QAction* const item = CodePages->addAction(QString::fromStdString(varnel::app::CodePageLabel(info.number)));
+void MainWindow::SetUpCodePageMenu() {
+    codePageMenu_ = std::make_unique<QMenu>(QString::fromUtf8(texts::kCodePageMenu));
+    codePageMenu_->setObjectName(QStringLiteral("CodePageMenu"));
+    codePageChoice_ = new QActionGroup(codePageMenu_.get());
+    codePageChoice_->setExclusive(true);
+    for (const app::CodePageInfo& info : app::kOfferedCodePages) {
+        QAction* const item = codePageMenu_->addAction(QString::fromStdString(app::CodePageLabel(info.number)));
         item->setCheckable(true);
-        item->setChecked(info.number == CodePage->Number());
+        item->setChecked(info.number == codePage_->Number());
         item->setData(info.number);
-        CodePageChoice->addAction(item);
+        codePageChoice_->addAction(item);
     }
-    connect(CodePageChoice, &QActionGroup::triggered, this, [this](QAction* item) {
+    connect(codePageChoice_, &QActionGroup::triggered, this, [this](QAction* item) {
         try {
             SetCodePage(item->data().toUInt());
         } catch (const std::exception& error) {
-            Boxes->ShowError(this, {QGuiApplication::applicationDisplayName(),
-                                    QString::fromUtf8(varnel::app::WithFullStop(error.what())), QString()});
+            boxes_->ShowError(this, {QGuiApplication::applicationDisplayName(),
+                                    QString::fromUtf8(app::WithFullStop(error.what())), QString()});
         }
     });
-    ui->Memo->SetExtraMenu(CodePages.get());
+    ui_->Memo->SetExtraMenu(codePageMenu_.get());
 }
 
 // Open… and Save as… in the text area's context menu, and their keys
 // anywhere in the window.
-void TForm1::SetUpFileActions() {
+void MainWindow::SetUpFileActions() {
     auto* open = new QAction(QString::fromUtf8(texts::kOpen), this);
     open->setObjectName(QStringLiteral("OpenFile"));
     open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    connect(open, &QAction::triggered, this, &TForm1::ChooseFileToOpen);
+    connect(open, &QAction::triggered, this, &MainWindow::ChooseFileToOpen);
     addAction(open);
     auto* save = new QAction(QString::fromUtf8(texts::kSaveAs), this);
     save->setObjectName(QStringLiteral("SaveFile"));
     save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    connect(save, &QAction::triggered, this, &TForm1::ChooseFileToSave);
+    connect(save, &QAction::triggered, this, &MainWindow::ChooseFileToSave);
     addAction(save);
-    ui->Memo->SetFileActions(open, save);
-    connect(ui->Memo, &varnel::app::TextArea::FileDropped, this, &TForm1::OpenFile);
+    ui_->Memo->SetFileActions(open, save);
+    connect(ui_->Memo, &TextArea::FileDropped, this, &MainWindow::OpenFile);
 }
 
-std::unique_ptr<QMenu> TForm1::CreateTextContextMenu() { return ui->Memo->CreateContextMenu(); }
+std::unique_ptr<QMenu> MainWindow::CreateTextContextMenu() { return ui_->Memo->CreateContextMenu(); }
 
-void TForm1::ChooseFileToOpen() {
-    if (Running) return;
+void MainWindow::ChooseFileToOpen() {
+    if (running_) return;
     const QString path = QFileDialog::getOpenFileName(this, QString::fromUtf8(texts::kOpenCaption));
     if (!path.isEmpty()) OpenFile(path);
 }
 
-void TForm1::ChooseFileToSave() {
-    if (Running) return;
+void MainWindow::ChooseFileToSave() {
+    if (running_) return;
     const QString path = QFileDialog::getSaveFileName(this, QString::fromUtf8(texts::kSaveAsCaption));
     if (!path.isEmpty()) SaveFile(path);
 }
 
-void TForm1::ShowFileError(const QString& message, const QString& informative) {
-    Boxes->ShowError(this, {QGuiApplication::applicationDisplayName(), message, informative});
+void MainWindow::ShowFileError(const QString& message, const QString& informative) {
+    boxes_->ShowError(this, {QGuiApplication::applicationDisplayName(), message, informative});
 }
 
-void TForm1::OpenFile(const QString& path) {
-    if (Running) return;
+void MainWindow::OpenFile(const QString& path) {
+    if (running_) return;
     QString text;
-    const varnel::ScopeGuard wipeText([&text]() noexcept { varnel::app::WipeText(text); });
+    const ScopeGuard wipeText([&text]() noexcept { app::WipeText(text); });
     try {
-        text = varnel::app::ReadTextFile(path);
-    } catch (const varnel::app::TextFileError& error) {
-        ShowFileError(error.message(), QString::fromUtf8(varnel::app::texts::kNotChanged));
+        text = ReadTextFile(path);
+    } catch (const TextFileError& error) {
+        ShowFileError(error.message(), QString::fromUtf8(app::texts::kNotChanged));
         return;
     } catch (const std::exception&) {
         ShowFileError(QString::fromUtf8(texts::kFileNotOpened),
-                      QString::fromUtf8(varnel::app::texts::kNotChanged));
+                      QString::fromUtf8(app::texts::kNotChanged));
         return;
     }
     // As a command's result: one Undo step, the only one the history keeps.
-    QTextDocument& document = *ui->Memo->document();
+    QTextDocument& document = *ui_->Memo->document();
     document.clearUndoRedoStacks();
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
     cursor.select(QTextCursor::Document);
     cursor.insertText(text);
     cursor.endEditBlock();
-    ui->Memo->moveCursor(QTextCursor::Start);
+    ui_->Memo->moveCursor(QTextCursor::Start);
 }
 
-void TForm1::SaveFile(const QString& path) {
-    if (Running) return;
-    QString text = ui->Memo->RawText();
-    const varnel::ScopeGuard wipeText([&text]() noexcept { varnel::app::WipeText(text); });
+void MainWindow::SaveFile(const QString& path) {
+    if (running_) return;
+    QString text = ui_->Memo->RawText();
+    const ScopeGuard wipeText([&text]() noexcept { app::WipeText(text); });
     QByteArray utf8 = text.toUtf8();
-    const varnel::ScopeGuard wipeBytes([&utf8]() noexcept { varnel::app::WipeBytes(utf8); });
+    const ScopeGuard wipeBytes([&utf8]() noexcept { app::WipeBytes(utf8); });
     try {
-        varnel::app::WriteTextFile(path, utf8, ui->Memo->HoldsPlaintext());
-    } catch (const varnel::app::TextFileError& error) {
+        WriteTextFile(path, utf8, ui_->Memo->HoldsPlaintext());
+    } catch (const TextFileError& error) {
         ShowFileError(error.message(), error.reason());
     }
 }
 
-void TForm1::SetCodePage(unsigned codePage) {
-    CodePage = std::make_unique<varnel::app::QtCodePage>(codePage);
-    for (QAction* item : CodePageChoice->actions()) item->setChecked(item->data().toUInt() == codePage);
+void MainWindow::SetCodePage(unsigned codePage) {
+    codePage_ = std::make_unique<app::QtCodePage>(codePage);
+    for (QAction* item : codePageChoice_->actions()) item->setChecked(item->data().toUInt() == codePage);
     ShowCodePage();
 }
 
 // The key's length limit is in bytes of the code page, which a screen reader
 // says; the text area's tooltip names the code page, the caption stays the
 // program's name.
-void TForm1::ShowCodePage() {
-    const QString described = QString::fromStdString(varnel::app::DescribeCodePage(CodePage->Number()));
-    ui->Edit->setAccessibleDescription(QString::fromStdString(texts::KeyDescription(CodePage->Number())));
-    ui->Memo->setToolTip(described.left(1).toUpper() + described.mid(1));
+void MainWindow::ShowCodePage() {
+    const QString described = QString::fromStdString(app::DescribeCodePage(codePage_->Number()));
+    ui_->Edit->setAccessibleDescription(QString::fromStdString(texts::KeyDescription(codePage_->Number())));
+    ui_->Memo->setToolTip(described.left(1).toUpper() + described.mid(1));
 }
 
-void TForm1::EncryptClick() { Run(CommandKind::Encrypt); }
+void MainWindow::EncryptClick() { Run(CommandKind::Encrypt); }
 
-void TForm1::DecryptClick() { Run(CommandKind::Decrypt); }
+void MainWindow::DecryptClick() { Run(CommandKind::Decrypt); }
 
-void TForm1::closeEvent(QCloseEvent* event) {
-    if (Running) {
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (running_) {
         // The command's feedback has seen the request too and stops it.
-        CloseRequested = true;
+        closeRequested_ = true;
         event->ignore();
         return;
     }
     // What the window offered would outlive it: the text or the key.
-    varnel::app::GiveUpClipboardAndSelection();
+    GiveUpClipboardAndSelection();
     QWidget::closeEvent(event);
 }
 
-bool TForm1::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+bool MainWindow::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
     // While the progress dialog or a box blocks the window, Qt drops the
     // window manager's close request unseen; here it becomes a close.
-    if (Running && varnel::app::IsCloseRequest(eventType, message)) close();
+    if (running_ && IsCloseRequest(eventType, message)) close();
     return QWidget::nativeEvent(eventType, message, result);
 }
 
-void TForm1::Run(CommandKind kind) noexcept {
-    if (Running) return;
-    CloseRequested = false;
+void MainWindow::Run(CommandKind kind) noexcept {
+    if (running_) return;
+    closeRequested_ = false;
     const bool replaced = RunOnMemo(kind);
     // Plaintext unless Encrypt has just made it (a failed command changes nothing).
-    if (replaced) ui->Memo->SetCiphertext(kind == CommandKind::Encrypt);
-    if (!CloseRequested) return;
-    CloseRequested = false;
+    if (replaced) ui_->Memo->SetCiphertext(kind == CommandKind::Encrypt);
+    if (!closeRequested_) return;
+    closeRequested_ = false;
     // A request that came once the replacement had begun, which nothing
     // interrupts, could not stop it: the replacement is taken back, so that a
     // command that the user closed never changes the text. Nothing else edits
     // the text while a command works.
     if (replaced) {
         try {
-            ui->Memo->document()->undo();
+            ui_->Memo->document()->undo();
         } catch (...) {
             // The text goes with the window in any case.
         }
@@ -325,21 +327,23 @@ void TForm1::Run(CommandKind kind) noexcept {
 // Everything of a command but the window's own part is the shared flow's;
 // only the feedback's set-up, before the flow, can fail here, and then the
 // fixed box says so.
-bool TForm1::RunOnMemo(CommandKind kind) noexcept {
+bool MainWindow::RunOnMemo(CommandKind kind) noexcept {
     // While a command works, events reach the window only when its progress
     // dialog blocks it; this keeps out any other way in, a direct call say.
-    if (Running) return false;
-    Running = true;
-    const varnel::ScopeGuard notRunning([this]() noexcept { Running = false; });
+    if (running_) return false;
+    running_ = true;
+    const ScopeGuard notRunning([this]() noexcept { running_ = false; });
     bool replaced = false;
     try {
-        varnel::app::CommandFeedback feedback(this, kind, ProgressDelay);
-        varnel::app::MemoCommandWindow window(*this, *ui->Edit, *ui->Memo, *Boxes, feedback, CodePage->Number(),
-                                              PieceHook);
-        const varnel::ScopeGuard noteReplaced([&]() noexcept { replaced = window.Replaced(); });
-        varnel::app::RunWindowCommand(kind, *Blowfish, *CodePage, window);
+        CommandFeedback feedback(this, kind, progressDelay_);
+        QtCommandWindow window(*this, *ui_->Edit, *ui_->Memo, *boxes_, feedback, codePage_->Number(),
+                               pieceHook_);
+        const ScopeGuard noteReplaced([&]() noexcept { replaced = window.Replaced(); });
+        app::RunWindowCommand(kind, *Blowfish, *codePage_, window);
     } catch (...) {
-        varnel::app::ShowFixedFailure(this);
+        ShowFixedFailure(this);
     }
     return replaced;
 }
+
+}  // namespace varnel::qt

@@ -1,8 +1,8 @@
 #pragma once
-// The main window: a key box, a text area and the Encrypt and Decrypt
-// buttons. The window only moves text in and out and shows results; the
-// commands themselves, from the click to the result, are the shared flow's
-// (commands/commandflow.h).
+// The main window (the design's form Form1): a key box, a text area and the
+// Encrypt and Decrypt buttons. The window only moves text in and out and
+// shows results; the commands themselves, from the click to the result, are
+// the shared flow's (commands/commandflow.h).
 
 #include <QWidget>
 
@@ -21,24 +21,26 @@ class QActionGroup;
 class QMenu;
 
 namespace Ui {
-class TForm1;
+class MainWindow;
 }
 
-class TForm1 : public QWidget {
+namespace varnel::qt {
+
+class MainWindow : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TForm1(QWidget* parent = nullptr);
-    ~TForm1() override;
-    TForm1(const TForm1&) = delete;
-    TForm1& operator=(const TForm1&) = delete;
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
 
     // Tests answer the boxes through a fake; the window starts with the real ones.
-    void SetMessageBoxes(std::unique_ptr<varnel::app::MessageBoxes> boxes);
+    void SetMessageBoxes(std::unique_ptr<MessageBoxes> boxes);
     // The cipher component, to check that no key stays loaded.
-    const varnel::TBlowfish& Cipher() const noexcept { return *Blowfish; }
+    const TBlowfish& Cipher() const noexcept { return *Blowfish; }
     // The checkable action in the key box that shows the key (Ctrl+H).
-    QAction* RevealKeyAction() const noexcept { return RevealKey; }
+    QAction* RevealKeyAction() const noexcept { return revealKey_; }
     // The key box's context menu: the standard edit actions and RevealKeyAction.
     std::unique_ptr<QMenu> CreateKeyContextMenu();
     // The text area's context menu: the standard edit actions, "Open…"
@@ -53,17 +55,17 @@ public:
     // (874) at first. Throws std::invalid_argument for one that the window
     // does not offer (commands/codepagetable.h), and then keeps the one it had.
     void SetCodePage(unsigned codePage);
-    unsigned CodePageNumber() const noexcept { return CodePage->Number(); }
+    unsigned CodePageNumber() const noexcept { return codePage_->Number(); }
     // The "Code page" submenu that ends the text area's context menu: one
     // radio item for each code page that the window offers.
-    QMenu* CodePageMenu() const noexcept { return CodePages.get(); }
+    QMenu* CodePageMenu() const noexcept { return codePageMenu_.get(); }
     // How long a command runs before it shows its progress (half a second);
     // tests show it at once.
-    void SetProgressDelay(std::chrono::milliseconds delay) noexcept { ProgressDelay = delay; }
+    void SetProgressDelay(std::chrono::milliseconds delay) noexcept { progressDelay_ = delay; }
     // Called after each piece of a command's new text has gone in. Tests
     // watch the progress dialog with it, and make the replacement fail
     // part-way with one that throws, as only memory exhaustion does.
-    void SetPieceHook(varnel::app::ReplaceProgress hook) { PieceHook = std::move(hook); }
+    void SetPieceHook(ReplaceProgress hook) { pieceHook_ = std::move(hook); }
 
 public slots:
     void EncryptClick();
@@ -96,21 +98,23 @@ private:
     void ShowCodePage();
 
     // RunOnMemo, then the close that was asked for meanwhile.
-    void Run(varnel::app::CommandKind kind) noexcept;
+    void Run(app::CommandKind kind) noexcept;
     // Runs a command on the text area; shows every failure in a box. Returns
     // whether it replaced the text.
-    bool RunOnMemo(varnel::app::CommandKind kind) noexcept;
+    bool RunOnMemo(app::CommandKind kind) noexcept;
 
-    std::unique_ptr<Ui::TForm1> ui;
-    std::unique_ptr<varnel::TBlowfish> Blowfish;
-    std::unique_ptr<varnel::app::QtCodePage> CodePage;  // the key's and the text's, for the commands
-    std::unique_ptr<QMenu> CodePages;                   // the text area's "Code page" submenu
-    QActionGroup* CodePageChoice = nullptr;             // its radio items, owned by it
-    std::unique_ptr<varnel::app::MessageBoxes> Boxes;
-    QAction* RevealKey = nullptr;  // owned by the key box
-    bool Centred = false;          // centred with its frame at the first show
-    bool Running = false;          // a command is at work
-    bool CloseRequested = false;   // the window was asked to close while it was
-    std::chrono::milliseconds ProgressDelay{500};
-    varnel::app::ReplaceProgress PieceHook;  // none but in tests
+    std::unique_ptr<Ui::MainWindow> ui_;
+    std::unique_ptr<TBlowfish> Blowfish;
+    std::unique_ptr<app::QtCodePage> codePage_;  // the key's and the text's, for the commands
+    std::unique_ptr<QMenu> codePageMenu_;        // the text area's "Code page" submenu
+    QActionGroup* codePageChoice_ = nullptr;     // its radio items, owned by it
+    std::unique_ptr<MessageBoxes> boxes_;
+    QAction* revealKey_ = nullptr;  // owned by the key box
+    bool centred_ = false;          // centred with its frame at the first show
+    bool running_ = false;          // a command is at work
+    bool closeRequested_ = false;   // the window was asked to close while it was
+    std::chrono::milliseconds progressDelay_{500};
+    ReplaceProgress pieceHook_;  // none but in tests
 };
+
+}  // namespace varnel::qt

@@ -8,7 +8,7 @@
 
 #include "commands/texts.h"
 
-namespace varnel::app {
+namespace varnel::qt {
 namespace {
 
 std::unique_ptr<QMessageBox> MakeBox(QWidget* parent, QMessageBox::Icon icon, const BoxText& box) {
@@ -61,4 +61,4 @@ bool QtMessageBoxes::Confirm(QWidget* parent, const BoxText& box, const QString&
     return message->buttonRole(message->clickedButton()) == QMessageBox::AcceptRole;
 }
 
-}  // namespace varnel::app
+}  // namespace varnel::qt

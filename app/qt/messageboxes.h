@@ -9,7 +9,7 @@
 class QMessageBox;
 class QWidget;
 
-namespace varnel::app {
+namespace varnel::qt {
 
 // What one box says: the caption, the main text and the informative line.
 struct BoxText {
@@ -45,4 +45,4 @@ public:
     static std::unique_ptr<QMessageBox> MakeQuestionBox(QWidget* parent, const BoxText& box, const QString& proceed);
 };
 
-}  // namespace varnel::app
+}  // namespace varnel::qt

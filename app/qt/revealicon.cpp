@@ -5,7 +5,7 @@
 #include <QPen>
 #include <QPixmap>
 
-namespace varnel::app {
+namespace varnel::qt {
 namespace {
 
 // Draws on a 16 x 16 grid, scaled to the pixmap's size.
@@ -39,4 +39,4 @@ QIcon MakeRevealIcon(const QColor& ink, bool crossedOut) {
     return icon;
 }
 
-}  // namespace varnel::app
+}  // namespace varnel::qt

@@ -6,8 +6,8 @@
 #include <QColor>
 #include <QIcon>
 
-namespace varnel::app {
+namespace varnel::qt {
 
 QIcon MakeRevealIcon(const QColor& ink, bool crossedOut);
 
-}  // namespace varnel::app
+}  // namespace varnel::qt

@@ -3,7 +3,7 @@
 #include "cipher/wipe.h"
 #include "platform/qt/qtwipe.h"
 
-namespace varnel::app {
+namespace varnel::qt {
 namespace {
 
 const QString kPlainText = QStringLiteral("text/plain");
@@ -14,7 +14,7 @@ const QString kPasswordManagerHint = QStringLiteral("x-kde-passwordManagerHint")
 bool SelectionData::Holds(const QString& text) const {
     if (text.isEmpty()) return false;
     QString selected = selection_.toRawText();
-    const ScopeGuard wipeSelected([&selected]() noexcept { WipeText(selected); });
+    const ScopeGuard wipeSelected([&selected]() noexcept { app::WipeText(selected); });
     return selected.contains(text) || (!selected.isEmpty() && text.contains(selected));
 }
 
@@ -31,4 +31,4 @@ QVariant SelectionData::retrieveData(const QString& mimeType, QMetaType type) co
     return QMimeData::retrieveData(mimeType, type);
 }
 
-}  // namespace varnel::app
+}  // namespace varnel::qt

@@ -14,7 +14,7 @@
 
 #include <utility>
 
-namespace varnel::app {
+namespace varnel::qt {
 
 class SelectionData final : public QMimeData {
     Q_OBJECT
@@ -40,4 +40,4 @@ private:
     bool secret_;
 };
 
-}  // namespace varnel::app
+}  // namespace varnel::qt

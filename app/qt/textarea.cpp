@@ -11,7 +11,7 @@
 
 #include "qt/selectiondata.h"
 
-namespace varnel::app {
+namespace varnel::qt {
 
 TextArea::TextArea(QWidget* parent) : QPlainTextEdit(parent) {
     connect(document(), &QTextDocument::contentsChanged, this, [this] { ciphertext_ = false; });
@@ -43,9 +43,9 @@ std::unique_ptr<QMenu> TextArea::CreateContextMenu() {
 
 void TextArea::contextMenuEvent(QContextMenuEvent* event) { CreateContextMenu()->exec(event->globalPos()); }
 
-}  // namespace varnel::app
+}  // namespace varnel::qt
 
-namespace varnel::app {
+namespace varnel::qt {
 namespace {
 
 // The first local file among what is dragged, if any is.
@@ -87,4 +87,4 @@ void TextArea::dropEvent(QDropEvent* event) {
     emit FileDropped(path);
 }
 
-}  // namespace varnel::app
+}  // namespace varnel::qt

@@ -14,7 +14,7 @@
 class QAction;
 class QMimeData;
 
-namespace varnel::app {
+namespace varnel::qt {
 
 class TextArea : public QPlainTextEdit {
     Q_OBJECT
@@ -65,4 +65,4 @@ private:
     bool ciphertext_ = false;
 };
 
-}  // namespace varnel::app
+}  // namespace varnel::qt

@@ -17,11 +17,11 @@
 #include "commands/texts.h"
 #include "platform/qt/qtwipe.h"
 
-namespace varnel::app {
+namespace varnel::qt {
 namespace {
 
-QString Message(TextFileFault fault, const QString& path) {
-    return QString::fromStdString(texts::TextFileMessage(fault, QFileInfo(path).fileName().toStdString()));
+QString Message(app::TextFileFault fault, const QString& path) {
+    return QString::fromStdString(app::texts::TextFileMessage(fault, QFileInfo(path).fileName().toStdString()));
 }
 
 QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)) + u'.'; }
@@ -69,26 +69,26 @@ QString ReadTextFile(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
     struct stat status {};
     if (::stat(name.constData(), &status) != 0)
-        throw TextFileError(Message(TextFileFault::kNotOpened, path), SystemReason(errno));
+        throw TextFileError(Message(app::TextFileFault::kNotOpened, path), SystemReason(errno));
     // A folder, a device or a FIFO, which could block or never end.
-    if (!S_ISREG(status.st_mode)) throw TextFileError(Message(TextFileFault::kNotAFile, path));
-    if (status.st_size > kMaxTextFileBytes) throw TextFileError(Message(TextFileFault::kTooLarge, path));
+    if (!S_ISREG(status.st_mode)) throw TextFileError(Message(app::TextFileFault::kNotAFile, path));
+    if (status.st_size > app::kMaxTextFileBytes) throw TextFileError(Message(app::TextFileFault::kTooLarge, path));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw TextFileError(Message(TextFileFault::kNotOpened, path), file.errorString());
-    QByteArray bytes = file.read(kMaxTextFileBytes + 1);
-    const ScopeGuard wipeBytes([&bytes]() noexcept { WipeBytes(bytes); });
-    if (bytes.size() > kMaxTextFileBytes) throw TextFileError(Message(TextFileFault::kTooLarge, path));
-    const std::string_view content = WithoutByteOrderMark(std::string_view(bytes.constData(), bytes.size()));
-    if (HoldsNul(content)) throw TextFileError(Message(TextFileFault::kNotUtf8Text, path));
+        throw TextFileError(Message(app::TextFileFault::kNotOpened, path), file.errorString());
+    QByteArray bytes = file.read(app::kMaxTextFileBytes + 1);
+    const ScopeGuard wipeBytes([&bytes]() noexcept { app::WipeBytes(bytes); });
+    if (bytes.size() > app::kMaxTextFileBytes) throw TextFileError(Message(app::TextFileFault::kTooLarge, path));
+    const std::string_view content = app::WithoutByteOrderMark(std::string_view(bytes.constData(), bytes.size()));
+    if (app::HoldsNul(content)) throw TextFileError(Message(app::TextFileFault::kNotUtf8Text, path));
     // No byte order mark is left for the decoder to drop: one after the
     // first is a character of the text.
     QStringDecoder decoder(QStringDecoder::Utf8,
                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder(QByteArrayView(content.data(), static_cast<qsizetype>(content.size())));
     if (decoder.hasError()) {
-        WipeText(text);
-        throw TextFileError(Message(TextFileFault::kNotUtf8Text, path));
+        app::WipeText(text);
+        throw TextFileError(Message(app::TextFileFault::kNotUtf8Text, path));
     }
     return text;
 }
@@ -99,7 +99,7 @@ void WriteTextFile(const QString& path, QByteArrayView utf8, bool secret) {
     QByteArray temporary = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
                                              QStringLiteral(".varnel-XXXXXX"));
     const auto fail = [&path](int error) {
-        return TextFileError(Message(TextFileFault::kNotSaved, path), SystemReason(error));
+        return TextFileError(Message(app::TextFileFault::kNotSaved, path), SystemReason(error));
     };
     struct stat existing {};
     const bool exists = ::stat(target.constData(), &existing) == 0;
@@ -121,4 +121,4 @@ void WriteTextFile(const QString& path, QByteArrayView utf8, bool secret) {
     renamed = true;
 }
 
-}  // namespace varnel::app
+}  // namespace varnel::qt

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <stdexcept>
 
-namespace varnel::app {
+namespace varnel::qt {
 
 // Why a file could not be read or written, as the error box says it:
 // "“notes.txt” is not UTF-8 text."
@@ -36,4 +36,4 @@ QString ReadTextFile(const QString& path);
 // leaves, or 0600 if secret. Throws TextFileError; the file is then as it was.
 void WriteTextFile(const QString& path, QByteArrayView utf8, bool secret);
 
-}  // namespace varnel::app
+}  // namespace varnel::qt

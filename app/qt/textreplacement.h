@@ -7,7 +7,7 @@
 
 class QTextDocument;
 
-namespace varnel::app {
+namespace varnel::qt {
 
 inline constexpr std::size_t kReplacePieceBytes = std::size_t{64} << 10;
 
@@ -27,4 +27,4 @@ using ReplaceProgress = std::function<void(std::size_t doneBytes, std::size_t to
 void ReplaceText(QTextDocument& document, std::string_view bytes, unsigned codePage,
                  std::size_t pieceBytes = kReplacePieceBytes, const ReplaceProgress& progress = {});
 
-}  // namespace varnel::app
+}  // namespace varnel::qt

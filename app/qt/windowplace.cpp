@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace varnel::app {
+namespace varnel::qt {
 namespace {
 
 // The start of a length centred on an extent, or the extent's start if it is longer.
@@ -15,4 +15,4 @@ QPoint OpeningPlace(QSize frame, QRect available) {
             Centred(available.top(), available.height(), frame.height())};
 }
 
-}  // namespace varnel::app
+}  // namespace varnel::qt

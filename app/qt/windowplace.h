@@ -5,7 +5,7 @@
 #include <QRect>
 #include <QSize>
 
-namespace varnel::app {
+namespace varnel::qt {
 
 // The top left corner of a window frame of that size: centred on the
 // screen's available area (the screen without its panels), and inside it.
@@ -13,4 +13,4 @@ namespace varnel::app {
 // title bar and the key box stay on the screen and the window can be moved.
 QPoint OpeningPlace(QSize frame, QRect available);
 
-}  // namespace varnel::app
+}  // namespace varnel::qt

@@ -11,21 +11,21 @@
 
 namespace varnel::win32 {
 
-TApplication::~TApplication() = default;
+Application::~Application() = default;
 
-void TApplication::Initialize() {
+void Application::Initialize() {
     INITCOMMONCONTROLSEX controls{};
     controls.dwSize = sizeof controls;
     controls.dwICC = ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS | ICC_TAB_CLASSES;  // tab classes: tooltips
     if (!InitCommonControlsEx(&controls)) throw std::runtime_error("The common controls could not be loaded");
 }
 
-void TApplication::AdoptMainForm(std::unique_ptr<TForm> form) {
+void Application::AdoptMainForm(std::unique_ptr<Form> form) {
     form->CreateWindowHandle();
     mainForm_ = std::move(form);
 }
 
-int TApplication::Run(int showCommand) {
+int Application::Run(int showCommand) {
     if (mainForm_ == nullptr) return 0;
     mainForm_->Show(showCommand);
     MSG message{};
@@ -40,7 +40,7 @@ int TApplication::Run(int showCommand) {
     return static_cast<int>(message.wParam);
 }
 
-bool TApplication::PreTranslate(MSG& message) const {
+bool Application::PreTranslate(MSG& message) const {
     const HWND window = mainForm_->Handle();
     if (window == nullptr) return false;
     const HACCEL accelerators = mainForm_->Accelerators();
@@ -48,11 +48,11 @@ bool TApplication::PreTranslate(MSG& message) const {
     return IsDialogMessageW(window, &message) != FALSE;
 }
 
-void TApplication::FormDestroyed(const TForm& form) noexcept {
+void Application::FormDestroyed(const Form& form) noexcept {
     if (&form == mainForm_.get()) PostQuitMessage(0);
 }
 
-void TApplication::ShowException(const std::exception& error) const noexcept {
+void Application::ShowException(const std::exception& error) const noexcept {
     const HWND owner = mainForm_ != nullptr ? mainForm_->Handle() : nullptr;
     try {
         ShowErrorBox(owner, title_, {app::WithFullStop(error.what()), {}});

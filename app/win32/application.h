@@ -1,5 +1,5 @@
 #pragma once
-// TApplication: the application object of the Windows program. Start-up,
+// Application: the application object of the Windows program. Start-up,
 // the main form, the message loop, the title, and the default display of an
 // error that a handler lets escape.
 
@@ -12,14 +12,14 @@
 
 namespace varnel::win32 {
 
-class TForm;
+class Form;
 
-class TApplication {
+class Application {
 public:
-    explicit TApplication(HINSTANCE instance) noexcept : instance_(instance) {}
-    ~TApplication();
-    TApplication(const TApplication&) = delete;
-    TApplication& operator=(const TApplication&) = delete;
+    explicit Application(HINSTANCE instance) noexcept : instance_(instance) {}
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
 
     // Loads the common controls the forms use.
     void Initialize();
@@ -49,16 +49,16 @@ public:
 
     // Called by a form whose window is being destroyed: closing the main
     // form ends the message loop.
-    void FormDestroyed(const TForm& form) noexcept;
+    void FormDestroyed(const Form& form) noexcept;
 
 private:
-    void AdoptMainForm(std::unique_ptr<TForm> form);
+    void AdoptMainForm(std::unique_ptr<Form> form);
     // Keyboard shortcuts and the form's tab and arrow keys.
     bool PreTranslate(MSG& message) const;
 
     HINSTANCE instance_;
     std::wstring title_;
-    std::unique_ptr<TForm> mainForm_;
+    std::unique_ptr<Form> mainForm_;
 };
 
 }  // namespace varnel::win32

@@ -24,7 +24,7 @@ DWORD MillisecondsUntil(std::chrono::steady_clock::time_point at) noexcept {
 
 }  // namespace
 
-TBlockingStepProgress::TBlockingStepProgress(HINSTANCE instance, HWND over, std::wstring title, std::wstring label,
+BlockingStepProgress::BlockingStepProgress(HINSTANCE instance, HWND over, std::wstring title, std::wstring label,
                                              std::chrono::steady_clock::time_point showAt)
     : instance_(instance),
       over_(over),
@@ -42,7 +42,7 @@ TBlockingStepProgress::TBlockingStepProgress(HINSTANCE instance, HWND over, std:
     }
 }
 
-TBlockingStepProgress::~TBlockingStepProgress() {
+BlockingStepProgress::~BlockingStepProgress() {
     SetEvent(stop_);
     // The window's thread may be waiting for this one to answer a message
     // (Wine tells other windows of an activation so): answered while waiting.
@@ -57,12 +57,12 @@ TBlockingStepProgress::~TBlockingStepProgress() {
     if (wasActive_ && GetActiveWindow() != over_) SetForegroundWindow(over_);
 }
 
-DWORD WINAPI TBlockingStepProgress::ThreadMain(LPVOID self) {
-    static_cast<TBlockingStepProgress*>(self)->ShowUntilStopped();
+DWORD WINAPI BlockingStepProgress::ThreadMain(LPVOID self) {
+    static_cast<BlockingStepProgress*>(self)->ShowUntilStopped();
     return 0;
 }
 
-void TBlockingStepProgress::ShowUntilStopped() noexcept {
+void BlockingStepProgress::ShowUntilStopped() noexcept {
     // A step that ends before the delay shows nothing.
     if (WaitForSingleObject(stop_, MillisecondsUntil(showAt_)) == WAIT_OBJECT_0) return;
     const HWND dialog = MakeWindow();
@@ -80,7 +80,7 @@ void TBlockingStepProgress::ShowUntilStopped() noexcept {
     DestroyWindow(dialog);
 }
 
-HWND TBlockingStepProgress::MakeWindow() const noexcept {
+HWND BlockingStepProgress::MakeWindow() const noexcept {
     const HWND dialog = CreateDialogParamW(instance_, MAKEINTRESOURCEW(IDD_PROGRESS), nullptr, DialogProcedure, 0);
     if (dialog == nullptr) return nullptr;
     // Not in the taskbar, never active, above the busy window.
@@ -101,7 +101,7 @@ HWND TBlockingStepProgress::MakeWindow() const noexcept {
     return dialog;
 }
 
-INT_PTR CALLBACK TBlockingStepProgress::DialogProcedure(HWND /*dialog*/, UINT message, WPARAM /*wParam*/,
+INT_PTR CALLBACK BlockingStepProgress::DialogProcedure(HWND /*dialog*/, UINT message, WPARAM /*wParam*/,
                                                         LPARAM /*lParam*/) {
     switch (message) {
     case WM_INITDIALOG:

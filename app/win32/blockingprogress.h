@@ -12,19 +12,19 @@
 
 namespace varnel::win32 {
 
-class TBlockingStepProgress {
+class BlockingStepProgress {
 public:
     // From showAt on, a progress window captioned title that says label,
     // centred on over (which it does not own: the thread that runs over is
     // busy, and an owner would tie the two threads' input together). Throws
     // std::runtime_error when the thread cannot be started.
-    TBlockingStepProgress(HINSTANCE instance, HWND over, std::wstring title, std::wstring label,
+    BlockingStepProgress(HINSTANCE instance, HWND over, std::wstring title, std::wstring label,
                           std::chrono::steady_clock::time_point showAt);
     // Ends the window and its thread, handling the messages that the thread
     // may send this one meanwhile.
-    ~TBlockingStepProgress();
-    TBlockingStepProgress(const TBlockingStepProgress&) = delete;
-    TBlockingStepProgress& operator=(const TBlockingStepProgress&) = delete;
+    ~BlockingStepProgress();
+    BlockingStepProgress(const BlockingStepProgress&) = delete;
+    BlockingStepProgress& operator=(const BlockingStepProgress&) = delete;
 
 private:
     static DWORD WINAPI ThreadMain(LPVOID self);

@@ -132,20 +132,20 @@ BYTE CharsetOf(app::design::Charset charset) noexcept {
 
 // A negative height asks for the character height: points at dpi pixels per
 // inch (8 points are 11 pixels at 96 dpi).
-TFont::TFont(const app::design::Font& font, int dpi)
+ScaledFont::ScaledFont(const app::design::Font& font, int dpi)
     : handle_(CreateFontW(-MulDiv(font.points, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                           CharsetOf(font.charset), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                           DEFAULT_PITCH | FF_DONTCARE, Widen(font.face).c_str())) {
     if (handle_ == nullptr) throw std::runtime_error("The font could not be created");
 }
 
-TFont::~TFont() {
+ScaledFont::~ScaledFont() {
     if (handle_ != nullptr) DeleteObject(handle_);
 }
 
-TFont::TFont(TFont&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+ScaledFont::ScaledFont(ScaledFont&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
 
-TFont& TFont::operator=(TFont&& other) noexcept {
+ScaledFont& ScaledFont::operator=(ScaledFont&& other) noexcept {
     if (this != &other) {
         if (handle_ != nullptr) DeleteObject(handle_);
         handle_ = std::exchange(other.handle_, nullptr);
@@ -153,21 +153,21 @@ TFont& TFont::operator=(TFont&& other) noexcept {
     return *this;
 }
 
-void TControl::CreateChild(TForm& parent, const wchar_t* windowClass, DWORD style, DWORD extendedStyle,
-                           const wchar_t* text, int id, TBounds bounds) {
+void Control::CreateChild(Form& parent, const wchar_t* windowClass, DWORD style, DWORD extendedStyle,
+                           const wchar_t* text, int id, Bounds bounds) {
     handle_ = CreateWindowExW(
         extendedStyle, windowClass, text, WS_CHILD | WS_VISIBLE | style, parent.Scale(bounds.left),
         parent.Scale(bounds.top), parent.Scale(bounds.width), parent.Scale(bounds.height), parent.Handle(),
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), parent.Application().Instance(), nullptr);
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), parent.App().Instance(), nullptr);
     if (handle_ == nullptr) throw std::runtime_error("A control of the window could not be created");
     SetFont(parent.Font());
 }
 
-void TControl::SetFont(const TFont& font) noexcept {
+void Control::SetFont(const ScaledFont& font) noexcept {
     SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font.Handle()), TRUE);
 }
 
-std::wstring TControl::Text() const {
+std::wstring Control::Text() const {
     const int length = GetWindowTextLengthW(handle_);
     if (length <= 0) return {};
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
@@ -175,18 +175,18 @@ std::wstring TControl::Text() const {
     return text;
 }
 
-void TLabel::Create(TForm& parent, int id, TBounds bounds, const wchar_t* caption) {
+void TLabel::Create(Form& parent, int id, Bounds bounds, const wchar_t* caption) {
     // "&" marks the mnemonic, which moves the focus to the next control.
     CreateChild(parent, L"Static", SS_LEFT, 0, caption, id, bounds);
 }
 
-void TButton::Create(TForm& parent, int id, TBounds bounds, const wchar_t* caption) {
+void TButton::Create(Form& parent, int id, Bounds bounds, const wchar_t* caption) {
     CreateChild(parent, L"Button", WS_TABSTOP | BS_PUSHBUTTON, 0, caption, id, bounds);
 }
 
-bool TCustomEdit::CanUndo() const noexcept { return !undone_ && SendMessageW(Handle(), EM_CANUNDO, 0, 0) != 0; }
+bool EditControl::CanUndo() const noexcept { return !undone_ && SendMessageW(Handle(), EM_CANUNDO, 0, 0) != 0; }
 
-void TCustomEdit::Undo() noexcept {
+void EditControl::Undo() noexcept {
     if (!CanUndo()) return;
     undoing_ = true;
     const bool undid = SendMessageW(Handle(), EM_UNDO, 0, 0) != 0;
@@ -194,7 +194,7 @@ void TCustomEdit::Undo() noexcept {
     undone_ = undid;
 }
 
-void TCustomEdit::Redo() noexcept {
+void EditControl::Redo() noexcept {
     if (!undone_) return;
     undoing_ = true;
     SendMessageW(Handle(), EM_UNDO, 0, 0);
@@ -202,11 +202,11 @@ void TCustomEdit::Redo() noexcept {
     undone_ = false;
 }
 
-void TCustomEdit::TextChanged() noexcept {
+void EditControl::TextChanged() noexcept {
     if (!undoing_) undone_ = false;
 }
 
-void TEdit::Create(TForm& parent, int id, TBounds bounds, bool masked) {
+void TEdit::Create(Form& parent, int id, Bounds bounds, bool masked) {
     CreateChild(parent, L"Edit", WS_TABSTOP | ES_AUTOHSCROLL | (masked ? ES_PASSWORD : 0), WS_EX_CLIENTEDGE, L"", id,
                 bounds);
     if (!SetWindowSubclass(Handle(), OneLineEditProcedure, 0, 0))
@@ -224,7 +224,7 @@ void TEdit::SetMasked(bool masked) noexcept {
     InvalidateRect(Handle(), nullptr, TRUE);
 }
 
-void TMemo::Create(TForm& parent, int id, TBounds bounds) {
+void TMemo::Create(Form& parent, int id, Bounds bounds) {
     // No ES_AUTOHSCROLL would mean word wrap. ES_WANTRETURN: Enter starts a
     // new line rather than pressing a default button.
     CreateChild(parent, L"Edit",

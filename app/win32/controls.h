@@ -11,19 +11,19 @@
 
 namespace varnel::win32 {
 
-class TForm;
+class Form;
 
 // A font made for the form's DPI; deleted with the object.
-class TFont {
+class ScaledFont {
 public:
-    TFont() noexcept = default;
+    ScaledFont() noexcept = default;
     // The design's font at the screen's dpi.
-    TFont(const app::design::Font& font, int dpi);
-    ~TFont();
-    TFont(TFont&& other) noexcept;
-    TFont& operator=(TFont&& other) noexcept;
-    TFont(const TFont&) = delete;
-    TFont& operator=(const TFont&) = delete;
+    ScaledFont(const app::design::Font& font, int dpi);
+    ~ScaledFont();
+    ScaledFont(ScaledFont&& other) noexcept;
+    ScaledFont& operator=(ScaledFont&& other) noexcept;
+    ScaledFont(const ScaledFont&) = delete;
+    ScaledFont& operator=(const ScaledFont&) = delete;
 
     HFONT Handle() const noexcept { return handle_; }
 
@@ -31,38 +31,38 @@ private:
     HFONT handle_ = nullptr;
 };
 
-using TBounds = app::design::Rect;
+using Bounds = app::design::Rect;
 
 // A child window of a form. Windows destroys it with the form.
-class TControl {
+class Control {
 public:
     HWND Handle() const noexcept { return handle_; }
-    void SetFont(const TFont& font) noexcept;
+    void SetFont(const ScaledFont& font) noexcept;
     std::wstring Text() const;
 
 protected:
-    void CreateChild(TForm& parent, const wchar_t* windowClass, DWORD style, DWORD extendedStyle, const wchar_t* text,
-                     int id, TBounds bounds);
+    void CreateChild(Form& parent, const wchar_t* windowClass, DWORD style, DWORD extendedStyle, const wchar_t* text,
+                     int id, Bounds bounds);
 
 private:
     HWND handle_ = nullptr;
 };
 
-class TLabel : public TControl {
+class TLabel : public Control {
 public:
-    void Create(TForm& parent, int id, TBounds bounds, const wchar_t* caption);
+    void Create(Form& parent, int id, Bounds bounds, const wchar_t* caption);
 };
 
-class TButton : public TControl {
+class TButton : public Control {
 public:
-    void Create(TForm& parent, int id, TBounds bounds, const wchar_t* caption);
+    void Create(Form& parent, int id, Bounds bounds, const wchar_t* caption);
 };
 
 // What the one-line and the multi-line edit box share: Undo, and Redo. An
 // edit control keeps a single step, which a second EM_UNDO takes back; Redo
 // is that undo of the undo, offered only while the last change to the box
 // was an Undo made here.
-class TCustomEdit : public TControl {
+class EditControl : public Control {
 public:
     // Whether Undo and Redo would change something now.
     bool CanUndo() const noexcept;
@@ -82,9 +82,9 @@ private:
 
 // One-line edit box. A masked box shows a mask character for each one typed.
 // A paste puts in only the first line of the clipboard's text.
-class TEdit : public TCustomEdit {
+class TEdit : public EditControl {
 public:
-    void Create(TForm& parent, int id, TBounds bounds, bool masked);
+    void Create(Form& parent, int id, Bounds bounds, bool masked);
     bool Masked() const noexcept;
     void SetMasked(bool masked) noexcept;
 
@@ -93,9 +93,9 @@ private:
 };
 
 // Multi-line edit box with both scroll bars and no word wrap.
-class TMemo : public TCustomEdit {
+class TMemo : public EditControl {
 public:
-    void Create(TForm& parent, int id, TBounds bounds);
+    void Create(Form& parent, int id, Bounds bounds);
     // Replaces the whole text in one edit that Undo (Ctrl+Z) takes back, and
     // shows the start of the new text.
     void ReplaceAllUndoable(const std::wstring& text) noexcept;

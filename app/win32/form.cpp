@@ -38,12 +38,12 @@ bool IsSingleLineEdit(HWND control) noexcept {
 
 }  // namespace
 
-TForm::TForm(TApplication& application, const TFormDesign& design)
+Form::Form(Application& application, const FormDesign& design)
     : application_(application), design_(design), dpi_(ScreenDpi()), font_(design.font, dpi_) {}
 
-TForm::~TForm() { DestroyWindowHandle(); }
+Form::~Form() { DestroyWindowHandle(); }
 
-void TForm::DestroyWindowHandle() noexcept {
+void Form::DestroyWindowHandle() noexcept {
     if (handle_ == nullptr) return;
     // No more messages to this object while it goes.
     SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
@@ -51,9 +51,9 @@ void TForm::DestroyWindowHandle() noexcept {
     handle_ = nullptr;
 }
 
-int TForm::Scale(int pixels) const noexcept { return MulDiv(pixels, dpi_, USER_DEFAULT_SCREEN_DPI); }
+int Form::Scale(int pixels) const noexcept { return MulDiv(pixels, dpi_, USER_DEFAULT_SCREEN_DPI); }
 
-void TForm::CreateWindowHandle() {
+void Form::CreateWindowHandle() {
     RegisterWindowClass();
     RECT frame{0, 0, Scale(design_.clientWidth), Scale(design_.clientHeight)};
     AdjustWindowRectEx(&frame, kStyle, FALSE, kExtendedStyle);
@@ -76,14 +76,14 @@ void TForm::CreateWindowHandle() {
         accelerators_ = LoadAcceleratorsW(application_.Instance(), design_.accelerators);
 }
 
-void TForm::Show(int showCommand) noexcept {
+void Form::Show(int showCommand) noexcept {
     ShowWindow(handle_, showCommand);
     UpdateWindow(handle_);
 }
 
-void TForm::SetCaption(const std::wstring& caption) noexcept { SetWindowTextW(handle_, caption.c_str()); }
+void Form::SetCaption(const std::wstring& caption) noexcept { SetWindowTextW(handle_, caption.c_str()); }
 
-void TForm::RegisterWindowClass() const {
+void Form::RegisterWindowClass() const {
     const HINSTANCE instance = application_.Instance();
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
@@ -98,14 +98,14 @@ void TForm::RegisterWindowClass() const {
     if (RegisterClassExW(&windowClass) == 0) throw std::runtime_error("The window class could not be registered");
 }
 
-LRESULT CALLBACK TForm::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    TForm* form = nullptr;
+LRESULT CALLBACK Form::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    Form* form = nullptr;
     if (message == WM_NCCREATE) {
-        form = static_cast<TForm*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        form = static_cast<Form*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
         form->handle_ = window;
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
     } else {
-        form = reinterpret_cast<TForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        form = reinterpret_cast<Form*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     }
     if (form == nullptr) return DefWindowProcW(window, message, wParam, lParam);
     // An exception must not unwind through Windows' own code: it ends here,
@@ -120,7 +120,7 @@ LRESULT CALLBACK TForm::WindowProcedure(HWND window, UINT message, WPARAM wParam
     return message == WM_CREATE ? -1 : 0;
 }
 
-LRESULT TForm::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT Form::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CREATE:
         OnCreate();
@@ -167,7 +167,7 @@ LRESULT TForm::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lP
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-void TForm::RememberOrRestoreFocus(bool activating) noexcept {
+void Form::RememberOrRestoreFocus(bool activating) noexcept {
     if (!activating) {
         const HWND focus = GetFocus();
         if (focus != nullptr && IsChild(handle_, focus)) focused_ = focus;
@@ -179,7 +179,7 @@ void TForm::RememberOrRestoreFocus(bool activating) noexcept {
     if (target != nullptr) SetFocus(target);
 }
 
-void TForm::MoveFocus(WPARAM wParam, LPARAM lParam) noexcept {
+void Form::MoveFocus(WPARAM wParam, LPARAM lParam) noexcept {
     const HWND target =
         LOWORD(lParam) != 0 ? reinterpret_cast<HWND>(wParam) : GetNextDlgTabItem(handle_, GetFocus(), wParam != 0);
     if (target == nullptr) return;

@@ -1,5 +1,5 @@
 #pragma once
-// TForm: a top-level window that holds standard controls and behaves as a
+// Form: a top-level window that holds standard controls and behaves as a
 // dialog does (Tab moves between the controls), with a sizing border that
 // goes no smaller than the design, a system menu and a minimise box, centred
 // on the desktop, in the colour of button faces. Sizes are given at 96 dpi and scaled for the screen's DPI.
@@ -12,10 +12,10 @@
 
 namespace varnel::win32 {
 
-class TApplication;
+class Application;
 
 // How a form looks, as its design gives it.
-struct TFormDesign {
+struct FormDesign {
     const wchar_t* caption;
     int clientWidth;   // pixels at 96 dpi
     int clientHeight;  // pixels at 96 dpi
@@ -23,12 +23,12 @@ struct TFormDesign {
     const wchar_t* accelerators;  // name of an accelerator table resource, or nullptr
 };
 
-class TForm {
+class Form {
 public:
-    TForm(TApplication& application, const TFormDesign& design);
-    virtual ~TForm();
-    TForm(const TForm&) = delete;
-    TForm& operator=(const TForm&) = delete;
+    Form(Application& application, const FormDesign& design);
+    virtual ~Form();
+    Form(const Form&) = delete;
+    Form& operator=(const Form&) = delete;
 
     // Creates the window, hidden; OnCreate runs inside.
     void CreateWindowHandle();
@@ -36,12 +36,12 @@ public:
 
     HWND Handle() const noexcept { return handle_; }
     HACCEL Accelerators() const noexcept { return accelerators_; }
-    TApplication& Application() const noexcept { return application_; }
+    Application& App() const noexcept { return application_; }
     int Dpi() const noexcept { return dpi_; }
     // Pixels at 96 dpi to pixels on this screen.
     int Scale(int pixels) const noexcept;
     // The form's font, which its controls use unless given one of their own.
-    const TFont& Font() const noexcept { return font_; }
+    const ScaledFont& Font() const noexcept { return font_; }
 
     void SetCaption(const std::wstring& caption) noexcept;
 
@@ -66,10 +66,10 @@ private:
     void MoveFocus(WPARAM wParam, LPARAM lParam) noexcept;
     void RegisterWindowClass() const;
 
-    TApplication& application_;
-    TFormDesign design_;
+    Application& application_;
+    FormDesign design_;
     int dpi_;
-    TFont font_;
+    ScaledFont font_;
     HWND handle_ = nullptr;
     HWND focused_ = nullptr;  // the control to give the focus back to
     HACCEL accelerators_ = nullptr;

@@ -66,13 +66,13 @@ std::optional<std::string> CodePageOption() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandLine*/, int showCommand) {
-    varnel::win32::TApplication application(instance);
+    varnel::win32::Application application(instance);
     try {
         // The boxes of start-up errors are captioned as every other box.
         application.SetTitle(varnel::win32::Widen(varnel::app::texts::kTitle));
         application.Initialize();
         const std::optional<std::string> codePage = CodePageOption();
-        auto& form = application.CreateForm<varnel::win32::TForm1>();
+        auto& form = application.CreateForm<varnel::win32::MainWindow>();
         if (codePage) form.SetCodePage(*codePage);
         return application.Run(showCommand);
     } catch (const std::exception& error) {

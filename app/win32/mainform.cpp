@@ -18,7 +18,7 @@
 #include "commands/texts.h"
 #include "win32/application.h"
 #include "win32/clipboard.h"
-#include "win32/commandwindow.h"
+#include "win32/win32commandwindow.h"
 #include "win32/dialogs.h"
 #include "win32/mnemonic.h"
 #include "win32/resource.h"
@@ -41,7 +41,7 @@ bool IsSystemOption(std::string_view option) noexcept {
                       [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
 }
 
-constexpr TFormDesign kDesign{
+constexpr FormDesign kDesign{
     .caption = L"Varnel",
     .clientWidth = design::kClientWidth,
     .clientHeight = design::kClientHeight,
@@ -51,8 +51,8 @@ constexpr TFormDesign kDesign{
 
 }  // namespace
 
-TForm1::TForm1(TApplication& application)
-    : TForm(application, kDesign),
+MainWindow::MainWindow(Application& application)
+    : Form(application, kDesign),
       Blowfish(std::make_unique<TBlowfish>()),
       codePage_(std::make_unique<WinCodePage>(SystemCodePage())),
       labelFont_(design::ControlNamed("LabelKey").font, Dpi()),
@@ -63,9 +63,9 @@ TForm1::TForm1(TApplication& application)
 }
 
 // The window goes before the fonts its controls use.
-TForm1::~TForm1() { DestroyWindowHandle(); }
+MainWindow::~MainWindow() { DestroyWindowHandle(); }
 
-void TForm1::OnCreate() {
+void MainWindow::OnCreate() {
     // Created in tab order; the label first, so that it names the key box
     // for screen readers.
     const design::Control& label = design::ControlNamed("LabelKey");
@@ -86,7 +86,7 @@ void TForm1::OnCreate() {
     FormCreate();
 }
 
-void TForm1::OnResize(int width, int height) {
+void MainWindow::OnResize(int width, int height) {
     // The text area keeps its distance to every side as the design has it
     // (anchored to all four): it takes whatever the window grows by.
     const design::Control& memo = design::ControlNamed("Memo");
@@ -98,12 +98,12 @@ void TForm1::OnResize(int width, int height) {
                  std::max(0, height - Scale(memo.bounds.top) - Scale(bottom)), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void TForm1::FormCreate() {
-    Application().SetTitle(Widen(app::texts::kTitle));
-    SetCaption(Application().Title());
+void MainWindow::FormCreate() {
+    App().SetTitle(Widen(app::texts::kTitle));
+    SetCaption(App().Title());
 }
 
-bool TForm1::OnCommand(int id, int notification) {
+bool MainWindow::OnCommand(int id, int notification) {
     switch (id) {
     case IDC_ENCRYPT:
         if (notification == BN_CLICKED) EncryptClick();
@@ -147,36 +147,36 @@ bool TForm1::OnCommand(int id, int notification) {
     }
 }
 
-bool TForm1::OnSystemCommand(unsigned command) {
+bool MainWindow::OnSystemCommand(unsigned command) {
     if (OnCodePageCommand(command)) return true;
     if (command != IDM_SHOWKEY) return false;
     ToggleKeyShown();
     return true;
 }
 
-TCustomEdit& TForm1::EditOf(int id) noexcept {
+EditControl& MainWindow::EditOf(int id) noexcept {
     if (id == IDC_EDIT) return Edit;
     return Memo;
 }
 
-TCustomEdit& TForm1::FocusedEdit() noexcept {
+EditControl& MainWindow::FocusedEdit() noexcept {
     // The text area also when a button has the focus, as it has after a
     // command: Ctrl+Z then takes the command back.
     if (GetFocus() == Edit.Handle()) return Edit;
     return Memo;
 }
 
-void TForm1::EncryptClick() { RunCommand(app::CommandKind::Encrypt); }
+void MainWindow::EncryptClick() { RunOnText(app::CommandKind::Encrypt); }
 
-void TForm1::DecryptClick() { RunCommand(app::CommandKind::Decrypt); }
+void MainWindow::DecryptClick() { RunOnText(app::CommandKind::Decrypt); }
 
-void TForm1::RunCommand(app::CommandKind kind) noexcept {
+void MainWindow::RunOnText(app::CommandKind kind) noexcept {
     if (commandRunning_) return;
     commandRunning_ = true;
     const ScopeGuard notRunning([this]() noexcept { commandRunning_ = false; });
     bool close = false;
     try {
-        TCommandWindow window(*this, Edit, Memo, kind, codePage_->Number(), progressDelay_);
+        Win32CommandWindow window(*this, Edit, Memo, kind, codePage_->Number(), progressDelay_);
         app::RunWindowCommand(kind, *Blowfish, ShowableCodePage(*codePage_), window);
         close = window.CloseRequested();
         if (window.Replaced()) {
@@ -186,25 +186,25 @@ void TForm1::RunCommand(app::CommandKind kind) noexcept {
     } catch (...) {
         // Only preparing the window can fail here, before anything of the
         // key or the text is read; the flow shows its own failures.
-        ShowFixedErrorBox(Handle(), Application().Title());
+        ShowFixedErrorBox(Handle(), App().Title());
     }
     // Closed the way Windows closes it, now that nothing of the command is left.
     if (close) PostMessageW(Handle(), WM_CLOSE, 0, 0);
 }
 
-void TForm1::ToggleKeyShown() noexcept {
+void MainWindow::ToggleKeyShown() noexcept {
     const bool show = Edit.Masked();
     Edit.SetMasked(!show);
     CheckMenuItem(GetSystemMenu(Handle(), FALSE), IDM_SHOWKEY, MF_BYCOMMAND | (show ? MF_CHECKED : MF_UNCHECKED));
 }
 
-void TForm1::AddShowKeyToSystemMenu() {
+void MainWindow::AddShowKeyToSystemMenu() {
     const HMENU menu = GetSystemMenu(Handle(), FALSE);
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(menu, MF_STRING | MF_UNCHECKED, IDM_SHOWKEY, Widen(std::string("&") + app::texts::kShowKey + "\t" + app::texts::kShowKeyShortcut).c_str());
 }
 
-HMENU TForm1::MakeCodePageMenu() const noexcept {
+HMENU MainWindow::MakeCodePageMenu() const noexcept {
     const HMENU menu = CreatePopupMenu();
     if (menu == nullptr) return nullptr;
     for (std::size_t item = 0; item < codePageItems_.size(); ++item) {
@@ -224,7 +224,7 @@ HMENU TForm1::MakeCodePageMenu() const noexcept {
     return menu;
 }
 
-void TForm1::SetUpCodePageMenus() noexcept {
+void MainWindow::SetUpCodePageMenus() noexcept {
     // Beside "Show key" in the system menu, which owns the submenu from now on.
     systemCodePageMenu_ = MakeCodePageMenu();
     if (systemCodePageMenu_ != nullptr)
@@ -237,9 +237,9 @@ void TForm1::SetUpCodePageMenus() noexcept {
     DragAcceptFiles(Memo.Handle(), TRUE);
 }
 
-void TForm1::AddCodePageTip() noexcept {
+void MainWindow::AddCodePageTip() noexcept {
     codePageTip_ = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
-                                   CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr, Application().Instance(), nullptr);
+                                   CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr, App().Instance(), nullptr);
     if (codePageTip_ == nullptr) return;  // a courtesy: the menus name it too
     UpdateCodePageTip();
     TTTOOLINFOW tool{};
@@ -251,7 +251,7 @@ void TForm1::AddCodePageTip() noexcept {
     SendMessageW(codePageTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
-void TForm1::UpdateCodePageTip() noexcept {
+void MainWindow::UpdateCodePageTip() noexcept {
     try {
         // "Code page 874 (Thai)": the code page as messages name it.
         std::wstring text = Widen(app::DescribeCodePage(codePage_->Number()));
@@ -269,7 +269,7 @@ void TForm1::UpdateCodePageTip() noexcept {
     SendMessageW(codePageTip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
-void TForm1::SetCodePage(std::string_view option) {
+void MainWindow::SetCodePage(std::string_view option) {
     if (IsSystemOption(option)) return ChooseCodePageItem(0);
     std::unique_ptr<WinCodePage> codePage = MakeCodePage(option);
     const std::size_t item = CodePageItemOf(codePage->Number());
@@ -277,7 +277,7 @@ void TForm1::SetCodePage(std::string_view option) {
     CheckCodePageItem(item);
 }
 
-std::size_t TForm1::CodePageItemOf(unsigned number) {
+std::size_t MainWindow::CodePageItemOf(unsigned number) {
     // An offered one's item, else the system's, as the menus name them.
     const auto offered = std::find(codePageItems_.begin() + 1, codePageItems_.end(), number);
     if (offered != codePageItems_.end()) return static_cast<std::size_t>(offered - codePageItems_.begin());
@@ -291,12 +291,12 @@ std::size_t TForm1::CodePageItemOf(unsigned number) {
     return item;
 }
 
-void TForm1::ChooseCodePageItem(std::size_t item) {
+void MainWindow::ChooseCodePageItem(std::size_t item) {
     codePage_ = std::make_unique<WinCodePage>(codePageItems_.at(item));
     CheckCodePageItem(item);
 }
 
-void TForm1::CheckCodePageItem(std::size_t item) noexcept {
+void MainWindow::CheckCodePageItem(std::size_t item) noexcept {
     UpdateCodePageTip();
     checkedItem_ = std::min(item, codePageItems_.size());
     if (systemCodePageMenu_ == nullptr) return;
@@ -308,14 +308,14 @@ void TForm1::CheckCodePageItem(std::size_t item) noexcept {
                            CodePageCommand(checkedItem_), MF_BYCOMMAND);
 }
 
-bool TForm1::OnCodePageCommand(unsigned command) noexcept {
+bool MainWindow::OnCodePageCommand(unsigned command) noexcept {
     if (command < IDM_CODEPAGE || (command - IDM_CODEPAGE) % IDM_CODEPAGE_STEP != 0) return false;
     const std::size_t item = (command - IDM_CODEPAGE) / IDM_CODEPAGE_STEP;
     if (item >= codePageItems_.size()) return false;
     try {
         ChooseCodePageItem(item);
     } catch (const std::exception& error) {
-        Application().ShowException(error);
+        App().ShowException(error);
     }
     return true;
 }
@@ -341,7 +341,7 @@ OPENFILENAMEW FileDialog(HWND owner, std::wstring& path, const wchar_t* title) {
 
 }  // namespace
 
-void TForm1::ChooseFileToOpen() noexcept {
+void MainWindow::ChooseFileToOpen() noexcept {
     if (commandRunning_) return;
     try {
         std::wstring path(kPathRoom, L'\0');
@@ -352,11 +352,11 @@ void TForm1::ChooseFileToOpen() noexcept {
         path.resize(path.find(L'\0'));
         OpenFile(path);
     } catch (...) {
-        ShowFixedErrorBox(Handle(), Application().Title());
+        ShowFixedErrorBox(Handle(), App().Title());
     }
 }
 
-void TForm1::ChooseFileToSave() noexcept {
+void MainWindow::ChooseFileToSave() noexcept {
     if (commandRunning_) return;
     try {
         std::wstring path(kPathRoom, L'\0');
@@ -368,11 +368,11 @@ void TForm1::ChooseFileToSave() noexcept {
         path.resize(path.find(L'\0'));
         SaveFile(path);
     } catch (...) {
-        ShowFixedErrorBox(Handle(), Application().Title());
+        ShowFixedErrorBox(Handle(), App().Title());
     }
 }
 
-void TForm1::OpenDroppedFile(HDROP drop) noexcept {
+void MainWindow::OpenDroppedFile(HDROP drop) noexcept {
     // The first file, as the text area holds one text.
     std::wstring path;
     try {
@@ -386,15 +386,15 @@ void TForm1::OpenDroppedFile(HDROP drop) noexcept {
     if (!path.empty()) OpenFile(path);
 }
 
-void TForm1::ShowFileError(const std::string& message, const std::string& informative) noexcept {
+void MainWindow::ShowFileError(const std::string& message, const std::string& informative) noexcept {
     try {
-        ShowErrorBox(Handle(), Application().Title(), {message, informative});
+        ShowErrorBox(Handle(), App().Title(), {message, informative});
     } catch (...) {
-        ShowFixedErrorBox(Handle(), Application().Title());
+        ShowFixedErrorBox(Handle(), App().Title());
     }
 }
 
-void TForm1::OpenFile(const std::wstring& path) noexcept {
+void MainWindow::OpenFile(const std::wstring& path) noexcept {
     if (commandRunning_) return;
     std::wstring text;
     const ScopeGuard wipeText([&text]() noexcept { WipeString(text); });
@@ -411,7 +411,7 @@ void TForm1::OpenFile(const std::wstring& path) noexcept {
     textIsDecrypted_ = false;
 }
 
-void TForm1::SaveFile(const std::wstring& path) noexcept {
+void MainWindow::SaveFile(const std::wstring& path) noexcept {
     if (commandRunning_) return;
     std::wstring text;
     std::string bytes;
@@ -426,11 +426,11 @@ void TForm1::SaveFile(const std::wstring& path) noexcept {
     } catch (const TextFileError& error) {
         ShowFileError(error.what(), error.Reason());
     } catch (...) {
-        ShowFixedErrorBox(Handle(), Application().Title());
+        ShowFixedErrorBox(Handle(), App().Title());
     }
 }
 
-void TForm1::ShowTextContextMenu(LPARAM position) noexcept {
+void MainWindow::ShowTextContextMenu(LPARAM position) noexcept {
     const HWND text = Memo.Handle();
     // The menu acts on the text area: the focus there, as after a left
     // click, so that a selection it makes shows and Undo is the text's.
@@ -510,9 +510,9 @@ void TForm1::ShowTextContextMenu(LPARAM position) noexcept {
     }
 }
 
-LRESULT CALLBACK TForm1::TextAreaProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+LRESULT CALLBACK MainWindow::TextAreaProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                            UINT_PTR /*subclassId*/, DWORD_PTR self) {
-    auto& form = *reinterpret_cast<TForm1*>(self);
+    auto& form = *reinterpret_cast<MainWindow*>(self);
     switch (message) {
     case WM_CONTEXTMENU:
         form.ShowTextContextMenu(lParam);

@@ -1,6 +1,7 @@
 #pragma once
-// TForm1, the program's window on Windows: the key box, the text area and
-// the Encrypt and Decrypt commands, with one TBlowfish that the window owns.
+// MainWindow, the program's window on Windows (the design's form Form1):
+// the key box, the text area and the Encrypt and Decrypt commands, with one
+// TBlowfish that the window owns.
 
 #include <windows.h>
 
@@ -21,10 +22,10 @@
 
 namespace varnel::win32 {
 
-class TForm1 : public TForm {
+class MainWindow : public Form {
 public:
-    explicit TForm1(TApplication& application);
-    ~TForm1() override;
+    explicit MainWindow(Application& application);
+    ~MainWindow() override;
 
     // The form's parts, as its design declares them.
     std::unique_ptr<TBlowfish> Blowfish;  // the commands set it up; freed with the form
@@ -70,11 +71,11 @@ private:
     void EncryptClick();
     void DecryptClick();
     // Runs a command on the key and the whole text through the command flow.
-    void RunCommand(app::CommandKind kind) noexcept;
+    void RunOnText(app::CommandKind kind) noexcept;
     void ToggleKeyShown() noexcept;
-    TCustomEdit& EditOf(int id) noexcept;
+    EditControl& EditOf(int id) noexcept;
     // Where Undo and Redo act: the key box when it has the focus, else the text.
-    TCustomEdit& FocusedEdit() noexcept;
+    EditControl& FocusedEdit() noexcept;
     void AddShowKeyToSystemMenu();
     // The text area's tooltip, which names the code page in use, and
     // brings it up to date.
@@ -122,9 +123,9 @@ private:
     // file needs no narrower access than its folder gives.
     bool textIsCiphertext_ = false;
     DWORD privateCopy_ = 0;
-    TFont labelFont_;
-    TFont editFont_;
-    TFont memoFont_;
+    ScaledFont labelFont_;
+    ScaledFont editFont_;
+    ScaledFont memoFont_;
 };
 
 }  // namespace varnel::win32

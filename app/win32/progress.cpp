@@ -23,7 +23,7 @@ bool IsInput(UINT message) noexcept {
 
 }  // namespace
 
-TProgressDialog::TProgressDialog(HINSTANCE instance, HWND owner, const std::wstring& title) : owner_(owner) {
+ProgressDialog::ProgressDialog(HINSTANCE instance, HWND owner, const std::wstring& title) : owner_(owner) {
     dialog_ = CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_PROGRESS), owner, DialogProcedure,
                                  reinterpret_cast<LPARAM>(this));
     if (dialog_ == nullptr) throw std::runtime_error("The progress window could not be created");
@@ -31,12 +31,12 @@ TProgressDialog::TProgressDialog(HINSTANCE instance, HWND owner, const std::wstr
     SendDlgItemMessageW(dialog_, IDC_PROGRESS_BAR, PBM_SETRANGE32, 0, kSteps);
 }
 
-TProgressDialog::~TProgressDialog() {
+ProgressDialog::~ProgressDialog() {
     Hide();
     DestroyWindow(dialog_);
 }
 
-void TProgressDialog::Show(const std::wstring& label) noexcept {
+void ProgressDialog::Show(const std::wstring& label) noexcept {
     SetDlgItemTextW(dialog_, IDC_PROGRESS_LABEL, label.c_str());
     if (!shown_) {
         CentreOnOwner();
@@ -49,18 +49,18 @@ void TProgressDialog::Show(const std::wstring& label) noexcept {
     RedrawWindow(dialog_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
-void TProgressDialog::Hide() noexcept {
+void ProgressDialog::Hide() noexcept {
     if (!shown_) return;
     EnableWindow(owner_, TRUE);
     ShowWindow(dialog_, SW_HIDE);
     shown_ = false;
 }
 
-void TProgressDialog::SetProgress(std::size_t done, std::size_t total) noexcept {
+void ProgressDialog::SetProgress(std::size_t done, std::size_t total) noexcept {
     SendDlgItemMessageW(dialog_, IDC_PROGRESS_BAR, PBM_SETPOS, static_cast<WPARAM>(Step(done, total)), 0);
 }
 
-void TProgressDialog::RemoveCancel() noexcept {
+void ProgressDialog::RemoveCancel() noexcept {
     cancellable_ = false;
     SendDlgItemMessageW(dialog_, IDC_PROGRESS_BAR, PBM_SETPOS, kSteps, 0);
     ShowWindow(GetDlgItem(dialog_, IDCANCEL), SW_HIDE);
@@ -69,7 +69,7 @@ void TProgressDialog::RemoveCancel() noexcept {
     if (shown_) SetFocus(dialog_);
 }
 
-void TProgressDialog::Pump() noexcept {
+void ProgressDialog::Pump() noexcept {
     MSG message{};
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
@@ -89,11 +89,11 @@ void TProgressDialog::Pump() noexcept {
     }
 }
 
-void TProgressDialog::Cancel() noexcept {
+void ProgressDialog::Cancel() noexcept {
     if (cancellable_) cancelled_ = true;
 }
 
-void TProgressDialog::CentreOnOwner() noexcept {
+void ProgressDialog::CentreOnOwner() noexcept {
     RECT owner{}, dialog{};
     if (!GetWindowRect(owner_, &owner) || !GetWindowRect(dialog_, &dialog)) return;
     const int width = dialog.right - dialog.left;
@@ -102,12 +102,12 @@ void TProgressDialog::CentreOnOwner() noexcept {
                  owner.top + (owner.bottom - owner.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-INT_PTR CALLBACK TProgressDialog::DialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK ProgressDialog::DialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         SetWindowLongPtrW(dialog, DWLP_USER, lParam);
         return TRUE;
     }
-    auto* const self = reinterpret_cast<TProgressDialog*>(GetWindowLongPtrW(dialog, DWLP_USER));
+    auto* const self = reinterpret_cast<ProgressDialog*>(GetWindowLongPtrW(dialog, DWLP_USER));
     if (self == nullptr) return FALSE;
     switch (message) {
     case WM_COMMAND:  // the button, and Esc through the dialog manager

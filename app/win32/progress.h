@@ -11,16 +11,16 @@
 
 namespace varnel::win32 {
 
-class TProgressDialog {
+class ProgressDialog {
 public:
     // Creates the window, hidden, captioned with title; throws
     // std::runtime_error when it cannot be made.
-    TProgressDialog(HINSTANCE instance, HWND owner, const std::wstring& title);
+    ProgressDialog(HINSTANCE instance, HWND owner, const std::wstring& title);
     // Enables the owner again before the window goes, so that Windows
     // activates the owner, not another program.
-    ~TProgressDialog();
-    TProgressDialog(const TProgressDialog&) = delete;
-    TProgressDialog& operator=(const TProgressDialog&) = delete;
+    ~ProgressDialog();
+    ProgressDialog(const ProgressDialog&) = delete;
+    ProgressDialog& operator=(const ProgressDialog&) = delete;
 
     // Shows the window with label, the owner disabled, and draws it now.
     void Show(const std::wstring& label) noexcept;

@@ -41,7 +41,7 @@ class CodePageMenuTest : public QObject, varnel::test::WindowDriver {
     std::unique_ptr<QMenu> contextMenu;
 
     QMenu* CodePageSubmenu() {
-        contextMenu = static_cast<varnel::app::TextArea*>(Memo())->CreateContextMenu();
+        contextMenu = static_cast<varnel::qt::TextArea*>(Memo())->CreateContextMenu();
         for (QAction* action : contextMenu->actions())
             if (action->menu() != nullptr && action->text() == QString::fromUtf8(varnel::app::texts::kCodePageMenu)) return action->menu();
         return nullptr;
@@ -141,7 +141,7 @@ private slots:
     // Started with --code-page: the window takes it and checks its item.
     void startsWithTheCodePageOfTheCommandLine() {
         const std::optional<unsigned> codePage =
-            varnel::app::CodePageFromArguments({u"varnel"_s, u"--code-page"_s, u"1252"_s});
+            varnel::qt::CodePageFromArguments({u"varnel"_s, u"--code-page"_s, u"1252"_s});
         QCOMPARE(codePage, std::optional<unsigned>(1252));
         form->SetCodePage(*codePage);
         QVERIFY(Item(u"Western (1252)"_s)->isChecked());
@@ -166,10 +166,10 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(int, codePage);
         if (codePage < 0) {
-            QVERIFY_THROWS_EXCEPTION(std::invalid_argument, varnel::app::CodePageFromArguments(arguments));
+            QVERIFY_THROWS_EXCEPTION(std::invalid_argument, varnel::qt::CodePageFromArguments(arguments));
             return;
         }
-        const auto asked = varnel::app::CodePageFromArguments(arguments);
+        const auto asked = varnel::qt::CodePageFromArguments(arguments);
         QCOMPARE(asked.value_or(0), static_cast<unsigned>(codePage));
     }
 
@@ -178,7 +178,7 @@ private slots:
         const std::string bytes = "a\xC3\xA9\xE4\xB8\x96\xF0\x9F\x8C\x8D\r\nb\xF0\x9F\x8C\x8D";
         for (std::size_t piece = 1; piece <= 8; ++piece) {
             QTextDocument document;
-            varnel::app::ReplaceText(document, bytes, 65001, piece);
+            varnel::qt::ReplaceText(document, bytes, 65001, piece);
             QCOMPARE(document.toPlainText(), u"aé世🌍\nb🌍"_s);
         }
     }

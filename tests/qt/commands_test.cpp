@@ -54,7 +54,7 @@ private:
     void ExpectNoBoxes() { QVERIFY(NoBoxes()); }
 
 private slots:
-    void initTestCase() { varnel::app::DescribeApplication(); }
+    void initTestCase() { varnel::qt::DescribeApplication(); }
     void init() { QVERIFY(Open()); }
     void cleanup() { QVERIFY(Close()); }
 

@@ -39,7 +39,7 @@ void FailAfterFirstPiece(std::size_t, std::size_t) { throw std::bad_alloc(); }
 // Lines enough for a ciphertext of some pieces.
 QString PiecesOfText() {
     QString text;
-    for (std::size_t i = 0; text.size() < qsizetype(2 * varnel::app::kReplacePieceBytes); ++i)
+    for (std::size_t i = 0; text.size() < qsizetype(2 * varnel::qt::kReplacePieceBytes); ++i)
         text += u"line %1 of the text, บรรทัด\n"_s.arg(i);
     return text;
 }
@@ -47,14 +47,14 @@ QString PiecesOfText() {
 enum class Thrown { BadAlloc, RuntimeError };
 
 // Boxes that fail to show an error, as a box may when memory runs out.
-class FailingBoxes final : public varnel::app::MessageBoxes {
+class FailingBoxes final : public varnel::qt::MessageBoxes {
 public:
     explicit FailingBoxes(Thrown thrown) : thrown_(thrown) {}
-    void ShowError(QWidget*, const varnel::app::BoxText&) override {
+    void ShowError(QWidget*, const varnel::qt::BoxText&) override {
         if (thrown_ == Thrown::BadAlloc) throw std::bad_alloc();
         throw std::runtime_error("no box");
     }
-    bool Confirm(QWidget*, const varnel::app::BoxText&, const QString&) override { return false; }
+    bool Confirm(QWidget*, const varnel::qt::BoxText&, const QString&) override { return false; }
 
 private:
     Thrown thrown_;
@@ -69,7 +69,7 @@ class FailuresTest : public QObject, varnel::test::WindowDriver {
 
 private:
 private slots:
-    void initTestCase() { varnel::app::DescribeApplication(); }
+    void initTestCase() { varnel::qt::DescribeApplication(); }
 
     void init() { QVERIFY(Open()); }
 
@@ -91,7 +91,7 @@ private slots:
         if (undoStepBefore) QTextCursor(&document).insertText(u">"_s);
         const QString before = document.toPlainText();
         QVERIFY_THROWS_EXCEPTION(std::bad_alloc,
-                                 varnel::app::ReplaceText(document, View(bytes), 874, 3, FailAfterFirstPiece));
+                                 varnel::qt::ReplaceText(document, View(bytes), 874, 3, FailAfterFirstPiece));
         QCOMPARE(document.toPlainText(), before);
         QCOMPARE(document.isUndoAvailable(), undoStepBefore);
         if (undoStepBefore) {

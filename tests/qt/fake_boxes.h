@@ -12,18 +12,18 @@
 
 namespace varnel::test {
 
-class FakeMessageBoxes final : public app::MessageBoxes {
+class FakeMessageBoxes final : public qt::MessageBoxes {
 public:
     struct Question {
-        app::BoxText box;
+        qt::BoxText box;
         QString proceed;
     };
 
-    void ShowError(QWidget*, const app::BoxText& box) override {
+    void ShowError(QWidget*, const qt::BoxText& box) override {
         NoteCursor();
         errors.push_back(box);
     }
-    bool Confirm(QWidget*, const app::BoxText& box, const QString& proceed) override {
+    bool Confirm(QWidget*, const qt::BoxText& box, const QString& proceed) override {
         NoteCursor();
         questions.push_back({box, proceed});
         if (whileAsking) whileAsking();
@@ -33,7 +33,7 @@ public:
     bool proceedAnswer = false;         // Cancel unless a test says otherwise
     std::function<void()> whileAsking;  // what the user does while a question is up
     bool busyCursorOverABox = false;    // a box must be answerable with the usual pointer
-    std::vector<app::BoxText> errors;
+    std::vector<qt::BoxText> errors;
     std::vector<Question> questions;
 
 private:

@@ -82,7 +82,7 @@ private:
 
 private slots:
     void initTestCase() {
-        varnel::app::DescribeApplication();
+        varnel::qt::DescribeApplication();
         QVERIFY(dir.isValid());
     }
 

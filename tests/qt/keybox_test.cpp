@@ -81,7 +81,7 @@ private:
     }
 
 private slots:
-    void initTestCase() { varnel::app::DescribeApplication(); }
+    void initTestCase() { varnel::qt::DescribeApplication(); }
 
     void init() {
         QVERIFY(OpenActive());

@@ -90,7 +90,7 @@ private:
 
     // Runs the command; whenever it lets events through, notes what the window
     // shows and, the first time, calls during.
-    Seen RunWatching(void (TForm1::*command)(), const std::function<void()>& during = {}) {
+    Seen RunWatching(void (varnel::qt::MainWindow::*command)(), const std::function<void()>& during = {}) {
         Seen seen;
         QTimer pass;
         pass.setInterval(0);
@@ -109,14 +109,14 @@ private:
     }
 
     // The command with its progress held off.
-    void RunQuietly(void (TForm1::*command)()) {
+    void RunQuietly(void (varnel::qt::MainWindow::*command)()) {
         form->SetProgressDelay(1h);
         (form.get()->*command)();
         form->SetProgressDelay(0ms);
     }
 
 private slots:
-    void initTestCase() { varnel::app::DescribeApplication(); }
+    void initTestCase() { varnel::qt::DescribeApplication(); }
 
     void init() {
         QVERIFY(Open());
@@ -142,8 +142,8 @@ private slots:
         QFETCH(QString, working);
         SetKey(u"key"_s);
         SetText(ManyLines());
-        if (decrypt) RunQuietly(&TForm1::EncryptClick);
-        const Seen seen = RunWatching(decrypt ? &TForm1::DecryptClick : &TForm1::EncryptClick);
+        if (decrypt) RunQuietly(&varnel::qt::MainWindow::EncryptClick);
+        const Seen seen = RunWatching(decrypt ? &varnel::qt::MainWindow::DecryptClick : &varnel::qt::MainWindow::EncryptClick);
         QCOMPARE(seen.labels, QStringList({working, u"Replacing the text…"_s}));
         QVERIFY(seen.busyCursor);
         if (decrypt) QCOMPARE(Text(), ManyLines());
@@ -176,7 +176,7 @@ private slots:
         form->SetProgressDelay(500ms);
         SetKey(u"key"_s);
         SetText(u"a few\nshort lines"_s);
-        QCOMPARE(RunWatching(&TForm1::EncryptClick).passes, 0);
+        QCOMPARE(RunWatching(&varnel::qt::MainWindow::EncryptClick).passes, 0);
     }
 
     void nothingElseHappensDuringACommand() {
@@ -184,7 +184,7 @@ private slots:
         SetKey(u"key"_s);
         SetText(plain);
         Memo()->setFocus();
-        const Seen seen = RunWatching(&TForm1::EncryptClick, [this] {
+        const Seen seen = RunWatching(&varnel::qt::MainWindow::EncryptClick, [this] {
             QVERIFY(Progress()->isModal());
             ClickOnWindow(u"Encrypt"_s);
             ClickOnWindow(u"Decrypt"_s);
@@ -202,7 +202,7 @@ private slots:
         QVERIFY(!Memo()->document()->isUndoAvailable());
         Memo()->document()->redo();
         QCOMPARE(Text(), cipher);
-        RunQuietly(&TForm1::DecryptClick);
+        RunQuietly(&varnel::qt::MainWindow::DecryptClick);
         QCOMPARE(Text(), plain);
         QVERIFY(boxes->errors.empty());
 
@@ -226,11 +226,11 @@ private slots:
         SetKey(u"key"_s);
         SetText(ManyLines());
         if (decrypt) {
-            RunQuietly(&TForm1::EncryptClick);
+            RunQuietly(&varnel::qt::MainWindow::EncryptClick);
             SetText(Text());  // no Undo step left
         }
         const QString before = Text();
-        const Seen seen = RunWatching(decrypt ? &TForm1::DecryptClick : &TForm1::EncryptClick, [this] {
+        const Seen seen = RunWatching(decrypt ? &varnel::qt::MainWindow::DecryptClick : &varnel::qt::MainWindow::EncryptClick, [this] {
             QTest::mouseClick(Progress()->findChild<QPushButton*>(), Qt::LeftButton);
         });
         QVERIFY(seen.passes > 0);
@@ -266,7 +266,7 @@ private slots:
         SetKey(key);
         SetText(text);
         boxes->proceedAnswer = proceed;
-        const Seen seen = RunWatching(decrypt ? &TForm1::DecryptClick : &TForm1::EncryptClick);
+        const Seen seen = RunWatching(decrypt ? &varnel::qt::MainWindow::DecryptClick : &varnel::qt::MainWindow::EncryptClick);
         QVERIFY(seen.busyCursor);
         QCOMPARE(boxes->errors.size(), std::size_t{error});
         QVERIFY(QGuiApplication::overrideCursor() == nullptr);
@@ -294,7 +294,7 @@ private slots:
         SetKey(u"key"_s);
         SetText(ManyLines());
         if (decrypt) {
-            RunQuietly(&TForm1::EncryptClick);
+            RunQuietly(&varnel::qt::MainWindow::EncryptClick);
             SetText(Text());  // no Undo step left
         }
         if (at == CloseAt::Asking) {
@@ -349,13 +349,13 @@ private slots:
         QFETCH(QString, text);
         SetKey(u"กุญแจ"_s);
         SetText(text);
-        RunQuietly(&TForm1::EncryptClick);
+        RunQuietly(&varnel::qt::MainWindow::EncryptClick);
         const QString quietCipher = Text();
 
         SetText(text);
-        QVERIFY(RunWatching(&TForm1::EncryptClick).passes > 0);
+        QVERIFY(RunWatching(&varnel::qt::MainWindow::EncryptClick).passes > 0);
         QCOMPARE(Text(), quietCipher);
-        QVERIFY(RunWatching(&TForm1::DecryptClick).passes > 0);
+        QVERIFY(RunWatching(&varnel::qt::MainWindow::DecryptClick).passes > 0);
         QCOMPARE(Text(), QString(text).replace(u"\r\n"_s, u"\n"_s));
         QVERIFY(boxes->errors.empty());
         QVERIFY(boxes->questions.empty());

@@ -39,10 +39,10 @@ QString ClassOf(design::Kind kind) {
         return u"QLabel"_s;
     // A line edit that takes only the first line of a paste.
     case design::Kind::KeyBox:
-        return u"varnel::app::KeyBox"_s;
+        return u"varnel::qt::KeyBox"_s;
     // A plain text edit that pastes nothing when nothing is offered.
     case design::Kind::TextArea:
-        return u"varnel::app::TextArea"_s;
+        return u"varnel::qt::TextArea"_s;
     case design::Kind::Button:
         return u"QPushButton"_s;
     }
@@ -55,7 +55,7 @@ class MainFormTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<varnel::qt::MainWindow> form;
 
     template <typename Widget>
     Widget* Control(const char* name) {
@@ -65,10 +65,10 @@ private:
     }
 
 private slots:
-    void initTestCase() { varnel::app::DescribeApplication(); }
+    void initTestCase() { varnel::qt::DescribeApplication(); }
 
     void init() {
-        form = std::make_unique<TForm1>();
+        form = std::make_unique<varnel::qt::MainWindow>();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
@@ -158,7 +158,7 @@ private slots:
         QFETCH(QSize, frame);
         QFETCH(QRect, available);
         QFETCH(QPoint, place);
-        QCOMPARE(varnel::app::OpeningPlace(frame, available), place);
+        QCOMPARE(varnel::qt::OpeningPlace(frame, available), place);
     }
 
     void centredOnScreen() {
@@ -277,9 +277,9 @@ private slots:
     }
 
     void errorBoxShowsMessageCaptionAndInformativeLine() {
-        const varnel::app::BoxText text{QStringLiteral("Varnel"), QStringLiteral("Message."),
+        const varnel::qt::BoxText text{QStringLiteral("Varnel"), QStringLiteral("Message."),
                                         QStringLiteral("Line 2 ...")};
-        const auto box = varnel::app::QtMessageBoxes::MakeErrorBox(form.get(), text);
+        const auto box = varnel::qt::QtMessageBoxes::MakeErrorBox(form.get(), text);
         QCOMPARE(box->windowTitle(), text.caption);
         QCOMPARE(box->text(), text.text);
         QCOMPARE(box->informativeText(), text.informative);
@@ -288,10 +288,10 @@ private slots:
     }
 
     void questionBoxDefaultsToCancel() {
-        const varnel::app::BoxText text{QStringLiteral("Varnel"), QStringLiteral("Question?"),
+        const varnel::qt::BoxText text{QStringLiteral("Varnel"), QStringLiteral("Question?"),
                                         QStringLiteral("Line 1 ...")};
         const auto box =
-            varnel::app::QtMessageBoxes::MakeQuestionBox(form.get(), text, QStringLiteral("Decrypt anyway"));
+            varnel::qt::QtMessageBoxes::MakeQuestionBox(form.get(), text, QStringLiteral("Decrypt anyway"));
         QCOMPARE(box->windowTitle(), text.caption);
         QCOMPARE(box->text(), text.text);
         QCOMPARE(box->informativeText(), text.informative);
@@ -327,7 +327,7 @@ private slots:
                 QTest::keyClick(box, Qt::Key_Return);
         });
         answer.start(10);
-        varnel::app::QtMessageBoxes boxes;
+        varnel::qt::QtMessageBoxes boxes;
         QCOMPARE(boxes.Confirm(form.get(), {QStringLiteral("Varnel"), QStringLiteral("?"), QString()},
                                QStringLiteral("Decrypt anyway")),
                  clickProceed);

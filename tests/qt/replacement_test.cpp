@@ -52,7 +52,7 @@ private slots:
         for (std::size_t piece = 1; piece <= 9; ++piece) {
             QTextDocument document;
             document.setPlainText(kOldText);
-            varnel::app::ReplaceText(document, View(bytes), 874, piece);
+            varnel::qt::ReplaceText(document, View(bytes), 874, piece);
             QVERIFY2(document.toRawText() == whole, qPrintable(u"pieces of %1 bytes"_s.arg(piece)));
             document.undo();
             QCOMPARE(document.toPlainText(), kOldText);
@@ -62,7 +62,7 @@ private slots:
 
     void emptyByEmptyLeavesNoUndoStep() {
         QTextDocument document;
-        varnel::app::ReplaceText(document, {}, 874);
+        varnel::qt::ReplaceText(document, {}, 874);
         QVERIFY(!document.isUndoAvailable());
     }
 };

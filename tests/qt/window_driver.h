@@ -36,12 +36,12 @@ protected:
         return FromCodePage(874, QByteArrayView(result.data(), static_cast<qsizetype>(result.size())));
     }
 
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<varnel::qt::MainWindow> form;
     FakeMessageBoxes* boxes = nullptr;  // owned by the form
 
     // A new window with fake boxes, shown; returns whether it was exposed.
     [[nodiscard]] bool Open() {
-        form = std::make_unique<TForm1>();
+        form = std::make_unique<varnel::qt::MainWindow>();
         auto fake = std::make_unique<FakeMessageBoxes>();
         boxes = fake.get();
         form->SetMessageBoxes(std::move(fake));

@@ -171,7 +171,7 @@ private:
 
 private slots:
     void initTestCase() {
-        varnel::app::DescribeApplication();
+        varnel::qt::DescribeApplication();
         QVERIFY2(QGuiApplication::platformName() == u"xcb"_s, "run on X11: run_on_xvfb.sh");
         QVERIFY(Clipboard()->supportsSelection());
     }

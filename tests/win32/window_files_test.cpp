@@ -216,13 +216,13 @@ HDROP DropOf(const std::wstring& path) {
 
 class Files : public ::testing::Test {
 protected:
-    TApplication application{GetModuleHandleW(nullptr)};
-    TForm1* form = nullptr;
+    Application application{GetModuleHandleW(nullptr)};
+    MainWindow* form = nullptr;
     TemporaryFolder folder;
 
     void SetUp() override {
         application.Initialize();
-        form = &application.CreateForm<TForm1>();
+        form = &application.CreateForm<MainWindow>();
         form->SetCodePage("874");
         form->Show(SW_SHOW);
         Drain();
@@ -423,9 +423,9 @@ TEST_F(Files, TheKeyBoxTakesNoDroppedFile) {
 // Ctrl+letter and Ctrl+Backspace come as control characters, which a key
 // never holds.
 TEST(KeyBox, TypesAltGrCharactersButNoAltOrCtrlCombination) {
-    TApplication application{GetModuleHandleW(nullptr)};
+    Application application{GetModuleHandleW(nullptr)};
     application.Initialize();
-    TForm1& form = application.CreateForm<TForm1>();
+    MainWindow& form = application.CreateForm<MainWindow>();
     form.Show(SW_SHOW);
     const struct {
         const char* keys;

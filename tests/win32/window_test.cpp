@@ -202,8 +202,8 @@ struct Moment {
 
 class Window : public ::testing::Test {
 protected:
-    TApplication application{GetModuleHandleW(nullptr)};
-    TForm1* form = nullptr;
+    Application application{GetModuleHandleW(nullptr)};
+    MainWindow* form = nullptr;
     Agent agent;
     // The moment the text area was told to replace its text.
     std::vector<Moment> replacing;
@@ -212,7 +212,7 @@ protected:
 
     void SetUp() override {
         application.Initialize();
-        form = &application.CreateForm<TForm1>();
+        form = &application.CreateForm<MainWindow>();
         // The tests' texts are Thai, whatever the system's code page; the
         // boxes' stock buttons are read by their English labels, so the tests
         // run in an English locale (tests/win32/CMakeLists.txt).
@@ -300,11 +300,11 @@ private:
 TEST_F(Window, ProgressSaysWhatTheCommandDoesThenReplacesAsOneUndoStep) {
     const struct {
         app::CommandKind kind;
-        const TButton TForm1::*button;
+        const TButton MainWindow::*button;
         const wchar_t* working;
     } cases[] = {
-        {app::CommandKind::Encrypt, &TForm1::Encrypt, L"Encrypting the text\u2026"},
-        {app::CommandKind::Decrypt, &TForm1::Decrypt, L"Decrypting the text\u2026"},
+        {app::CommandKind::Encrypt, &MainWindow::Encrypt, L"Encrypting the text\u2026"},
+        {app::CommandKind::Decrypt, &MainWindow::Decrypt, L"Decrypting the text\u2026"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.working);

@@ -1,4 +1,4 @@
-#include "qt/memocommand.h"
+#include "qt/qtcommandwindow.h"
 
 #include <QGuiApplication>
 #include <QPlainTextEdit>
@@ -13,7 +13,7 @@
 #include "platform/qt/qtwipe.h"
 #include "qt/textreplacement.h"
 
-namespace varnel::app {
+namespace varnel::qt {
 namespace {
 
 std::u16string_view View(const QString& text) noexcept {
@@ -22,7 +22,7 @@ std::u16string_view View(const QString& text) noexcept {
 
 QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-BoxText Box(const BoxMessage& message) {
+BoxText Box(const app::BoxMessage& message) {
     return {QGuiApplication::applicationDisplayName(), FromUtf8(message.text), FromUtf8(message.informative)};
 }
 
@@ -38,39 +38,39 @@ QString MemoText(const QPlainTextEdit& memo) {
 }
 
 // Lends text to use and wipes it afterwards, however use ends.
-void Lend(QString& text, const TextUser& use) {
-    const ScopeGuard wipe([&text]() noexcept { WipeText(text); });
+void Lend(QString& text, const app::TextUser& use) {
+    const ScopeGuard wipe([&text]() noexcept { app::WipeText(text); });
     use(View(text));
 }
 
 }  // namespace
 
-void MemoCommandWindow::ReadKey(const TextUser& use) {
+void QtCommandWindow::ReadKey(const app::TextUser& use) {
     QString key = key_.text();  // shared with the box, which keeps it anyway
     Lend(key, use);
 }
 
 // The text as a QString lives only as long as it takes to convert it, so that
 // it does not sit in memory beside the command's bytes.
-void MemoCommandWindow::ReadText(const TextUser& use) {
+void QtCommandWindow::ReadText(const app::TextUser& use) {
     QString text = MemoText(memo_);
     Lend(text, use);
 }
 
-bool MemoCommandWindow::Progress(std::size_t done, std::size_t total) { return feedback_.Report(done, total); }
+bool QtCommandWindow::Progress(std::size_t done, std::size_t total) { return feedback_.Report(done, total); }
 
-bool MemoCommandWindow::Confirm(const BoxMessage& question, const std::string& proceed) {
+bool QtCommandWindow::Confirm(const app::BoxMessage& question, const std::string& proceed) {
     feedback_.Pause();
     return feedback_.Resume(boxes_.Confirm(&window_, Box(question), FromUtf8(proceed)));
 }
 
-void MemoCommandWindow::ReplaceText(std::string_view bytes) {
+void QtCommandWindow::ReplaceText(std::string_view bytes) {
     feedback_.BeforeReplacing();
     // Every earlier version of the text would stay in the undo history until
     // the window closes, plaintext among them, tens of megabytes a command on
     // a large text: the history keeps the text before the last command only.
     memo_.document()->clearUndoRedoStacks();
-    varnel::app::ReplaceText(*memo_.document(), bytes, codePage_, kReplacePieceBytes,
+    varnel::qt::ReplaceText(*memo_.document(), bytes, codePage_, kReplacePieceBytes,
                              [this](std::size_t done, std::size_t total) {
                                  feedback_.Replaced(done, total);
                                  if (afterPiece_) afterPiece_(done, total);
@@ -83,12 +83,12 @@ void MemoCommandWindow::ReplaceText(std::string_view bytes) {
     feedback_.AfterReplacing();
 }
 
-void MemoCommandWindow::ShowError(const BoxMessage& error) {
+void QtCommandWindow::ShowError(const app::BoxMessage& error) {
     feedback_.Pause();
     boxes_.ShowError(&window_, Box(error));
 }
 
-void MemoCommandWindow::ShowFixedError() noexcept {
+void QtCommandWindow::ShowFixedError() noexcept {
     try {
         feedback_.Pause();  // no busy cursor over the box
     } catch (...) {
@@ -97,4 +97,4 @@ void MemoCommandWindow::ShowFixedError() noexcept {
     ShowFixedFailure(&window_);
 }
 
-}  // namespace varnel::app
+}  // namespace varnel::qt

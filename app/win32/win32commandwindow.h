@@ -29,16 +29,16 @@
 
 namespace varnel::win32 {
 
-class TCommandWindow final : public app::CommandWindow {
+class Win32CommandWindow final : public app::CommandWindow {
 public:
     // Throws std::runtime_error when the form cannot be watched for the time
     // of the command.
     // codePage: the one the bytes of ReplaceText are in.
-    TCommandWindow(TForm& form, TEdit& key, TMemo& text, app::CommandKind kind, unsigned codePage,
+    Win32CommandWindow(Form& form, TEdit& key, TMemo& text, app::CommandKind kind, unsigned codePage,
                    std::chrono::milliseconds progressDelay);
-    ~TCommandWindow() override;
-    TCommandWindow(const TCommandWindow&) = delete;
-    TCommandWindow& operator=(const TCommandWindow&) = delete;
+    ~Win32CommandWindow() override;
+    Win32CommandWindow(const Win32CommandWindow&) = delete;
+    Win32CommandWindow& operator=(const Win32CommandWindow&) = delete;
 
     void ReadKey(const app::TextUser& use) override;
     void ReadText(const app::TextUser& use) override;
@@ -62,19 +62,19 @@ private:
     bool ShowProgress(const std::wstring& label) noexcept;
     // The progress window of the replacement when none has shown: from
     // showAt on, while the text area takes the text; nullptr without it.
-    std::unique_ptr<TBlockingStepProgress> WatchBlockingStep(
+    std::unique_ptr<BlockingStepProgress> WatchBlockingStep(
         app::ProgressPolicy::Clock::time_point showAt) const noexcept;
     // Before a box: no busy cursor and no progress window.
     void PauseFeedback() noexcept;
     void SetBusy(bool busy) noexcept;
 
-    TForm& form_;
+    Form& form_;
     TEdit& key_;
     TMemo& text_;
     unsigned codePage_;
     app::ProgressPolicy policy_;
     std::wstring working_;  // what the progress window says while converting
-    std::unique_ptr<TProgressDialog> progress_;  // once it has shown
+    std::unique_ptr<ProgressDialog> progress_;  // once it has shown
     bool busy_ = false;
     HCURSOR cursorBefore_ = nullptr;
     bool replaced_ = false;

@@ -10,17 +10,17 @@
 class QPlainTextEdit;
 class QWidget;
 
-namespace varnel::app {
+namespace varnel::qt {
 
 class CommandFeedback;
 class KeyBox;
 class MessageBoxes;
 
-class MemoCommandWindow final : public CommandWindow {
+class QtCommandWindow final : public app::CommandWindow {
 public:
     // afterPiece, if given, is called after each piece of the new text has
     // gone in, after the progress dialog has shown it.
-    MemoCommandWindow(QWidget& window, const KeyBox& key, QPlainTextEdit& memo, MessageBoxes& boxes,
+    QtCommandWindow(QWidget& window, const KeyBox& key, QPlainTextEdit& memo, MessageBoxes& boxes,
                       CommandFeedback& feedback, unsigned codePage, const ReplaceProgress& afterPiece = {}) noexcept
         : window_(window),
           key_(key),
@@ -30,12 +30,12 @@ public:
           codePage_(codePage),
           afterPiece_(afterPiece) {}
 
-    void ReadKey(const TextUser& use) override;
-    void ReadText(const TextUser& use) override;
+    void ReadKey(const app::TextUser& use) override;
+    void ReadText(const app::TextUser& use) override;
     bool Progress(std::size_t done, std::size_t total) override;
-    bool Confirm(const BoxMessage& question, const std::string& proceed) override;
+    bool Confirm(const app::BoxMessage& question, const std::string& proceed) override;
     void ReplaceText(std::string_view bytes) override;
-    void ShowError(const BoxMessage& error) override;
+    void ShowError(const app::BoxMessage& error) override;
     void ShowFixedError() noexcept override;
 
     // Whether the command has replaced the text (one Undo step takes it back).
@@ -52,4 +52,4 @@ private:
     bool replaced_ = false;
 };
 
-}  // namespace varnel::app
+}  // namespace varnel::qt

@@ -1,4 +1,4 @@
-#include "win32/commandwindow.h"
+#include "win32/win32commandwindow.h"
 
 #include <commctrl.h>
 
@@ -32,7 +32,7 @@ void DropQueuedInput() noexcept {
 
 // Lends a control's text to use and wipes the copy: it may be the key, or
 // a plaintext.
-void Lend(const TControl& control, const app::TextUser& use) {
+void Lend(const Control& control, const app::TextUser& use) {
     std::wstring text = control.Text();
     const ScopeGuard wipe([&text]() noexcept { WipeString(text); });
     use(AsUtf16(text));
@@ -40,7 +40,7 @@ void Lend(const TControl& control, const app::TextUser& use) {
 
 }  // namespace
 
-TCommandWindow::TCommandWindow(TForm& form, TEdit& key, TMemo& text, app::CommandKind kind, unsigned codePage,
+Win32CommandWindow::Win32CommandWindow(Form& form, TEdit& key, TMemo& text, app::CommandKind kind, unsigned codePage,
                                std::chrono::milliseconds progressDelay)
     : form_(form),
       key_(key),
@@ -55,18 +55,18 @@ TCommandWindow::TCommandWindow(TForm& form, TEdit& key, TMemo& text, app::Comman
     SetBusy(true);
 }
 
-TCommandWindow::~TCommandWindow() {
+Win32CommandWindow::~Win32CommandWindow() {
     progress_.reset();
     DropQueuedInput();
     SetBusy(false);
     RemoveWindowSubclass(form_.Handle(), FormProcedure, kSubclassId);
 }
 
-void TCommandWindow::ReadKey(const app::TextUser& use) { Lend(key_, use); }
+void Win32CommandWindow::ReadKey(const app::TextUser& use) { Lend(key_, use); }
 
-void TCommandWindow::ReadText(const app::TextUser& use) { Lend(text_, use); }
+void Win32CommandWindow::ReadText(const app::TextUser& use) { Lend(text_, use); }
 
-bool TCommandWindow::Progress(std::size_t done, std::size_t total) {
+bool Win32CommandWindow::Progress(std::size_t done, std::size_t total) {
     if (!progress_ && policy_.ShowsWhileConverting(app::ProgressPolicy::Clock::now())) ShowProgress(working_);
     if (progress_ && progress_->Visible()) {
         progress_->SetProgress(done, total);
@@ -77,15 +77,15 @@ bool TCommandWindow::Progress(std::size_t done, std::size_t total) {
     return policy_.Continues(progress_ && progress_->Cancelled());
 }
 
-bool TCommandWindow::Confirm(const app::BoxMessage& question, const std::string& proceed) {
+bool Win32CommandWindow::Confirm(const app::BoxMessage& question, const std::string& proceed) {
     PauseFeedback();
     policy_.BeforeQuestion(app::ProgressPolicy::Clock::now());
-    const bool proceeds = AskToProceed(form_.Handle(), form_.Application().Title(), question, proceed);
+    const bool proceeds = AskToProceed(form_.Handle(), form_.App().Title(), question, proceed);
     SetBusy(true);
     return policy_.AfterQuestion(proceeds, app::ProgressPolicy::Clock::now());
 }
 
-void TCommandWindow::ReplaceText(std::string_view bytes) {
+void Win32CommandWindow::ReplaceText(std::string_view bytes) {
     std::wstring text = BytesToEditText(codePage_, bytes);
     const ScopeGuard wipe([&text]() noexcept { WipeString(text); });
     const app::ProgressPolicy::Clock::time_point showAt = policy_.BeforeReplacing(app::ProgressPolicy::Clock::now());
@@ -101,7 +101,7 @@ void TCommandWindow::ReplaceText(std::string_view bytes) {
         // The text area lets no message through while it takes the text,
         // which can take seconds: without a progress window yet, one shows
         // meanwhile from a thread of its own when the policy says.
-        const std::unique_ptr<TBlockingStepProgress> slowStep = progress_ ? nullptr : WatchBlockingStep(showAt);
+        const std::unique_ptr<BlockingStepProgress> slowStep = progress_ ? nullptr : WatchBlockingStep(showAt);
         text_.ReplaceAllUndoable(text);
     }
     // The edit control takes the whole text or, without the memory for it,
@@ -113,21 +113,21 @@ void TCommandWindow::ReplaceText(std::string_view bytes) {
     if (progress_ && progress_->Visible()) progress_->Pump();
 }
 
-void TCommandWindow::ShowError(const app::BoxMessage& error) {
+void Win32CommandWindow::ShowError(const app::BoxMessage& error) {
     PauseFeedback();
-    ShowErrorBox(form_.Handle(), form_.Application().Title(), error);
+    ShowErrorBox(form_.Handle(), form_.App().Title(), error);
 }
 
-void TCommandWindow::ShowFixedError() noexcept {
+void Win32CommandWindow::ShowFixedError() noexcept {
     PauseFeedback();
-    ShowFixedErrorBox(form_.Handle(), form_.Application().Title());
+    ShowFixedErrorBox(form_.Handle(), form_.App().Title());
 }
 
-bool TCommandWindow::ShowProgress(const std::wstring& label) noexcept {
+bool Win32CommandWindow::ShowProgress(const std::wstring& label) noexcept {
     try {
         if (!progress_)
-            progress_ = std::make_unique<TProgressDialog>(form_.Application().Instance(), form_.Handle(),
-                                                          form_.Application().Title());
+            progress_ = std::make_unique<ProgressDialog>(form_.App().Instance(), form_.Handle(),
+                                                          form_.App().Title());
         progress_->Show(label);
         policy_.Shown();
         return true;
@@ -137,23 +137,23 @@ bool TCommandWindow::ShowProgress(const std::wstring& label) noexcept {
     }
 }
 
-std::unique_ptr<TBlockingStepProgress> TCommandWindow::WatchBlockingStep(
+std::unique_ptr<BlockingStepProgress> Win32CommandWindow::WatchBlockingStep(
     app::ProgressPolicy::Clock::time_point showAt) const noexcept {
     try {
-        return std::make_unique<TBlockingStepProgress>(form_.Application().Instance(), form_.Handle(),
-                                                       form_.Application().Title(),
+        return std::make_unique<BlockingStepProgress>(form_.App().Instance(), form_.Handle(),
+                                                       form_.App().Title(),
                                                        Widen(app::ProgressPolicy::ReplacingText()), showAt);
     } catch (...) {
         return nullptr;  // progress is a courtesy
     }
 }
 
-void TCommandWindow::PauseFeedback() noexcept {
+void Win32CommandWindow::PauseFeedback() noexcept {
     if (progress_) progress_->Hide();
     SetBusy(false);
 }
 
-void TCommandWindow::SetBusy(bool busy) noexcept {
+void Win32CommandWindow::SetBusy(bool busy) noexcept {
     if (busy == busy_) return;
     busy_ = busy;
     if (busy)
@@ -162,9 +162,9 @@ void TCommandWindow::SetBusy(bool busy) noexcept {
         SetCursor(cursorBefore_);
 }
 
-LRESULT CALLBACK TCommandWindow::FormProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+LRESULT CALLBACK Win32CommandWindow::FormProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                                UINT_PTR /*subclassId*/, DWORD_PTR self) {
-    auto& command = *reinterpret_cast<TCommandWindow*>(self);
+    auto& command = *reinterpret_cast<Win32CommandWindow*>(self);
     switch (message) {
     case WM_SETCURSOR:
         // Over the form and its controls, which ask the form first.
