@@ -36,9 +36,7 @@ std::size_t ConvertingCodePage::FirstUnrepresentable(std::u16string_view text) c
     // What the parts convert to may be a secret.
     std::string bytes;
     const ScopeGuard wipe([&bytes]() noexcept { WipeString(bytes); });
-    const auto converts = [&](std::size_t at, std::size_t units) {
-        return EncodeWhole(text.substr(at, units), bytes);
-    };
+    const auto converts = [&](std::size_t at, std::size_t units) { return EncodeWhole(text.substr(at, units), bytes); };
     // Everything before begin converts; the character lies in [begin, end).
     std::size_t begin = 0;
     std::size_t end = text.size();

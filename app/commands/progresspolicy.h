@@ -63,9 +63,9 @@ public:
 private:
     CommandKind kind_;
     std::chrono::milliseconds delay_;
-    Clock::time_point workingSince_;        // the start, or the last answer of the user
-    Clock::duration workedBefore_{};        // working time before the last question
-    Clock::duration converting_{-1};        // how long converting took, once known
+    Clock::time_point workingSince_;  // the start, or the last answer of the user
+    Clock::duration workedBefore_{};  // working time before the last question
+    Clock::duration converting_{-1};  // how long converting took, once known
     bool shown_ = false;
     bool closeRequested_ = false;
 };

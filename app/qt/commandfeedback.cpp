@@ -126,7 +126,8 @@ void CommandFeedback::ShowReplacingDialog() {
 
 void CommandFeedback::ShowDialog(const char* label) {
     if (!dialog_) {
-        dialog_ = std::make_unique<QProgressDialog>(QString(), QString::fromUtf8(app::texts::kCancel), 0, kSteps, window_);
+        dialog_ =
+            std::make_unique<QProgressDialog>(QString(), QString::fromUtf8(app::texts::kCancel), 0, kSteps, window_);
         dialog_->setObjectName(QStringLiteral("Progress"));
         dialog_->setWindowTitle(QGuiApplication::applicationDisplayName());
         dialog_->setWindowModality(Qt::WindowModal);

@@ -82,8 +82,7 @@ void MainWindow::FormCreate() {
 // Nothing centres a window without a window manager, so the window does it
 // itself: first by its client area, then, once shown, with its frame.
 void MainWindow::CentreOnScreen() {
-    if (const QScreen* screen = this->screen())
-        move(OpeningPlace(frameGeometry().size(), screen->availableGeometry()));
+    if (const QScreen* screen = this->screen()) move(OpeningPlace(frameGeometry().size(), screen->availableGeometry()));
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
@@ -105,7 +104,8 @@ void MainWindow::SetUpRevealKey() {
     revealKey_->setObjectName(QStringLiteral("RevealKey"));
     revealKey_->setCheckable(true);
     revealKey_->setText(QString::fromUtf8(texts::kShowKey));
-    revealKey_->setToolTip(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(texts::kShowKey), QString::fromUtf8(texts::kShowKeyShortcut)));
+    revealKey_->setToolTip(
+        QStringLiteral("%1 (%2)").arg(QString::fromUtf8(texts::kShowKey), QString::fromUtf8(texts::kShowKeyShortcut)));
     revealKey_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
     connect(revealKey_, &QAction::toggled, this, &MainWindow::ShowKey);
     ShowKey(false);
@@ -185,7 +185,7 @@ void MainWindow::SetUpCodePageMenu() {
             SetCodePage(item->data().toUInt());
         } catch (const std::exception& error) {
             boxes_->ShowError(this, {QGuiApplication::applicationDisplayName(),
-                                    QString::fromUtf8(app::WithFullStop(error.what())), QString()});
+                                     QString::fromUtf8(app::WithFullStop(error.what())), QString()});
         }
     });
     ui_->Memo->SetExtraMenu(codePageMenu_.get());
@@ -236,8 +236,7 @@ void MainWindow::OpenFile(const QString& path) {
         ShowFileError(error.message(), QString::fromUtf8(app::texts::kNotChanged));
         return;
     } catch (const std::exception&) {
-        ShowFileError(QString::fromUtf8(texts::kFileNotOpened),
-                      QString::fromUtf8(app::texts::kNotChanged));
+        ShowFileError(QString::fromUtf8(texts::kFileNotOpened), QString::fromUtf8(app::texts::kNotChanged));
         return;
     }
     // As a command's result: one Undo step, the only one the history keeps.
@@ -336,8 +335,7 @@ bool MainWindow::RunOnMemo(CommandKind kind) noexcept {
     bool replaced = false;
     try {
         CommandFeedback feedback(this, kind, progressDelay_);
-        QtCommandWindow window(*this, *ui_->Edit, *ui_->Memo, *boxes_, feedback, codePage_->Number(),
-                               pieceHook_);
+        QtCommandWindow window(*this, *ui_->Edit, *ui_->Memo, *boxes_, feedback, codePage_->Number(), pieceHook_);
         const ScopeGuard noteReplaced([&]() noexcept { replaced = window.Replaced(); });
         app::RunWindowCommand(kind, *Blowfish, *codePage_, window);
     } catch (...) {

@@ -71,10 +71,10 @@ void QtCommandWindow::ReplaceText(std::string_view bytes) {
     // a large text: the history keeps the text before the last command only.
     memo_.document()->clearUndoRedoStacks();
     varnel::qt::ReplaceText(*memo_.document(), bytes, codePage_, kReplacePieceBytes,
-                             [this](std::size_t done, std::size_t total) {
-                                 feedback_.Replaced(done, total);
-                                 if (afterPiece_) afterPiece_(done, total);
-                             });
+                            [this](std::size_t done, std::size_t total) {
+                                feedback_.Replaced(done, total);
+                                if (afterPiece_) afterPiece_(done, total);
+                            });
     replaced_ = true;
     memo_.moveCursor(QTextCursor::Start);
     // The text area offered its selection of the old text; nothing in the

@@ -21,7 +21,7 @@ public:
     // afterPiece, if given, is called after each piece of the new text has
     // gone in, after the progress dialog has shown it.
     QtCommandWindow(QWidget& window, const KeyBox& key, QPlainTextEdit& memo, MessageBoxes& boxes,
-                      CommandFeedback& feedback, unsigned codePage, const ReplaceProgress& afterPiece = {}) noexcept
+                    CommandFeedback& feedback, unsigned codePage, const ReplaceProgress& afterPiece = {}) noexcept
         : window_(window),
           key_(key),
           memo_(memo),

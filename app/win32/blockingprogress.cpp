@@ -25,7 +25,7 @@ DWORD MillisecondsUntil(std::chrono::steady_clock::time_point at) noexcept {
 }  // namespace
 
 BlockingStepProgress::BlockingStepProgress(HINSTANCE instance, HWND over, std::wstring title, std::wstring label,
-                                             std::chrono::steady_clock::time_point showAt)
+                                           std::chrono::steady_clock::time_point showAt)
     : instance_(instance),
       over_(over),
       wasActive_(GetActiveWindow() == over),
@@ -102,7 +102,7 @@ HWND BlockingStepProgress::MakeWindow() const noexcept {
 }
 
 INT_PTR CALLBACK BlockingStepProgress::DialogProcedure(HWND /*dialog*/, UINT message, WPARAM /*wParam*/,
-                                                        LPARAM /*lParam*/) {
+                                                       LPARAM /*lParam*/) {
     switch (message) {
     case WM_INITDIALOG:
         return FALSE;  // no focus: the window is never active

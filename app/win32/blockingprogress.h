@@ -19,7 +19,7 @@ public:
     // busy, and an owner would tie the two threads' input together). Throws
     // std::runtime_error when the thread cannot be started.
     BlockingStepProgress(HINSTANCE instance, HWND over, std::wstring title, std::wstring label,
-                          std::chrono::steady_clock::time_point showAt);
+                         std::chrono::steady_clock::time_point showAt);
     // Ends the window and its thread, handling the messages that the thread
     // may send this one meanwhile.
     ~BlockingStepProgress();

@@ -154,11 +154,11 @@ ScaledFont& ScaledFont::operator=(ScaledFont&& other) noexcept {
 }
 
 void Control::CreateChild(Form& parent, const wchar_t* windowClass, DWORD style, DWORD extendedStyle,
-                           const wchar_t* text, int id, Bounds bounds) {
-    handle_ = CreateWindowExW(
-        extendedStyle, windowClass, text, WS_CHILD | WS_VISIBLE | style, parent.Scale(bounds.left),
-        parent.Scale(bounds.top), parent.Scale(bounds.width), parent.Scale(bounds.height), parent.Handle(),
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), parent.App().Instance(), nullptr);
+                          const wchar_t* text, int id, Bounds bounds) {
+    handle_ = CreateWindowExW(extendedStyle, windowClass, text, WS_CHILD | WS_VISIBLE | style,
+                              parent.Scale(bounds.left), parent.Scale(bounds.top), parent.Scale(bounds.width),
+                              parent.Scale(bounds.height), parent.Handle(),
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), parent.App().Instance(), nullptr);
     if (handle_ == nullptr) throw std::runtime_error("A control of the window could not be created");
     SetFont(parent.Font());
 }

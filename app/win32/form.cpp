@@ -65,10 +65,10 @@ void Form::CreateWindowHandle() {
     // the window at its DPI shows at least its caption and its top left.
     RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
-    const int left = std::max<int>(area.left, std::min<int>((GetSystemMetrics(SM_CXSCREEN) - width) / 2,
-                                                            area.right - width));
-    const int top = std::max<int>(area.top, std::min<int>((GetSystemMetrics(SM_CYSCREEN) - height) / 2,
-                                                          area.bottom - height));
+    const int left =
+        std::max<int>(area.left, std::min<int>((GetSystemMetrics(SM_CXSCREEN) - width) / 2, area.right - width));
+    const int top =
+        std::max<int>(area.top, std::min<int>((GetSystemMetrics(SM_CYSCREEN) - height) / 2, area.bottom - height));
     CreateWindowExW(kExtendedStyle, kWindowClass, design_.caption, kStyle, left, top, width, height, nullptr, nullptr,
                     application_.Instance(), this);
     if (handle_ == nullptr) throw std::runtime_error("The window could not be created");

@@ -201,7 +201,8 @@ void MainWindow::ToggleKeyShown() noexcept {
 void MainWindow::AddShowKeyToSystemMenu() {
     const HMENU menu = GetSystemMenu(Handle(), FALSE);
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(menu, MF_STRING | MF_UNCHECKED, IDM_SHOWKEY, Widen(std::string("&") + app::texts::kShowKey + "\t" + app::texts::kShowKeyShortcut).c_str());
+    AppendMenuW(menu, MF_STRING | MF_UNCHECKED, IDM_SHOWKEY,
+                Widen(std::string("&") + app::texts::kShowKey + "\t" + app::texts::kShowKeyShortcut).c_str());
 }
 
 HMENU MainWindow::MakeCodePageMenu() const noexcept {
@@ -511,7 +512,7 @@ void MainWindow::ShowTextContextMenu(LPARAM position) noexcept {
 }
 
 LRESULT CALLBACK MainWindow::TextAreaProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                           UINT_PTR /*subclassId*/, DWORD_PTR self) {
+                                               UINT_PTR /*subclassId*/, DWORD_PTR self) {
     auto& form = *reinterpret_cast<MainWindow*>(self);
     switch (message) {
     case WM_CONTEXTMENU:

@@ -41,7 +41,7 @@ void Lend(const Control& control, const app::TextUser& use) {
 }  // namespace
 
 Win32CommandWindow::Win32CommandWindow(Form& form, TEdit& key, TMemo& text, app::CommandKind kind, unsigned codePage,
-                               std::chrono::milliseconds progressDelay)
+                                       std::chrono::milliseconds progressDelay)
     : form_(form),
       key_(key),
       text_(text),
@@ -126,8 +126,7 @@ void Win32CommandWindow::ShowFixedError() noexcept {
 bool Win32CommandWindow::ShowProgress(const std::wstring& label) noexcept {
     try {
         if (!progress_)
-            progress_ = std::make_unique<ProgressDialog>(form_.App().Instance(), form_.Handle(),
-                                                          form_.App().Title());
+            progress_ = std::make_unique<ProgressDialog>(form_.App().Instance(), form_.Handle(), form_.App().Title());
         progress_->Show(label);
         policy_.Shown();
         return true;
@@ -140,9 +139,8 @@ bool Win32CommandWindow::ShowProgress(const std::wstring& label) noexcept {
 std::unique_ptr<BlockingStepProgress> Win32CommandWindow::WatchBlockingStep(
     app::ProgressPolicy::Clock::time_point showAt) const noexcept {
     try {
-        return std::make_unique<BlockingStepProgress>(form_.App().Instance(), form_.Handle(),
-                                                       form_.App().Title(),
-                                                       Widen(app::ProgressPolicy::ReplacingText()), showAt);
+        return std::make_unique<BlockingStepProgress>(form_.App().Instance(), form_.Handle(), form_.App().Title(),
+                                                      Widen(app::ProgressPolicy::ReplacingText()), showAt);
     } catch (...) {
         return nullptr;  // progress is a courtesy
     }
@@ -163,7 +161,7 @@ void Win32CommandWindow::SetBusy(bool busy) noexcept {
 }
 
 LRESULT CALLBACK Win32CommandWindow::FormProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                               UINT_PTR /*subclassId*/, DWORD_PTR self) {
+                                                   UINT_PTR /*subclassId*/, DWORD_PTR self) {
     auto& command = *reinterpret_cast<Win32CommandWindow*>(self);
     switch (message) {
     case WM_SETCURSOR:

@@ -35,7 +35,7 @@ public:
     // of the command.
     // codePage: the one the bytes of ReplaceText are in.
     Win32CommandWindow(Form& form, TEdit& key, TMemo& text, app::CommandKind kind, unsigned codePage,
-                   std::chrono::milliseconds progressDelay);
+                       std::chrono::milliseconds progressDelay);
     ~Win32CommandWindow() override;
     Win32CommandWindow(const Win32CommandWindow&) = delete;
     Win32CommandWindow& operator=(const Win32CommandWindow&) = delete;
@@ -73,7 +73,7 @@ private:
     TMemo& text_;
     unsigned codePage_;
     app::ProgressPolicy policy_;
-    std::wstring working_;  // what the progress window says while converting
+    std::wstring working_;                      // what the progress window says while converting
     std::unique_ptr<ProgressDialog> progress_;  // once it has shown
     bool busy_ = false;
     HCURSOR cursorBefore_ = nullptr;

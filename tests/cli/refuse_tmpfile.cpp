@@ -17,37 +17,36 @@ Function Next(const char* name) {
 }
 
 mode_t ModeArgument(int flags, va_list arguments) {
-    return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? static_cast<mode_t>(va_arg(arguments, int))
-                                                                      : 0;
+    return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
 }
 
 }  // namespace
 
 extern "C" {
 
-#define VARNEL_REFUSING_OPEN(name)                                                  \
-    int name(const char* path, int flags, ...) {                                    \
-        va_list arguments;                                                          \
-        va_start(arguments, flags);                                                 \
-        const mode_t mode = ModeArgument(flags, arguments);                         \
-        va_end(arguments);                                                          \
-        if ((flags & O_TMPFILE) == O_TMPFILE) {                                     \
-            errno = EOPNOTSUPP;                                                     \
-            return -1;                                                              \
-        }                                                                           \
-        return Next<int (*)(const char*, int, ...)>(#name)(path, flags, mode);      \
+#define VARNEL_REFUSING_OPEN(name)                                             \
+    int name(const char* path, int flags, ...) {                               \
+        va_list arguments;                                                     \
+        va_start(arguments, flags);                                            \
+        const mode_t mode = ModeArgument(flags, arguments);                    \
+        va_end(arguments);                                                     \
+        if ((flags & O_TMPFILE) == O_TMPFILE) {                                \
+            errno = EOPNOTSUPP;                                                \
+            return -1;                                                         \
+        }                                                                      \
+        return Next<int (*)(const char*, int, ...)>(#name)(path, flags, mode); \
     }
 
-#define VARNEL_REFUSING_OPENAT(name)                                                \
-    int name(int folder, const char* path, int flags, ...) {                        \
-        va_list arguments;                                                          \
-        va_start(arguments, flags);                                                 \
-        const mode_t mode = ModeArgument(flags, arguments);                         \
-        va_end(arguments);                                                          \
-        if ((flags & O_TMPFILE) == O_TMPFILE) {                                     \
-            errno = EOPNOTSUPP;                                                     \
-            return -1;                                                              \
-        }                                                                           \
+#define VARNEL_REFUSING_OPENAT(name)                                                        \
+    int name(int folder, const char* path, int flags, ...) {                                \
+        va_list arguments;                                                                  \
+        va_start(arguments, flags);                                                         \
+        const mode_t mode = ModeArgument(flags, arguments);                                 \
+        va_end(arguments);                                                                  \
+        if ((flags & O_TMPFILE) == O_TMPFILE) {                                             \
+            errno = EOPNOTSUPP;                                                             \
+            return -1;                                                                      \
+        }                                                                                   \
         return Next<int (*)(int, const char*, int, ...)>(#name)(folder, path, flags, mode); \
     }
 

@@ -145,7 +145,8 @@ TEST(CodePageAnswers, EncryptThroughTheWindowGivesThemAndDecryptGivesTheTextBack
         EXPECT_EQ(encrypted.replacedBy, answer.cipher + "\r\n");
 
         std::u16string cipher(answer.cipher.begin(), answer.cipher.end());
-        const varnel::test::FakeCommandWindow decrypted = RunFlow(CommandKind::Decrypt, answer.codePage, Utf16(answer.key), cipher);
+        const varnel::test::FakeCommandWindow decrypted =
+            RunFlow(CommandKind::Decrypt, answer.codePage, Utf16(answer.key), cipher);
         EXPECT_TRUE(decrypted.questions.empty());
         EXPECT_EQ(decrypted.replacedBy, answer.bytes);
     }
@@ -316,7 +317,7 @@ TEST(CodePageEncode, GivesWhereTheFirstCharacterItLacksStarts) {
         {u"ab\U0001F600c", 2, "surrogate pair"},
         {u"\U0001F600", 0, "a whole pair"},
         {u"\r\n\r\nx\U0001F600", 5, "surrogate pair after empty lines"},
-        {u"ab\xD800" u"c", 2, "lone surrogate"},
+        {std::u16string(u"ab\xD800") + u"c", 2, "lone surrogate"},
         {u"\xD800", 0, "lone surrogate alone"},
         {u"\xDBFF", 0, "lone high surrogate alone"},
         {u"secret\xD83D", 6, "high surrogate at the end"},
@@ -389,12 +390,8 @@ TEST(LineNumberAt, CountsTheBreaksBeforeThePlace) {
         std::size_t line;
         const char* what;
     } cases[] = {
-        {u"abc", 0, 1, "start"},
-        {u"a\nb", 2, 2, "after LF"},
-        {u"a\r\nb", 3, 2, "CRLF is one break"},
-        {u"a\rb", 2, 2, "lone CR"},
-        {u"\n\n\nx", 3, 4, "empty lines"},
-        {u"a\r\r\nb", 4, 3, "CR CR LF"},
+        {u"abc", 0, 1, "start"},    {u"a\nb", 2, 2, "after LF"},       {u"a\r\nb", 3, 2, "CRLF is one break"},
+        {u"a\rb", 2, 2, "lone CR"}, {u"\n\n\nx", 3, 4, "empty lines"}, {u"a\r\r\nb", 4, 3, "CR CR LF"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(varnel::app::LineNumberAt(std::u16string_view(c.text), c.at), c.line) << c.what;

@@ -37,11 +37,10 @@ TEST_P(FindLineBreakIn, BytesFindsTheFirstBreakWhereverItIs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fillers, FindLineBreakIn,
-                         ::testing::Values(BreakCase{"Letters", 'a'}, BreakCase{"Zero", '\0'},
-                                           BreakCase{"One", '\x01'}, BreakCase{"VerticalTab", '\x0B'},
-                                           BreakCase{"FormFeed", '\x0C'}, BreakCase{"ShiftOut", '\x0E'},
-                                           BreakCase{"HighLineFeed", '\x8A'}, BreakCase{"HighReturn", '\x8D'},
-                                           BreakCase{"AllBits", '\xFF'}),
+                         ::testing::Values(BreakCase{"Letters", 'a'}, BreakCase{"Zero", '\0'}, BreakCase{"One", '\x01'},
+                                           BreakCase{"VerticalTab", '\x0B'}, BreakCase{"FormFeed", '\x0C'},
+                                           BreakCase{"ShiftOut", '\x0E'}, BreakCase{"HighLineFeed", '\x8A'},
+                                           BreakCase{"HighReturn", '\x8D'}, BreakCase{"AllBits", '\xFF'}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FindLineBreak, TakesLinesOfEveryLengthAroundAWord) {

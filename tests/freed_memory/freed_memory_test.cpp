@@ -850,8 +850,7 @@ INSTANTIATE_TEST_SUITE_P(Cli, CliCommand, ::testing::ValuesIn(kCliRuns),
 // Standard output sent to a file for as long as it lives.
 class StandardOutputTo {
 public:
-    explicit StandardOutputTo(const std::string& path)
-        : saved_(dup(STDOUT_FILENO)) {
+    explicit StandardOutputTo(const std::string& path) : saved_(dup(STDOUT_FILENO)) {
         std::fflush(stdout);
         const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(file, STDOUT_FILENO);

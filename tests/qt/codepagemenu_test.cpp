@@ -43,7 +43,8 @@ class CodePageMenuTest : public QObject, varnel::test::WindowDriver {
     QMenu* CodePageSubmenu() {
         contextMenu = static_cast<varnel::qt::TextArea*>(Memo())->CreateContextMenu();
         for (QAction* action : contextMenu->actions())
-            if (action->menu() != nullptr && action->text() == QString::fromUtf8(varnel::app::texts::kCodePageMenu)) return action->menu();
+            if (action->menu() != nullptr && action->text() == QString::fromUtf8(varnel::app::texts::kCodePageMenu))
+                return action->menu();
         return nullptr;
     }
 

@@ -143,7 +143,8 @@ private slots:
         SetKey(u"key"_s);
         SetText(ManyLines());
         if (decrypt) RunQuietly(&varnel::qt::MainWindow::EncryptClick);
-        const Seen seen = RunWatching(decrypt ? &varnel::qt::MainWindow::DecryptClick : &varnel::qt::MainWindow::EncryptClick);
+        const Seen seen =
+            RunWatching(decrypt ? &varnel::qt::MainWindow::DecryptClick : &varnel::qt::MainWindow::EncryptClick);
         QCOMPARE(seen.labels, QStringList({working, u"Replacing the text…"_s}));
         QVERIFY(seen.busyCursor);
         if (decrypt) QCOMPARE(Text(), ManyLines());
@@ -230,9 +231,9 @@ private slots:
             SetText(Text());  // no Undo step left
         }
         const QString before = Text();
-        const Seen seen = RunWatching(decrypt ? &varnel::qt::MainWindow::DecryptClick : &varnel::qt::MainWindow::EncryptClick, [this] {
-            QTest::mouseClick(Progress()->findChild<QPushButton*>(), Qt::LeftButton);
-        });
+        const Seen seen =
+            RunWatching(decrypt ? &varnel::qt::MainWindow::DecryptClick : &varnel::qt::MainWindow::EncryptClick,
+                        [this] { QTest::mouseClick(Progress()->findChild<QPushButton*>(), Qt::LeftButton); });
         QVERIFY(seen.passes > 0);
         QCOMPARE(seen.labels.size(), 1);  // never got to replacing
         QCOMPARE(Text(), before);
@@ -266,7 +267,8 @@ private slots:
         SetKey(key);
         SetText(text);
         boxes->proceedAnswer = proceed;
-        const Seen seen = RunWatching(decrypt ? &varnel::qt::MainWindow::DecryptClick : &varnel::qt::MainWindow::EncryptClick);
+        const Seen seen =
+            RunWatching(decrypt ? &varnel::qt::MainWindow::DecryptClick : &varnel::qt::MainWindow::EncryptClick);
         QVERIFY(seen.busyCursor);
         QCOMPARE(boxes->errors.size(), std::size_t{error});
         QVERIFY(QGuiApplication::overrideCursor() == nullptr);

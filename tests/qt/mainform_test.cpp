@@ -131,9 +131,8 @@ private slots:
             const auto* widget = form->findChild<QWidget*>(FromView(control.name));
             const design::Rect& r = control.bounds;
             const QRect designed(r.left, r.top, r.width, r.height);
-            QCOMPARE(widget->geometry(), control.kind == design::Kind::TextArea
-                                             ? designed.adjusted(0, 0, 200, 100)
-                                             : designed);
+            QCOMPARE(widget->geometry(),
+                     control.kind == design::Kind::TextArea ? designed.adjusted(0, 0, 200, 100) : designed);
         }
         form->resize(design::kClientWidth - 100, design::kClientHeight - 100);
         QCOMPARE(form->size(), QSize(design::kClientWidth, design::kClientHeight));
@@ -278,7 +277,7 @@ private slots:
 
     void errorBoxShowsMessageCaptionAndInformativeLine() {
         const varnel::qt::BoxText text{QStringLiteral("Varnel"), QStringLiteral("Message."),
-                                        QStringLiteral("Line 2 ...")};
+                                       QStringLiteral("Line 2 ...")};
         const auto box = varnel::qt::QtMessageBoxes::MakeErrorBox(form.get(), text);
         QCOMPARE(box->windowTitle(), text.caption);
         QCOMPARE(box->text(), text.text);
@@ -289,7 +288,7 @@ private slots:
 
     void questionBoxDefaultsToCancel() {
         const varnel::qt::BoxText text{QStringLiteral("Varnel"), QStringLiteral("Question?"),
-                                        QStringLiteral("Line 1 ...")};
+                                       QStringLiteral("Line 1 ...")};
         const auto box =
             varnel::qt::QtMessageBoxes::MakeQuestionBox(form.get(), text, QStringLiteral("Decrypt anyway"));
         QCOMPARE(box->windowTitle(), text.caption);

@@ -41,9 +41,7 @@ private:
 private slots:
     void initTestCase() { varnel::qt::DescribeApplication(); }
 
-    void init() {
-        QVERIFY(OpenActive());
-    }
+    void init() { QVERIFY(OpenActive()); }
 
     void cleanup() { QVERIFY(Close()); }
 
@@ -54,12 +52,9 @@ private slots:
         const struct {
             const char* name;
             Start start;
-        } starts[] = {{"click on Encrypt", Start::ClickEncrypt},
-                      {"Space on Encrypt", Start::SpaceOnEncrypt},
-                      {"Return on Encrypt", Start::ReturnOnEncrypt},
-                      {"click on Decrypt", Start::ClickDecrypt},
-                      {"keypad Enter on Decrypt", Start::EnterOnDecrypt},
-                      {"Decrypt anyway", Start::DecryptAnyway}};
+        } starts[] = {{"click on Encrypt", Start::ClickEncrypt},          {"Space on Encrypt", Start::SpaceOnEncrypt},
+                      {"Return on Encrypt", Start::ReturnOnEncrypt},      {"click on Decrypt", Start::ClickDecrypt},
+                      {"keypad Enter on Decrypt", Start::EnterOnDecrypt}, {"Decrypt anyway", Start::DecryptAnyway}};
         for (const auto& [name, start] : starts) {
             QTest::addRow("%s, Ctrl+Y", name) << start << int(Qt::Key_Y) << int(Qt::ControlModifier);
             QTest::addRow("%s, Ctrl+Shift+Z", name)

@@ -523,8 +523,8 @@ TEST_F(Window, BoxesShowWithoutTheBusyCursorOrTheProgressWindow) {
          L"",
          L"text",
          false,
-         {L"Blowfish: Key must be between 1 and 56 bytes.\n\nThe key has 0 bytes in code page 874 (Thai). The text was not "
-          L"changed.",
+         {L"Blowfish: Key must be between 1 and 56 bytes.\n\n"
+          L"The key has 0 bytes in code page 874 (Thai). The text was not changed.",
           L"OK"},
          L"OK",
          L"text"},
@@ -769,7 +769,8 @@ struct ClipboardHints {
 
 ClipboardHints ClipboardNow() {
     ClipboardHints hints;
-    hints.excluded = IsClipboardFormatAvailable(RegisterClipboardFormatW(L"ExcludeClipboardContentFromMonitorProcessing"));
+    hints.excluded =
+        IsClipboardFormatAvailable(RegisterClipboardFormatW(L"ExcludeClipboardContentFromMonitorProcessing"));
     const UINT history = RegisterClipboardFormatW(L"CanIncludeInClipboardHistory");
     hints.historyFormat = IsClipboardFormatAvailable(history);
     if (!OpenClipboard(nullptr)) return hints;

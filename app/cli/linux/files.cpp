@@ -241,7 +241,8 @@ int WritableDescriptor(int fd, const std::string& path) {
     const int flags = fcntl(fd, F_GETFL);
     const std::string descriptor = path + ": descriptor " + std::to_string(fd);
     if (flags < 0) throw Failure(ExitStatus::kInputOutput, descriptor + " is not open");
-    if ((flags & O_ACCMODE) == O_RDONLY) throw Failure(ExitStatus::kInputOutput, descriptor + " is not open for writing");
+    if ((flags & O_ACCMODE) == O_RDONLY)
+        throw Failure(ExitStatus::kInputOutput, descriptor + " is not open for writing");
     return fd;
 }
 

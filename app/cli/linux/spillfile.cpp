@@ -63,7 +63,8 @@ void SpillFile::Write(std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = write(Descriptor(handle_), bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) throw SpillError(outputName_, folder_, "cannot write the temporary file", written < 0 ? errno : ENOSPC);
+        if (written <= 0)
+            throw SpillError(outputName_, folder_, "cannot write the temporary file", written < 0 ? errno : ENOSPC);
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
 }

@@ -77,8 +77,7 @@ void SpillFile::CopyTo(std::FILE* out) {
         if (got == 0) return;
         errno = 0;
         if (std::fwrite(buffer.data(), 1, got, out) != got)
-            throw Failure(ExitStatus::kInputOutput,
-                          outputName_ + ": cannot write: " + std::strerror(errno));
+            throw Failure(ExitStatus::kInputOutput, outputName_ + ": cannot write: " + std::strerror(errno));
     }
 }
 

@@ -47,7 +47,7 @@ class PieceDecoder {
 public:
     // Throws std::runtime_error when Qt has no converter for the code page.
     explicit PieceDecoder(unsigned codePage);
-    ~PieceDecoder();                           // wipes the buffer
+    ~PieceDecoder();  // wipes the buffer
     PieceDecoder(const PieceDecoder&) = delete;
     PieceDecoder& operator=(const PieceDecoder&) = delete;
 
