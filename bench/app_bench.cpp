@@ -80,8 +80,8 @@ private:
 std::u16string_view View(QStringView text) { return {text.utf16(), static_cast<std::size_t>(text.size())}; }
 
 // The window's first code page, Thai (874), made once.
-const app::QtCodePage& CodePage874() {
-    static const app::QtCodePage codePage(874);
+const qt::QtCodePage& CodePage874() {
+    static const qt::QtCodePage codePage(874);
     return codePage;
 }
 
@@ -122,7 +122,7 @@ struct Fixture {
     }
 
     varnel::qt::MainWindow form;
-    const app::QtCodePage codePage{874};
+    const qt::QtCodePage codePage{874};
     CountingBoxes* boxes = nullptr;  // owned by the form
     const QString key = u"กุญแจลับ-Varnel7"_s;
     QString plainText, cipherText;
@@ -255,7 +255,7 @@ void CommandWithProgress(benchmark::State& state, CommandKind kind) {
 // code page, as Decrypt judges it. A single-byte code page looks each byte
 // up in a table; UTF-8 converts the line both ways.
 void WrongKeyCheck(benchmark::State& state, unsigned codePageNumber) {
-    const app::QtCodePage codePage(codePageNumber);
+    const qt::QtCodePage codePage(codePageNumber);
     std::string bytes;
     codePage.Encode(View(Data().plainText), bytes);
     std::vector<std::string_view> lines;

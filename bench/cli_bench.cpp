@@ -139,7 +139,7 @@ struct BenchText {
 };
 
 BenchText MakeText(const fs::path& folder, const std::string& name, const std::vector<QString>& pool) {
-    const app::QtCodePage codePage(874);
+    const qt::QtCodePage codePage(874);
     std::vector<std::string> utf8(pool.size()), bytes(pool.size());
     for (std::size_t i = 0; i < pool.size(); ++i) {
         utf8[i] = pool[i].toStdString() + '\n';
@@ -435,7 +435,7 @@ struct LargeText {
 };
 
 LargeText MakeLargeText(const fs::path& folder) {
-    const app::QtCodePage codePage(874);
+    const qt::QtCodePage codePage(874);
     const std::vector<QString> pool = MixedLines(kPoolLines, kLineLength);
     LargeText text{folder / "large.txt", folder / "large.enc"};
     std::ofstream plain(text.plainFile, std::ios::binary), cipher(text.cipherFile, std::ios::binary);

@@ -71,8 +71,8 @@ struct Expected {
 
 bool ValidKeyLength(std::string_view key) { return !key.empty() && key.size() <= TBlowfish::kMaxKeyBytes; }
 
-const app::QtCodePage& CodePage() {
-    static const app::QtCodePage codePage(874);
+const qt::QtCodePage& CodePage() {
+    static const qt::QtCodePage codePage(874);
     return codePage;
 }
 

@@ -21,7 +21,7 @@ std::optional<unsigned> CodePageFromArguments(const QStringList& arguments) {
     if (!parser.parse(arguments)) throw std::invalid_argument(parser.errorText().toStdString());
     if (parser.isSet(help)) parser.showHelp();
     if (!parser.isSet(codePage)) return std::nullopt;
-    return app::MakeCodePage(parser.value(codePage).toStdString())->Number();
+    return qt::MakeCodePage(parser.value(codePage).toStdString())->Number();
 }
 
 }  // namespace varnel::qt

@@ -56,7 +56,7 @@ void KeyBox::ForgetKeySelection() {
         return;
     }
     QString selected = clipboard->text(QClipboard::Selection);
-    const ScopeGuard wipeSelected([&selected]() noexcept { app::WipeText(selected); });
+    const ScopeGuard wipeSelected([&selected]() noexcept { qt::WipeText(selected); });
     if (!selected.isEmpty() && (key.contains(selected) || selected.contains(key)))
         clipboard->clear(QClipboard::Selection);
 }
@@ -64,9 +64,9 @@ void KeyBox::ForgetKeySelection() {
 void KeyBox::PasteFirstLine(QClipboard::Mode mode) {
     if (isReadOnly()) return;
     QString clip = QGuiApplication::clipboard()->text(mode);
-    const ScopeGuard wipeClip([&clip]() noexcept { app::WipeText(clip); });
+    const ScopeGuard wipeClip([&clip]() noexcept { qt::WipeText(clip); });
     QString line = FirstLine(clip);
-    const ScopeGuard wipeLine([&line]() noexcept { app::WipeText(line); });
+    const ScopeGuard wipeLine([&line]() noexcept { qt::WipeText(line); });
     if (line.isEmpty() && !hasSelectedText()) return;
     const int start = hasSelectedText() ? selectionStart() : cursorPosition();
     const int length = selectionLength();
@@ -173,7 +173,7 @@ void KeyBox::dropEvent(QDropEvent* event) {
     // The line edit drops the whole text at the pointer: it gets the same
     // drop with the first line only.
     QString text = dropped->text();
-    const ScopeGuard wipeText([&text]() noexcept { app::WipeText(text); });
+    const ScopeGuard wipeText([&text]() noexcept { qt::WipeText(text); });
     QMimeData firstLine;
     firstLine.setText(FirstLine(text));
     QDropEvent drop(event->position(), event->possibleActions(), &firstLine, event->buttons(), event->modifiers(),

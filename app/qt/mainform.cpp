@@ -46,7 +46,7 @@ MainWindow::MainWindow(QWidget* parent)
     : QWidget(parent),
       ui_(std::make_unique<Ui::MainWindow>()),
       Blowfish(std::make_unique<TBlowfish>()),
-      codePage_(std::make_unique<app::QtCodePage>(app::kThaiCodePage)),
+      codePage_(std::make_unique<qt::QtCodePage>(app::kThaiCodePage)),
       boxes_(std::make_unique<QtMessageBoxes>()) {
     ui_->setupUi(this);
     // The designed size is the smallest; a larger window gives the text area
@@ -229,7 +229,7 @@ void MainWindow::ShowFileError(const QString& message, const QString& informativ
 void MainWindow::OpenFile(const QString& path) {
     if (running_) return;
     QString text;
-    const ScopeGuard wipeText([&text]() noexcept { app::WipeText(text); });
+    const ScopeGuard wipeText([&text]() noexcept { qt::WipeText(text); });
     try {
         text = ReadTextFile(path);
     } catch (const TextFileError& error) {
@@ -253,9 +253,9 @@ void MainWindow::OpenFile(const QString& path) {
 void MainWindow::SaveFile(const QString& path) {
     if (running_) return;
     QString text = ui_->Memo->RawText();
-    const ScopeGuard wipeText([&text]() noexcept { app::WipeText(text); });
+    const ScopeGuard wipeText([&text]() noexcept { qt::WipeText(text); });
     QByteArray utf8 = text.toUtf8();
-    const ScopeGuard wipeBytes([&utf8]() noexcept { app::WipeBytes(utf8); });
+    const ScopeGuard wipeBytes([&utf8]() noexcept { qt::WipeBytes(utf8); });
     try {
         WriteTextFile(path, utf8, ui_->Memo->HoldsPlaintext());
     } catch (const TextFileError& error) {
@@ -264,7 +264,7 @@ void MainWindow::SaveFile(const QString& path) {
 }
 
 void MainWindow::SetCodePage(unsigned codePage) {
-    codePage_ = std::make_unique<app::QtCodePage>(codePage);
+    codePage_ = std::make_unique<qt::QtCodePage>(codePage);
     for (QAction* item : codePageChoice_->actions()) item->setChecked(item->data().toUInt() == codePage);
     ShowCodePage();
 }

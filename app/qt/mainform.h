@@ -105,9 +105,9 @@ private:
 
     std::unique_ptr<Ui::MainWindow> ui_;
     std::unique_ptr<TBlowfish> Blowfish;
-    std::unique_ptr<app::QtCodePage> codePage_;  // the key's and the text's, for the commands
-    std::unique_ptr<QMenu> codePageMenu_;        // the text area's "Code page" submenu
-    QActionGroup* codePageChoice_ = nullptr;     // its radio items, owned by it
+    std::unique_ptr<qt::QtCodePage> codePage_;  // the key's and the text's, for the commands
+    std::unique_ptr<QMenu> codePageMenu_;       // the text area's "Code page" submenu
+    QActionGroup* codePageChoice_ = nullptr;    // its radio items, owned by it
     std::unique_ptr<MessageBoxes> boxes_;
     QAction* revealKey_ = nullptr;  // owned by the key box
     bool centred_ = false;          // centred with its frame at the first show

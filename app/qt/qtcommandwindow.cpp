@@ -39,7 +39,7 @@ QString MemoText(const QPlainTextEdit& memo) {
 
 // Lends text to use and wipes it afterwards, however use ends.
 void Lend(QString& text, const app::TextUser& use) {
-    const ScopeGuard wipe([&text]() noexcept { app::WipeText(text); });
+    const ScopeGuard wipe([&text]() noexcept { qt::WipeText(text); });
     use(View(text));
 }
 

@@ -14,7 +14,7 @@ const QString kPasswordManagerHint = QStringLiteral("x-kde-passwordManagerHint")
 bool SelectionData::Holds(const QString& text) const {
     if (text.isEmpty()) return false;
     QString selected = selection_.toRawText();
-    const ScopeGuard wipeSelected([&selected]() noexcept { app::WipeText(selected); });
+    const ScopeGuard wipeSelected([&selected]() noexcept { qt::WipeText(selected); });
     return selected.contains(text) || (!selected.isEmpty() && text.contains(selected));
 }
 

@@ -77,7 +77,7 @@ QString ReadTextFile(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         throw TextFileError(Message(app::TextFileFault::kNotOpened, path), file.errorString());
     QByteArray bytes = file.read(app::kMaxTextFileBytes + 1);
-    const ScopeGuard wipeBytes([&bytes]() noexcept { app::WipeBytes(bytes); });
+    const ScopeGuard wipeBytes([&bytes]() noexcept { qt::WipeBytes(bytes); });
     if (bytes.size() > app::kMaxTextFileBytes) throw TextFileError(Message(app::TextFileFault::kTooLarge, path));
     const std::string_view content = app::WithoutByteOrderMark(std::string_view(bytes.constData(), bytes.size()));
     if (app::HoldsNul(content)) throw TextFileError(Message(app::TextFileFault::kNotUtf8Text, path));
@@ -87,7 +87,7 @@ QString ReadTextFile(const QString& path) {
                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder(QByteArrayView(content.data(), static_cast<qsizetype>(content.size())));
     if (decoder.hasError()) {
-        app::WipeText(text);
+        qt::WipeText(text);
         throw TextFileError(Message(app::TextFileFault::kNotUtf8Text, path));
     }
     return text;

@@ -13,7 +13,7 @@ namespace {
 
 std::size_t PieceLength(std::string_view rest, unsigned codePage, std::size_t pieceBytes) noexcept {
     std::size_t length = std::min(pieceBytes, rest.size());
-    while (length < rest.size() && (rest[length - 1] == '\r' || !app::MayCutBefore(codePage, rest, length))) ++length;
+    while (length < rest.size() && (rest[length - 1] == '\r' || !qt::MayCutBefore(codePage, rest, length))) ++length;
     return length;
 }
 
@@ -25,7 +25,7 @@ void InsertInPieces(QTextDocument& document, std::string_view bytes, unsigned co
     const ScopeGuard endBlock([&cursor]() noexcept { cursor.endEditBlock(); });
     cursor.select(QTextCursor::Document);
     if (bytes.empty()) cursor.removeSelectedText();
-    app::PieceDecoder decoder(codePage);
+    qt::PieceDecoder decoder(codePage);
     for (std::string_view rest = bytes; !rest.empty();) {
         const std::size_t length = PieceLength(rest, codePage, pieceBytes);
         cursor.insertText(decoder.Decode(QByteArrayView(rest.data(), static_cast<qsizetype>(length))));

@@ -60,7 +60,7 @@ private slots:
     // 0xA1, 0xA5): never a character of another table.
     void microsoftTables() {
         for (const auto& [codePage, table] : varnel::test::LoadCodePageTables()) {
-            const varnel::app::QtCodePage commands(codePage);
+            const varnel::qt::QtCodePage commands(codePage);
             for (int byte = 0; byte < 256; ++byte) {
                 const QString where = QStringLiteral("code page %1, byte 0x%2").arg(codePage).arg(Hex(byte));
                 const QChar decoded = Decode(byte, codePage);
@@ -109,7 +109,7 @@ private slots:
     // character comes back to it is text, control and private-use
     // characters included, as Encrypt takes them.
     void commandsJudgeByTheConverter() {
-        const varnel::app::QtCodePage codePage(874);
+        const varnel::qt::QtCodePage codePage(874);
         for (int byte = 0; byte < 256; ++byte) {
             const char c = static_cast<char>(byte);
             const std::string_view bytes(&c, 1);

@@ -31,7 +31,7 @@ protected:
         TBlowfish cipher;
         const std::string result =
             app::RunCommand(cipher, app::CommandKind::Encrypt, ToCodePage(874, key).bytes.toStdString(),
-                            ToCodePage(874, text).bytes.toStdString(), app::QtCodePage(874))
+                            ToCodePage(874, text).bytes.toStdString(), qt::QtCodePage(874))
                 .text;
         return FromCodePage(874, QByteArrayView(result.data(), static_cast<qsizetype>(result.size())));
     }

@@ -12,7 +12,7 @@ std::unique_ptr<app::ConvertingCodePage> OpenCodePage(std::string_view option) {
     // Linux has no system code page: Thai, as the window starts with.
     if (option.empty()) option = "874";
     try {
-        return app::MakeCodePage(option);
+        return qt::MakeCodePage(option);
     } catch (const std::invalid_argument& e) {
         throw Failure(ExitStatus::kUsage, "--code-page " + std::string(option) + ": " + e.what());
     }

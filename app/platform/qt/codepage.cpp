@@ -10,7 +10,7 @@
 #include "commands/codepagetable.h"
 #include "platform/qt/qtwipe.h"
 
-namespace varnel::app {
+namespace varnel::qt {
 namespace {
 
 // Stateless: a text that ends in half a surrogate pair, or bytes that end in
@@ -22,14 +22,15 @@ constexpr auto kStrict = QStringConverter::Flag::Stateless | QStringConverter::F
 
 const char* CheckedIcuName(unsigned codePage) {
     const char* const name = IcuName(codePage);
-    if (name == nullptr) throw std::invalid_argument("The program does not offer " + DescribeCodePage(codePage));
+    if (name == nullptr) throw std::invalid_argument("The program does not offer " + app::DescribeCodePage(codePage));
     return name;
 }
 
 template <typename Converter>
 Converter MakeConverter(unsigned codePage) {
     Converter converter(CheckedIcuName(codePage), kStrict);
-    if (!converter.isValid()) throw std::runtime_error("This Qt has no converter for " + DescribeCodePage(codePage));
+    if (!converter.isValid())
+        throw std::runtime_error("This Qt has no converter for " + app::DescribeCodePage(codePage));
     return converter;
 }
 
@@ -63,14 +64,14 @@ const char* IcuName(unsigned codePage) noexcept {
         return "windows-1257";
     case 1258:
         return "windows-1258";
-    case kUtf8CodePage:
+    case app::kUtf8CodePage:
         return "UTF-8";
     default:
         return nullptr;
     }
 }
 
-QtCodePage::QtCodePage(unsigned codePage) : ConvertingCodePage(codePage, codePage != kUtf8CodePage) {
+QtCodePage::QtCodePage(unsigned codePage) : ConvertingCodePage(codePage, codePage != app::kUtf8CodePage) {
     // Fails here, not at the first command, when Qt lacks the converter.
     MakeConverter<QStringEncoder>(codePage);
     LearnBytes();
@@ -100,10 +101,10 @@ void QtCodePage::Decode(std::string_view bytes, std::u16string& out) const {
 }
 
 std::unique_ptr<QtCodePage> MakeCodePage(std::string_view option) {
-    const std::optional<unsigned> codePage = ParseCodePageOption(option);
+    const std::optional<unsigned> codePage = app::ParseCodePageOption(option);
     if (!codePage || IcuName(*codePage) == nullptr)
         throw std::invalid_argument("Unknown code page \"" + std::string(option) + "\": it is one of " +
-                                    CodePageOptionHelp(false));
+                                    app::CodePageOptionHelp(false));
     return std::make_unique<QtCodePage>(*codePage);
 }
 
@@ -133,7 +134,7 @@ const QString& PieceDecoder::Decode(QByteArrayView bytes) {
 }
 
 bool MayCutBefore(unsigned codePage, std::string_view bytes, std::size_t at) noexcept {
-    return codePage != kUtf8CodePage || at >= bytes.size() || !IsUtf8Continuation(bytes[at]);
+    return codePage != app::kUtf8CodePage || at >= bytes.size() || !IsUtf8Continuation(bytes[at]);
 }
 
-}  // namespace varnel::app
+}  // namespace varnel::qt

@@ -14,7 +14,7 @@
 
 #include "commands/convertingcodepage.h"
 
-namespace varnel::app {
+namespace varnel::qt {
 
 // The name under which Qt's converters (ICU) have Windows' own table of the
 // code page; nullptr for a code page that the program does not offer.
@@ -22,7 +22,7 @@ const char* IcuName(unsigned codePage) noexcept;
 
 // A code page for the commands, as Qt's converter has it. Its decoding is
 // the window's: a byte that is no character becomes U+FFFD.
-class QtCodePage final : public ConvertingCodePage {
+class QtCodePage final : public app::ConvertingCodePage {
 public:
     // Throws std::invalid_argument for a code page that the program does
     // not offer, std::runtime_error when Qt has no converter for it.
@@ -68,4 +68,4 @@ private:
 // byte in UTF-8.
 bool MayCutBefore(unsigned codePage, std::string_view bytes, std::size_t at) noexcept;
 
-}  // namespace varnel::app
+}  // namespace varnel::qt

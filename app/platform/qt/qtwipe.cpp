@@ -2,7 +2,7 @@
 
 #include "cipher/wipe.h"
 
-namespace varnel::app {
+namespace varnel::qt {
 
 void WipeBytes(QByteArray& bytes) noexcept {
     if (bytes.isDetached()) SecureWipe(bytes.data(), static_cast<std::size_t>(bytes.size()));
@@ -14,4 +14,4 @@ void WipeText(QString& text) noexcept {
     text = QString();
 }
 
-}  // namespace varnel::app
+}  // namespace varnel::qt

@@ -6,9 +6,9 @@
 #include <QByteArray>
 #include <QString>
 
-namespace varnel::app {
+namespace varnel::qt {
 
 void WipeBytes(QByteArray& bytes) noexcept;
 void WipeText(QString& text) noexcept;
 
-}  // namespace varnel::app
+}  // namespace varnel::qt

@@ -8,9 +8,9 @@
 namespace varnel::test {
 
 const app::ConvertingCodePage& PlatformCodePage(unsigned number) {
-    static std::map<unsigned, std::unique_ptr<app::QtCodePage>> made;
+    static std::map<unsigned, std::unique_ptr<qt::QtCodePage>> made;
     auto& codePage = made[number];
-    if (!codePage) codePage = std::make_unique<app::QtCodePage>(number);
+    if (!codePage) codePage = std::make_unique<qt::QtCodePage>(number);
     return *codePage;
 }
 
