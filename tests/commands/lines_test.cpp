@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,10 @@ struct BreakCase {
     const char* name;
     char filler;
 };
+
+// By its name: GoogleTest would otherwise print the struct's bytes, its
+// padding among them.
+void PrintTo(const BreakCase& c, std::ostream* out) { *out << c.name; }
 
 class FindLineBreakIn : public ::testing::TestWithParam<BreakCase> {};
 
