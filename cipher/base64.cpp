@@ -1,5 +1,6 @@
 #include "cipher/base64.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -96,25 +97,32 @@ void DecodeBase64To(std::string_view text, std::string& out) {
     DecodeBase64To(text, out.data());
 }
 
-void DecodeBase64To(std::string_view text, char* out) {
+std::size_t DecodeBase64Run(std::string_view text, char* out) noexcept {
     auto* dst = reinterpret_cast<unsigned char*>(out);
     const char* src = text.data();
     std::size_t m = text.size();
     for (; m >= 4; m -= 4, src += 4, dst += 3) {
         const std::uint32_t a = ValueOf(src[0]), b = ValueOf(src[1]), c = ValueOf(src[2]), d = ValueOf(src[3]);
-        if (((a | b | c | d) & 0x80) != 0) ThrowInvalidCharacter();  // kInvalid has it set
+        if (((a | b | c | d) & 0x80) != 0) break;  // kInvalid has it set: the run ends in this group
         const std::uint32_t group = a << 18 | b << 12 | c << 6 | d;
         dst[0] = static_cast<unsigned char>(group >> 16);
         dst[1] = static_cast<unsigned char>(group >> 8);
         dst[2] = static_cast<unsigned char>(group);
     }
-    // A final group of two or three characters gives one or two bytes; the
-    // bits beyond whole bytes are dropped. A lone final character gives none,
-    // but is validated all the same.
+    // The last group, of one to three characters up to the end of the run,
+    // gives what a final group of the text gives: one or two bytes, the bits
+    // beyond whole bytes dropped; a lone character none.
+    std::size_t k = 0;
     std::uint32_t group = 0;
-    for (std::size_t k = 0; k < m; ++k) group |= std::uint32_t{Base64Value(src[k])} << (18 - 6 * k);
-    if (m >= 2) dst[0] = static_cast<unsigned char>(group >> 16);
-    if (m == 3) dst[1] = static_cast<unsigned char>(group >> 8);
+    for (; k < std::min<std::size_t>(m, 3) && ValueOf(src[k]) != kInvalid; ++k)
+        group |= std::uint32_t{ValueOf(src[k])} << (18 - 6 * k);
+    if (k >= 2) dst[0] = static_cast<unsigned char>(group >> 16);
+    if (k == 3) dst[1] = static_cast<unsigned char>(group >> 8);
+    return text.size() - m + k;
+}
+
+void DecodeBase64To(std::string_view text, char* out) {
+    if (DecodeBase64Run(text, out) != text.size()) ThrowInvalidCharacter();
 }
 
 std::string DecodeBase64(std::string_view text) {

@@ -35,5 +35,10 @@ void DecodeBase64To(std::string_view text, std::string& out);
 // caller that decodes many texts into one buffer. Throws EConvertError,
 // leaving out partly written (non-secret contents).
 void DecodeBase64To(std::string_view text, char* out);
+// Decodes the characters of text up to the first outside the alphabet (or
+// its end), the run: writes DecodedBase64Length(run) bytes to out and gives
+// the run's length. For a caller that splits lines of ciphertext as it
+// decodes them, as a line break ends the run.
+std::size_t DecodeBase64Run(std::string_view text, char* out) noexcept;
 
 }  // namespace varnel

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "commands/lines.h"
+
 namespace varnel::app {
 
 class CodePage {
@@ -30,6 +32,13 @@ public:
     // strictly, as the front end converts a text before Encrypt. Holds for
     // every line that Encrypt can be given.
     virtual bool IsText(std::string_view bytes) const noexcept = 0;
+
+    // Whether bytes are text (IsText) of one line, without "\r" or "\n":
+    // what every line that Encrypt is given decrypts to. A code page that
+    // judges bytes one by one answers both questions in one pass.
+    virtual bool IsLineText(std::string_view bytes) const noexcept {
+        return FindLineBreak(bytes) == bytes.size() && IsText(bytes);
+    }
 
     // The characters of bytes as code points, for naming a place in a line;
     // a byte that is no character of the code page becomes U+FFFD.

@@ -10,12 +10,6 @@ namespace {
 
 using TextLine = Line<char>;
 
-// Whether a decrypted line can be what Encrypt was given: text in the code
-// page, and no line break inside, as lines are split at every break.
-bool CouldBePlaintext(std::string_view bytes, const CodePage& codePage) noexcept {
-    return FindLineBreak(bytes) == bytes.size() && codePage.IsText(bytes);
-}
-
 // The error for a line of ciphertext that holds a character outside the
 // alphabet: where it is, counted in characters, and which it is. Every
 // character before it is one of the alphabet's, which are single bytes in
@@ -107,8 +101,7 @@ void CommandChain::Convert(std::string_view piece, std::string& out, const Comma
                     cipher_.EncryptString(line.content, converted_);
                 } else {
                     const bool padded = cipher_.DecryptStringChecked(line.content, converted_);
-                    if (suspectLine_ == 0 && !(padded && CouldBePlaintext(converted_, codePage_)))
-                        suspectLine_ = lines_;
+                    if (suspectLine_ == 0 && !(padded && codePage_.IsLineText(converted_))) suspectLine_ = lines_;
                 }
             } catch (const EConvertError& e) {
                 throw InvalidCharacterError(e, lines_, line.content, codePage_);
@@ -133,21 +126,23 @@ void CommandChain::DecryptPiece(std::string_view piece, std::string& out) {
 }
 
 // Decodes the piece's lines one after another into decrypted_, up to the
-// first line that is no ciphertext, whose error it gives.
+// first line that is no ciphertext, whose error it gives. A line's
+// characters are decoded up to the first outside the alphabet, which is
+// its break or the end of the piece when the line is ciphertext: the lines
+// are split as they are decoded, in one pass.
 std::optional<CommandError> CommandChain::DecodePiece(std::string_view piece) {
     pieceLines_.clear();
     // Radix-64 text never decodes to more bytes than it has characters.
     if (decrypted_.size() < piece.size()) ResizeWiped(decrypted_, piece.size());
     std::size_t end = 0;
     for (std::string_view rest = piece; !rest.empty();) {
-        const TextLine line = TakeLine(rest);
+        const std::size_t run = DecodeBase64Run(rest, decrypted_.data() + end);
+        const std::size_t number = lines_ + pieceLines_.size() + 1;
+        if (run < rest.size() && rest[run] != '\r' && rest[run] != '\n')
+            return InvalidCharacterError(EConvertError(messages::kInvalidCharacter), number, TakeLine(rest).content,
+                                         codePage_);
+        const TextLine line = TakeLineEndingAt(rest, run);
         if (!line.content.empty()) {
-            const std::size_t number = lines_ + pieceLines_.size() + 1;
-            try {
-                DecodeBase64To(line.content, decrypted_.data() + end);
-            } catch (const EConvertError& e) {
-                return InvalidCharacterError(e, number, line.content, codePage_);
-            }
             // As DecryptString judges the decoded bytes.
             const std::size_t length = DecodedBase64Length(line.content.size());
             if (length < 8) return CommandError(messages::kTooShort, number);
@@ -179,8 +174,7 @@ void CommandChain::DeliverPiece(std::string& out) {
             const std::string_view bytes(decrypted_.data() + start, line.decryptedEnd - start);
             const TPadding padding = FindPadding(bytes);
             const std::string_view plaintext = bytes.substr(0, bytes.size() - padding.length);
-            if (suspectLine_ == 0 && !(padding.wellFormed && CouldBePlaintext(plaintext, codePage_)))
-                suspectLine_ = lines_;
+            if (suspectLine_ == 0 && !(padding.wellFormed && codePage_.IsLineText(plaintext))) suspectLine_ = lines_;
             out.append(plaintext);
             start = line.decryptedEnd;
         }

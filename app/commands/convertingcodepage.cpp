@@ -19,6 +19,21 @@ std::optional<char32_t> SingleCodePoint(std::u16string_view text) noexcept {
     return std::nullopt;
 }
 
+// Whether the table marks every byte. Eight bytes' marks are ANDed before
+// one test: a test for each byte made judging a decrypted text cost as much
+// as converting it.
+bool AllMarked(const std::array<unsigned char, 256>& marks, std::string_view bytes) noexcept {
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t left = bytes.size();
+    for (; left >= 8; left -= 8, in += 8)
+        if ((marks[in[0]] & marks[in[1]] & marks[in[2]] & marks[in[3]] & marks[in[4]] & marks[in[5]] & marks[in[6]] &
+             marks[in[7]]) == 0)
+            return false;
+    unsigned char all = 1;
+    for (; left > 0; --left, ++in) all &= marks[*in];
+    return all != 0;
+}
+
 }  // namespace
 
 std::optional<std::size_t> ConvertingCodePage::Encode(std::u16string_view text, std::string& out) const {
@@ -60,7 +75,8 @@ void ConvertingCodePage::LearnBytes() {
     for (unsigned value = 0; value < 256; ++value) {
         const char byte = static_cast<char>(value);
         const std::optional<char32_t> character = OneCharacter(std::string_view(&byte, 1));
-        byteIsText_[value] = character.has_value();
+        byteIsText_[value] = character.has_value() ? 1 : 0;
+        byteIsLineText_[value] = value == '\r' || value == '\n' ? 0 : byteIsText_[value];
         byteCharacters_[value] = character.value_or(U'\uFFFD');
     }
 }
@@ -85,11 +101,7 @@ std::optional<char32_t> ConvertingCodePage::OneCharacter(std::string_view bytes)
 }
 
 bool ConvertingCodePage::IsText(std::string_view bytes) const noexcept {
-    if (singleByte_) {
-        for (const char c : bytes)
-            if (!byteIsText_[static_cast<unsigned char>(c)]) return false;
-        return true;
-    }
+    if (singleByte_) return AllMarked(byteIsText_, bytes);
     try {
         return RoundTrips(bytes);
     } catch (...) {
@@ -97,6 +109,11 @@ bool ConvertingCodePage::IsText(std::string_view bytes) const noexcept {
         // asked about rather than passed.
         return false;
     }
+}
+
+bool ConvertingCodePage::IsLineText(std::string_view bytes) const noexcept {
+    if (singleByte_) return AllMarked(byteIsLineText_, bytes);
+    return CodePage::IsLineText(bytes);
 }
 
 std::u32string ConvertingCodePage::Characters(std::string_view bytes) const {

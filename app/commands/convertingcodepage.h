@@ -21,6 +21,7 @@ public:
     unsigned Number() const noexcept final { return number_; }
     std::optional<std::size_t> Encode(std::u16string_view text, std::string& out) const final;
     bool IsText(std::string_view bytes) const noexcept final;
+    bool IsLineText(std::string_view bytes) const noexcept final;
     std::u32string Characters(std::string_view bytes) const final;
 
     // Replaces out by the characters that the window shows for bytes:
@@ -58,7 +59,10 @@ private:
     bool singleByte_;
     // Each byte's character when the byte alone is a text, else U+FFFD.
     std::array<char32_t, 256> byteCharacters_{};
-    std::array<bool, 256> byteIsText_{};
+    // 1 for each byte that is a text alone, else 0; and the same with the
+    // line breaks at 0.
+    std::array<unsigned char, 256> byteIsText_{};
+    std::array<unsigned char, 256> byteIsLineText_{};
 };
 
 }  // namespace varnel::app

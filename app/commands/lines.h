@@ -49,10 +49,10 @@ std::size_t FindLineBreak(std::basic_string_view<Char> text) noexcept {
     return static_cast<std::size_t>(std::find_if(text.begin() + at, text.end(), isBreak) - text.begin());
 }
 
-// Splits off the first line of rest.
+// Splits off the first line of rest, whose content ends at end: where
+// rest's first break starts, or rest.size() when it has none.
 template <typename Char>
-Line<Char> TakeLine(std::basic_string_view<Char>& rest) noexcept {
-    const std::size_t end = FindLineBreak(rest);
+Line<Char> TakeLineEndingAt(std::basic_string_view<Char>& rest, std::size_t end) noexcept {
     if (end == rest.size()) {
         Line<Char> line{rest, {}};
         rest = {};
@@ -63,6 +63,12 @@ Line<Char> TakeLine(std::basic_string_view<Char>& rest) noexcept {
     Line<Char> line{rest.substr(0, end), rest.substr(end, breakLength)};
     rest.remove_prefix(end + breakLength);
     return line;
+}
+
+// Splits off the first line of rest.
+template <typename Char>
+Line<Char> TakeLine(std::basic_string_view<Char>& rest) noexcept {
+    return TakeLineEndingAt(rest, FindLineBreak(rest));
 }
 
 // The 1-based number of the line that holds text[at].

@@ -137,5 +137,25 @@ TEST(Base64, BitsBeyondWholeBytesAreIgnored) {
     }
 }
 
+// The run form decodes up to the first character outside the alphabet: a
+// stop at every place within and between groups gives the run's length and
+// exactly the bytes of the text before the stop, not one written beyond.
+TEST(Base64, RunEndsAtTheFirstCharacterOutsideTheAlphabet) {
+    const std::string text = EncodeBase64("Blowfish in lines");  // 23 characters
+    for (const char stop : "\r\n =\x80"s) {
+        for (std::size_t at = 0; at <= text.size(); ++at) {
+            const std::string stopped = text.substr(0, at) + stop + text.substr(at);
+            const std::string expected = DecodeBase64(text.substr(0, at));
+            std::string buffer(stopped.size() + 1, '#');
+            SCOPED_TRACE("stop " + ToHex(std::string(1, stop)) + " at " + std::to_string(at));
+            EXPECT_EQ(DecodeBase64Run(stopped, buffer.data()), at);
+            EXPECT_EQ(ToHex(buffer.substr(0, expected.size() + 1)), ToHex(expected + "#"));
+        }
+    }
+    std::string buffer(text.size(), '#');
+    EXPECT_EQ(DecodeBase64Run(text, buffer.data()), text.size());
+    EXPECT_EQ(DecodeBase64Run("", buffer.data()), 0u);
+}
+
 }  // namespace
 }  // namespace varnel::test

@@ -253,6 +253,37 @@ TEST(CodePageWrongKeyCheck, JudgesDecryptedBytesWithTheCodePageInUse) {
     }
 }
 
+// A decrypted line is judged as one line of text: a line break or a byte
+// that is no text anywhere in it, in lines long and short (a single-byte
+// code page judges eight bytes together), makes it no line of text.
+TEST(CodePageWrongKeyCheck, ALineBreakOrNoTextAnywhereInALineIsNoLineOfText) {
+    const struct {
+        unsigned codePage;
+        char text;
+    } pages[] = {{874, '\xA1'}, {1252, '\xE9'}, {65001, 'x'}};
+    for (const auto& page : pages) {
+        const CodePage& codePage = PlatformCodePage(page.codePage);
+        // The bytes that are no text alone, as the platform converts them.
+        std::string notText;
+        for (int byte = 0; byte < 256; ++byte)
+            if (!codePage.IsText(std::string(1, static_cast<char>(byte)))) notText += static_cast<char>(byte);
+        for (std::size_t length = 1; length <= 20; ++length) {
+            const std::string line(length, page.text);
+            EXPECT_TRUE(codePage.IsLineText(line));
+            for (std::size_t at = 0; at < length; ++at) {
+                for (const char odd : "\r\n" + notText) {
+                    std::string marred = line;
+                    marred[at] = odd;
+                    SCOPED_TRACE("code page " + std::to_string(page.codePage) + ", " + std::to_string(length) +
+                                 " bytes, byte " + std::to_string(int(static_cast<unsigned char>(odd))) + " at " +
+                                 std::to_string(at));
+                    EXPECT_FALSE(codePage.IsLineText(marred));
+                }
+            }
+        }
+    }
+}
+
 // U+FEFF is a character like any other wherever it stands, first in a line
 // included: no converter takes it for a byte order mark and skips it.
 TEST(CodePageByteOrderMark, U_FEFFIsACharacterFirstInALineToo) {
