@@ -14,10 +14,12 @@
 
 namespace varnel::cli {
 
-// What memory holds before the rest goes to the temporary file: a fraction
-// of the 64 MB that the whole program keeps within, large enough that a
-// text of a few megabytes never touches the disk.
-inline constexpr std::size_t kHeldBytes = std::size_t{16} << 20;
+// What memory holds before the rest goes to the temporary file: enough
+// that a text of a few megabytes never touches the disk, and no more. Each
+// page of memory costs a fault the first time it is written, which on a
+// virtual machine can cost more than writing the page to the file: 16 MiB
+// made a long output to standard output a quarter slower than one to -o.
+inline constexpr std::size_t kHeldBytes = std::size_t{4} << 20;
 
 // Commit asks openStream for the stream, open and not a file to replace,
 // only then: a FIFO without a reader holds up no run that fails before it.

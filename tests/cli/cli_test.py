@@ -378,7 +378,7 @@ class InputOutput(Cli):
         self.assertEqual(self.read("big.back"), data)
 
     def test_a_long_standard_output_waits_in_an_unnamed_file_all_or_nothing(self):
-        # Over the 16 MiB that memory holds, the rest waits in $TMPDIR in a
+        # Over the 4 MiB that memory holds, the rest waits in $TMPDIR in a
         # file without a name: it comes out whole, after the command has
         # succeeded, and leaves nothing behind.
         os.mkdir(self.path("tmp"))

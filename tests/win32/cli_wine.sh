@@ -113,7 +113,7 @@ TERM|143
 KILL|137
 CASES
 
-# A long standard output: past the 16 MiB that memory holds, the rest waits
+# A long standard output: past the 4 MiB that memory holds, the rest waits
 # in a delete-on-close file in the temporary folder, and comes out whole.
 for _ in $(seq 14); do printf 'ราคา 120 บาท – a line of Thai and Latin words\n'; done >line.txt
 for _ in $(seq 6); do cat line.txt line.txt line.txt line.txt; done >lines.txt
