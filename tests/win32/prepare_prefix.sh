@@ -13,7 +13,8 @@ version=$(sha1sum < "${BASH_SOURCE[0]}" | cut -d' ' -f1)
 [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$version" ] && exit 0
 
 unset DISPLAY
-[ -f "$WINEPREFIX/system.reg" ] || wineboot --init
+# Every Wine call under timeout: a Wine that hangs must fail the run, not stall it.
+[ -f "$WINEPREFIX/system.reg" ] || timeout 300 wineboot --init
 
 # Wine's own fonts (Marlett for the caption buttons, "MS Sans Serif",
 # Tahoma; package fonts-wine): Debian's Wine 8 does not find them in its data
@@ -52,7 +53,7 @@ REGEDIT4
 [HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes]
 "MS Sans Serif"="Garuda"
 REG
-wine regedit /S "Z:${settings//\//\\}"
+timeout 120 wine regedit /S "Z:${settings//\//\\}"
 # Let the headless session end: a window opened while it lives would not show.
-wineserver -w
+timeout 120 wineserver -w
 echo "$version" > "$stamp"
