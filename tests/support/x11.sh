@@ -12,8 +12,26 @@ xdotool() { timeout "$x11_call_seconds" xdotool "$@"; }
 
 # x11_start_xvfb WORKDIR WIDTHxHEIGHT: starts Xvfb on the first free display
 # and exports DISPLAY; sets xvfb_pid, which the caller's clean-up ends.
-# Fails, with the server's log, if it takes no display within 20 s.
+# Fails, with the server's log, if it takes no display within 20 s. A
+# server that a client cannot reach is started again: when tests run side
+# by side, a server of another test that is just ending on the same
+# display number can remove the new one's socket.
 x11_start_xvfb() {
+    local workdir=$1 size=$2 attempt
+    for attempt in 1 2 3; do
+        x11_start_one_xvfb "$workdir" "$size" || return 1
+        # Reached now, and still a moment later, when the other has surely gone.
+        if x11_poll 5 x11_reachable && sleep 0.5 && x11_reachable; then return 0; fi
+        echo "Xvfb on $DISPLAY cannot be reached (attempt $attempt), starting another" >&2
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    done
+    return 1
+}
+
+x11_reachable() { xdotool getdisplaygeometry >/dev/null 2>&1; }
+
+x11_start_one_xvfb() {
     local workdir=$1 size=$2
     # -displayfd: the server takes the first free display and writes its number.
     Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$workdir/display" >"$workdir/xvfb.log" 2>&1 &
