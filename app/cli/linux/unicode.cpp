@@ -4,6 +4,7 @@
 #include <QStringEncoder>
 
 #include "cipher/wipe.h"
+#include "platform/qt/codepage.h"
 
 namespace varnel::cli {
 namespace {
@@ -19,14 +20,7 @@ constexpr auto kStrict = QStringConverter::Flag::Stateless | QStringConverter::F
 
 bool Utf8ToUtf16(std::string_view utf8, std::u16string& out) {
     QStringDecoder decoder(QStringConverter::Utf8, kStrict);
-    const QByteArrayView bytes(utf8.data(), static_cast<qsizetype>(utf8.size()));
-    const auto space = static_cast<std::size_t>(decoder.requiredSpace(bytes.size()));
-    // Within its capacity out is overwritten in place; beyond it, wiped
-    // before it is let go.
-    if (space > out.capacity()) WipeString(out);
-    out.resize(space);
-    QChar* const start = reinterpret_cast<QChar*>(out.data());
-    out.resize(static_cast<std::size_t>(decoder.appendToBuffer(start, bytes) - start));
+    qt::DecodeInto(decoder, utf8, out);
     if (!decoder.hasError()) return true;
     WipeString(out);
     return false;

@@ -90,14 +90,18 @@ bool QtCodePage::EncodeWhole(std::u16string_view text, std::string& out) const {
     return !encoder.hasError();
 }
 
-void QtCodePage::Decode(std::string_view bytes, std::u16string& out) const {
-    auto decoder = MakeConverter<QStringDecoder>(Number());
+void DecodeInto(QStringDecoder& decoder, std::string_view bytes, std::u16string& out) {
     const QByteArrayView view(bytes.data(), static_cast<qsizetype>(bytes.size()));
     const auto space = static_cast<std::size_t>(decoder.requiredSpace(view.size()));
     if (space > out.capacity()) WipeString(out);
     out.resize(space);
     QChar* const start = reinterpret_cast<QChar*>(out.data());
     out.resize(static_cast<std::size_t>(decoder.appendToBuffer(start, view) - start));
+}
+
+void QtCodePage::Decode(std::string_view bytes, std::u16string& out) const {
+    auto decoder = MakeConverter<QStringDecoder>(Number());
+    DecodeInto(decoder, bytes, out);
 }
 
 std::unique_ptr<QtCodePage> MakeCodePage(std::string_view option) {

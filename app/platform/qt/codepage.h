@@ -20,6 +20,12 @@ namespace varnel::qt {
 // code page; nullptr for a code page that the program does not offer.
 const char* IcuName(unsigned codePage) noexcept;
 
+// Replaces out by what decoder makes of bytes, written straight into it:
+// within its capacity out is overwritten in place, beyond it wiped before
+// it is let go, as it may hold plaintext. The decoder's error flag tells
+// whether bytes were valid.
+void DecodeInto(QStringDecoder& decoder, std::string_view bytes, std::u16string& out);
+
 // A code page for the commands, as Qt's converter has it. Its decoding is
 // the window's: a byte that is no character becomes U+FFFD.
 class QtCodePage final : public app::ConvertingCodePage {
