@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <string>
 
@@ -94,9 +95,15 @@ TEST(Base64, ValueOfEveryCharacter) {
         if (place != std::string_view::npos) {
             EXPECT_EQ(Base64Value(c), place);
             EXPECT_EQ(DecodeBase64(std::string(1, c)), "");  // a lone character gives no byte
+            // Sixteen of it: four groups of the same three bytes.
+            const auto group = static_cast<std::uint32_t>(place * 0x41041);  // the six bits four times
+            const std::string bytes{static_cast<char>(group >> 16), static_cast<char>(group >> 8),
+                                    static_cast<char>(group)};
+            EXPECT_EQ(ToHex(DecodeBase64(std::string(16, c))), ToHex(bytes + bytes + bytes + bytes));
         } else {
             ExpectError<EConvertError>([&] { Base64Value(c); }, kInvalidCharacter);
             ExpectError<EConvertError>([&] { DecodeBase64(std::string(1, c)); }, kInvalidCharacter);
+            ExpectError<EConvertError>([&] { DecodeBase64(std::string(16, c)); }, kInvalidCharacter);
         }
     }
 }
@@ -105,12 +112,14 @@ TEST(Base64, ValueOfEveryCharacter) {
 // at the end, in whole groups of four and in a final short group, and
 // appended to an otherwise valid text.
 TEST(Base64, InvalidCharacterAnywhere) {
-    const std::string valid[] = {"HK3iHK3iHK3i", "HK3iHK3iHK3"};  // 12 and 11 characters
+    // 12, 11 and 36 characters (the decoder takes sixteen at a time where it can)
+    const std::string valid[] = {"HK3iHK3iHK3i", "HK3iHK3iHK3", "HK3iHK3iHK3iHK3iHK3iHK3iHK3iHK3iHK3i"};
     const std::string invalid = " =/\n\r\t\0\x80\xFF.*_"s;
     for (const char bad : invalid) {
         for (const std::string& text : valid) {
             std::vector<std::string> broken = {text + bad};
-            for (const std::size_t at : {std::size_t{0}, text.size() / 2, text.size() - 1}) {
+            for (const std::size_t at : {std::size_t{0}, text.size() / 2, std::size_t{15}, text.size() - 1}) {
+                if (at >= text.size()) continue;
                 broken.push_back(text);
                 broken.back()[at] = bad;
             }
@@ -141,7 +150,8 @@ TEST(Base64, BitsBeyondWholeBytesAreIgnored) {
 // stop at every place within and between groups gives the run's length and
 // exactly the bytes of the text before the stop, not one written beyond.
 TEST(Base64, RunEndsAtTheFirstCharacterOutsideTheAlphabet) {
-    const std::string text = EncodeBase64("Blowfish in lines");  // 23 characters
+    // 48 characters: blocks of sixteen, and groups after a block with the stop
+    const std::string text = EncodeBase64("Blowfish in lines, sixteen at a time");
     for (const char stop : "\r\n =\x80"s) {
         for (std::size_t at = 0; at <= text.size(); ++at) {
             const std::string stopped = text.substr(0, at) + stop + text.substr(at);
