@@ -185,11 +185,24 @@ std::size_t DirectCodePage::Decode(std::string_view bytes, char* const out) cons
     // Each copy writes four bytes, the character's and one beyond it that the
     // next overwrites: DecodedRoom leaves room for the last one's.
     char* to = out;
-    for (const char byte : bytes) {
+    const auto put = [this, &to](char byte) noexcept {
         const std::array<char, 4>& character = utf8_[static_cast<unsigned char>(byte)];
-        std::memcpy(to, character.data(), 4);
-        to += character[3];
+        std::uint32_t word;
+        std::memcpy(&word, character.data(), 4);
+        std::memcpy(to, &word, 4);
+        // The number from the word already loaded rather than a second load.
+        if constexpr (std::endian::native == std::endian::little)
+            to += word >> 24;
+        else
+            to += word & 0xFF;
+    };
+    // Eight bytes a step: the loop's own count and test cost as much as a byte's copy.
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+#pragma GCC unroll 8
+        for (std::size_t k = 0; k < 8; ++k) put(bytes[i + k]);
     }
+    for (; i < bytes.size(); ++i) put(bytes[i]);
     return static_cast<std::size_t>(to - out);
 }
 
