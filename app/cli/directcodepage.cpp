@@ -4,6 +4,11 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#define VARNEL_DIRECT_SSSE3 1
+#endif
+
 #include "cli/unicode.h"
 #include "commands/codepagetable.h"
 #include "commands/utf16.h"
@@ -36,6 +41,96 @@ std::string PlatformUtf8(const app::ConvertingCodePage& codePage, std::string_vi
     AppendUtf8(wide, utf8);
     return utf8;
 }
+
+// The window's way pays off where a code page has a script of its own in
+// one window; fewer characters there (a few punctuation marks) leave the
+// text character by character.
+constexpr std::size_t kWindowCharacters = 48;
+
+#ifdef VARNEL_DIRECT_SSSE3
+// For each mask of the eight bytes to keep, the shuffle that moves them to
+// the front (0x80: a byte shuffled to zero).
+constexpr std::array<std::array<std::uint8_t, 8>, 256> MakeKeepShuffles() {
+    std::array<std::array<std::uint8_t, 8>, 256> shuffles{};
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        shuffles[mask].fill(0x80);
+        std::size_t k = 0;
+        for (std::uint8_t bit = 0; bit < 8; ++bit)
+            if (mask >> bit & 1u) shuffles[mask][k++] = bit;
+    }
+    return shuffles;
+}
+alignas(64) constexpr auto kKeepShuffles = MakeKeepShuffles();
+
+__m128i KeepShuffle(unsigned mask) noexcept {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kKeepShuffles[mask].data()));
+}
+
+bool HasSsse3() noexcept {
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt"));
+    return has;
+}
+
+// Sixteen bytes of UTF-8 a step, while each block holds only ASCII and
+// whole characters of the window (a character that starts at its last two
+// bytes waits for the next block). Stops before the first block that holds
+// anything else, for the caller to take character by character.
+[[gnu::target("ssse3,popcnt")]] void EncodeWindowBlocks(const std::uint8_t (&windowBytes)[128], std::uint8_t lead,
+                                                        std::uint8_t secondEven, const unsigned char*& in,
+                                                        const unsigned char* end, char*& to) noexcept {
+    __m128i tables[8];
+    for (std::size_t j = 0; j < 8; ++j)
+        tables[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(windowBytes + 16 * j));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i leadByte = _mm_set1_epi8(static_cast<char>(lead));
+    const __m128i secondByte = _mm_set1_epi8(static_cast<char>(secondEven));
+    while (end - in >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        // No shortcut for a block of ASCII: in text of two scripts its
+        // test is a branch that the processor cannot foresee.
+        const auto nonAscii = static_cast<unsigned>(_mm_movemask_epi8(v));
+        const auto leads = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, leadByte)));
+        const unsigned late = leads & 0xC000u;
+        const unsigned take = late != 0 ? static_cast<unsigned>(std::countr_zero(late)) : 16;
+        const unsigned within = (1u << take) - 1;
+        const unsigned firsts = leads & within;
+        const unsigned seconds = firsts << 1;
+        const unsigned thirds = firsts << 2;
+        const auto isSecond = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xFE))), secondByte)));
+        const auto isContinuation = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+            _mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xC0))), _mm_set1_epi8(static_cast<char>(0x80)))));
+        if ((nonAscii & within) != (firsts | seconds | thirds) || (isSecond & seconds) != seconds ||
+            (isContinuation & thirds) != thirds)
+            return;
+        // A character's place in the window: the lowest bit of its second
+        // byte, then the six of its third; looked up in eight tables of
+        // sixteen, each lane in the one table its high bits name (the
+        // others see an index with the top bit set, which gives 0).
+        const __m128i secondBit = _mm_and_si128(_mm_slli_si128(v, 1), _mm_set1_epi8(1));
+        const __m128i index =
+            _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(secondBit, _mm_set1_epi8(1)), _mm_set1_epi8(0x40)),
+                         _mm_and_si128(v, _mm_set1_epi8(0x3F)));
+        __m128i mapped = zero;
+        for (std::size_t j = 0; j < 8; ++j) {
+            const __m128i own = _mm_xor_si128(index, _mm_set1_epi8(static_cast<char>(j << 4)));
+            mapped = _mm_or_si128(mapped, _mm_shuffle_epi8(tables[j], _mm_adds_epu8(own, _mm_set1_epi8(0x70))));
+        }
+        if ((static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(mapped, zero))) & thirds) != 0) return;
+        const __m128i nonAsciiLanes = _mm_cmplt_epi8(v, zero);
+        const __m128i values = _mm_or_si128(_mm_andnot_si128(nonAsciiLanes, v), _mm_and_si128(nonAsciiLanes, mapped));
+        // Each character's byte stands where the character ends (an ASCII
+        // byte, a third byte): those are kept, in order.
+        const unsigned keep = (~nonAscii | thirds) & within;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(values, KeepShuffle(keep & 0xFF)));
+        to += std::popcount(keep & 0xFF);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to),
+                         _mm_shuffle_epi8(_mm_srli_si128(values, 8), KeepShuffle(keep >> 8)));
+        to += std::popcount(keep >> 8);
+        in += take;
+    }
+}
+#endif
 
 }  // namespace
 
@@ -87,7 +182,36 @@ bool DirectCodePage::Build(const app::ConvertingCodePage& codePage) {
     // an ASCII piece as it is.
     for (unsigned c = 0; c < 0x80; ++c)
         if (bytes_[c] != c || utf8_[c][3] != 1 || utf8_[c][0] != static_cast<char>(c)) return false;
-    return DecodesByteByByte(codePage) && EncodesCharacterByCharacter(codePage);
+    if (!DecodesByteByByte(codePage) || !EncodesCharacterByCharacter(codePage)) return false;
+    FindWindow();
+    return true;
+}
+
+void DirectCodePage::FindWindow() {
+#ifdef VARNEL_DIRECT_SSSE3
+    if (!HasSsse3()) return;
+    // Windows of three-byte characters: U+0800 to U+FFFF, 128 each.
+    std::size_t best = 0, most = 0;
+    for (std::size_t w = 0x800 / 128; w < 0x10000 / 128; ++w) {
+        const auto first = bytes_.begin() + static_cast<std::ptrdiff_t>(w * 128);
+        const auto count =
+            static_cast<std::size_t>(std::count_if(first, first + 128, [](std::uint16_t b) { return b != kNoByte; }));
+        if (count > most) {
+            best = w;
+            most = count;
+        }
+    }
+    if (most < kWindowCharacters) return;
+    Window window;
+    window.lead = static_cast<std::uint8_t>(0xE0 | best >> 5);
+    window.secondEven = static_cast<std::uint8_t>(0x80 | (best << 1 & 0x3E));
+    for (std::size_t i = 0; i < 128; ++i) {
+        const std::uint16_t byte = bytes_[best * 128 + i];
+        if (byte == 0) return;  // 0 stands for none
+        window.bytes[i] = byte == kNoByte ? 0 : static_cast<std::uint8_t>(byte);
+    }
+    window_ = window;
+#endif
 }
 
 // Every pair of bytes, decoded together, gives what the table gives byte by
@@ -138,47 +262,59 @@ std::optional<std::size_t> DirectCodePage::Encode(std::string_view utf8, char* c
     const unsigned char* const end = in + utf8.size();
     char* to = out;
     while (in < end) {
-        const unsigned char lead = *in;
-        if (lead < 0x80) {
-            // ASCII, and often more of it (the Latin words, the blanks
-            // between the words of any script): eight bytes at a time, and
-            // before a character that is not ASCII the bytes up to it in one
-            // step rather than one by one (all eight are copied, and what
-            // follows overwrites the rest: out never runs ahead of in, so
-            // they fit).
-            if (end - in >= 8) {
-                const std::size_t ascii = AsciiInWord(in);
-                std::memcpy(to, in, 8);
-                in += ascii;
-                to += ascii;
-            } else {
-                *to++ = static_cast<char>(lead);
-                ++in;
-            }
-            continue;
-        }
-        // Three bytes (Thai and most other scripts above U+07FF) or two:
-        // every character of a single-byte code page is in the Basic
-        // Multilingual Plane. An overlong form, a surrogate and anything
-        // else that is not UTF-8 finds no byte.
-        char32_t c;
-        std::ptrdiff_t length;
-        if ((lead & 0xF0) == 0xE0 && end - in >= 3 && IsContinuation(in[1]) && IsContinuation(in[2])) {
-            c = char32_t(lead & 0x0F) << 12 | char32_t(in[1] & 0x3F) << 6 | (in[2] & 0x3F);
-            if (c < 0x800) return std::nullopt;
-            length = 3;
-        } else if (lead >= 0xC2 && lead <= 0xDF && end - in >= 2 && IsContinuation(in[1])) {
-            c = char32_t(lead & 0x1F) << 6 | (in[1] & 0x3F);
-            length = 2;
-        } else {
-            return std::nullopt;
-        }
-        const std::uint16_t byte = bytes_[c];
-        if (byte == kNoByte) return std::nullopt;
-        *to++ = static_cast<char>(byte);
-        in += length;
+#ifdef VARNEL_DIRECT_SSSE3
+        if (window_) EncodeWindowBlocks(window_->bytes, window_->lead, window_->secondEven, in, end, to);
+#endif
+        // What the window's way did not take: the next sixteen bytes or so
+        // character by character.
+        for (const unsigned char* const stop = in + std::min<std::ptrdiff_t>(16, end - in); in < stop;)
+            if (!EncodeCharacter(in, end, to)) return std::nullopt;
     }
     return static_cast<std::size_t>(to - out);
+}
+
+bool DirectCodePage::EncodeCharacter(const unsigned char*& in, const unsigned char* const end,
+                                     char*& to) const noexcept {
+    const unsigned char lead = *in;
+    if (lead < 0x80) {
+        // ASCII, and often more of it (the Latin words, the blanks
+        // between the words of any script): eight bytes at a time, and
+        // before a character that is not ASCII the bytes up to it in one
+        // step rather than one by one (all eight are copied, and what
+        // follows overwrites the rest: out never runs ahead of in, so
+        // they fit).
+        if (end - in >= 8) {
+            const std::size_t ascii = AsciiInWord(in);
+            std::memcpy(to, in, 8);
+            in += ascii;
+            to += ascii;
+        } else {
+            *to++ = static_cast<char>(lead);
+            ++in;
+        }
+        return true;
+    }
+    // Three bytes (Thai and most other scripts above U+07FF) or two:
+    // every character of a single-byte code page is in the Basic
+    // Multilingual Plane. An overlong form, a surrogate and anything
+    // else that is not UTF-8 finds no byte.
+    char32_t c;
+    std::ptrdiff_t length;
+    if ((lead & 0xF0) == 0xE0 && end - in >= 3 && IsContinuation(in[1]) && IsContinuation(in[2])) {
+        c = char32_t(lead & 0x0F) << 12 | char32_t(in[1] & 0x3F) << 6 | (in[2] & 0x3F);
+        if (c < 0x800) return false;
+        length = 3;
+    } else if (lead >= 0xC2 && lead <= 0xDF && end - in >= 2 && IsContinuation(in[1])) {
+        c = char32_t(lead & 0x1F) << 6 | (in[1] & 0x3F);
+        length = 2;
+    } else {
+        return false;
+    }
+    const std::uint16_t byte = bytes_[c];
+    if (byte == kNoByte) return false;
+    *to++ = static_cast<char>(byte);
+    in += length;
+    return true;
 }
 
 std::size_t DirectCodePage::Decode(std::string_view bytes, char* const out) const noexcept {

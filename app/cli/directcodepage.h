@@ -41,6 +41,20 @@ private:
     bool Build(const app::ConvertingCodePage& codePage);
     bool DecodesByteByByte(const app::ConvertingCodePage& codePage) const;
     bool EncodesCharacterByCharacter(const app::CodePage& codePage) const;
+    void FindWindow();
+    // One character, or a run of ASCII, from in; false when the tables do not convert it.
+    bool EncodeCharacter(const unsigned char*& in, const unsigned char* end, char*& to) const noexcept;
+
+    // The 128 characters that share the first byte of their three-byte
+    // UTF-8 and all but the lowest bit of the second, where the code page
+    // has most of its characters (Thai for 874): their bytes, 0 for none.
+    // Text of ASCII and these characters converts sixteen bytes a step.
+    struct Window {
+        std::uint8_t lead = 0;
+        std::uint8_t secondEven = 0;
+        std::uint8_t bytes[128]{};
+    };
+    std::optional<Window> window_;
 
     static constexpr std::uint16_t kNoByte = 0xFFFF;
     static constexpr unsigned kPairRows = 32;
