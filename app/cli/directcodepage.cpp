@@ -72,18 +72,17 @@ bool HasSsse3() noexcept {
 }
 
 // Sixteen bytes of UTF-8 a step, while each block holds only ASCII and
-// whole characters of the window (a character that starts at its last two
-// bytes waits for the next block). Stops before the first block that holds
-// anything else, for the caller to take character by character.
-[[gnu::target("ssse3,popcnt")]] void EncodeWindowBlocks(const std::uint8_t (&windowBytes)[128], std::uint8_t lead,
-                                                        std::uint8_t secondEven, const unsigned char*& in,
+// whole characters that the window has (a character that starts at its
+// last two bytes waits for the next block). Stops before the first block
+// that holds anything else, for the caller to take character by character.
+[[gnu::target("ssse3,popcnt")]] void EncodeWindowBlocks(const DirectWindow& window, const unsigned char*& in,
                                                         const unsigned char* end, char*& to) noexcept {
-    __m128i tables[8];
-    for (std::size_t j = 0; j < 8; ++j)
-        tables[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(windowBytes + 16 * j));
     const __m128i zero = _mm_setzero_si128();
-    const __m128i leadByte = _mm_set1_epi8(static_cast<char>(lead));
-    const __m128i secondByte = _mm_set1_epi8(static_cast<char>(secondEven));
+    const __m128i leadByte = _mm_set1_epi8(static_cast<char>(window.lead));
+    const __m128i secondByte = _mm_set1_epi8(static_cast<char>(window.secondEven));
+    const __m128i offset = _mm_set1_epi8(static_cast<char>(window.offset));
+    const __m128i present = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window.present));
+    const __m128i bits = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
     while (end - in >= 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
         // No shortcut for a block of ASCII: in text of two scripts its
@@ -100,25 +99,24 @@ bool HasSsse3() noexcept {
             _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xFE))), secondByte)));
         const auto isContinuation = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
             _mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xC0))), _mm_set1_epi8(static_cast<char>(0x80)))));
-        if ((nonAscii & within) != (firsts | seconds | thirds) || (isSecond & seconds) != seconds ||
-            (isContinuation & thirds) != thirds)
-            return;
-        // A character's place in the window: the lowest bit of its second
-        // byte, then the six of its third; looked up in eight tables of
-        // sixteen, each lane in the one table its high bits name (the
-        // others see an index with the top bit set, which gives 0).
+        // A character's place in the window, in the lane of its third
+        // byte: the lowest bit of its second byte, then the six of its third.
         const __m128i secondBit = _mm_and_si128(_mm_slli_si128(v, 1), _mm_set1_epi8(1));
-        const __m128i index =
+        const __m128i place =
             _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(secondBit, _mm_set1_epi8(1)), _mm_set1_epi8(0x40)),
                          _mm_and_si128(v, _mm_set1_epi8(0x3F)));
-        __m128i mapped = zero;
-        for (std::size_t j = 0; j < 8; ++j) {
-            const __m128i own = _mm_xor_si128(index, _mm_set1_epi8(static_cast<char>(j << 4)));
-            mapped = _mm_or_si128(mapped, _mm_shuffle_epi8(tables[j], _mm_adds_epu8(own, _mm_set1_epi8(0x70))));
-        }
-        if ((static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(mapped, zero))) & thirds) != 0) return;
+        // Whether the code page has it: bit place % 8 of byte place / 8.
+        const __m128i presentByte =
+            _mm_shuffle_epi8(present, _mm_and_si128(_mm_srli_epi16(place, 3), _mm_set1_epi8(0x0F)));
+        const __m128i placeBit = _mm_shuffle_epi8(bits, _mm_and_si128(place, _mm_set1_epi8(7)));
+        const auto has =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(presentByte, placeBit), placeBit)));
+        if ((nonAscii & within) != (firsts | seconds | thirds) || (isSecond & seconds) != seconds ||
+            (isContinuation & thirds) != thirds || (has & thirds) != thirds)
+            return;
         const __m128i nonAsciiLanes = _mm_cmplt_epi8(v, zero);
-        const __m128i values = _mm_or_si128(_mm_andnot_si128(nonAsciiLanes, v), _mm_and_si128(nonAsciiLanes, mapped));
+        const __m128i values =
+            _mm_or_si128(_mm_andnot_si128(nonAsciiLanes, v), _mm_and_si128(nonAsciiLanes, _mm_add_epi8(place, offset)));
         // Each character's byte stands where the character ends (an ASCII
         // byte, a third byte): those are kept, in order.
         const unsigned keep = (~nonAscii | thirds) & within;
@@ -202,13 +200,18 @@ void DirectCodePage::FindWindow() {
         }
     }
     if (most < kWindowCharacters) return;
-    Window window;
+    DirectWindow window;
     window.lead = static_cast<std::uint8_t>(0xE0 | best >> 5);
     window.secondEven = static_cast<std::uint8_t>(0x80 | (best << 1 & 0x3E));
-    for (std::size_t i = 0; i < 128; ++i) {
-        const std::uint16_t byte = bytes_[best * 128 + i];
-        if (byte == 0) return;  // 0 stands for none
-        window.bytes[i] = byte == kNoByte ? 0 : static_cast<std::uint8_t>(byte);
+    bool offsetSet = false;
+    for (std::size_t place = 0; place < 128; ++place) {
+        const std::uint16_t byte = bytes_[best * 128 + place];
+        if (byte == kNoByte) continue;
+        const auto offset = static_cast<std::uint8_t>(byte - place);
+        if (offsetSet && offset != window.offset) return;  // not one run of bytes
+        window.offset = offset;
+        offsetSet = true;
+        window.present[place / 8] = static_cast<std::uint8_t>(window.present[place / 8] | 1u << (place % 8));
     }
     window_ = window;
 #endif
@@ -263,7 +266,7 @@ std::optional<std::size_t> DirectCodePage::Encode(std::string_view utf8, char* c
     char* to = out;
     while (in < end) {
 #ifdef VARNEL_DIRECT_SSSE3
-        if (window_) EncodeWindowBlocks(window_->bytes, window_->lead, window_->secondEven, in, end, to);
+        if (window_) EncodeWindowBlocks(*window_, in, end, to);
 #endif
         // What the window's way did not take: the next sixteen bytes or so
         // character by character.

@@ -18,6 +18,18 @@
 
 namespace varnel::cli {
 
+// The 128 characters that share the first byte of their three-byte UTF-8
+// and all but the lowest bit of the second, where a code page has most of
+// its characters (Thai for 874), when their bytes are one run: a
+// character's byte is its place in the window plus offset. Text of ASCII
+// and these characters converts sixteen bytes a step.
+struct DirectWindow {
+    std::uint8_t lead = 0;
+    std::uint8_t secondEven = 0;
+    std::uint8_t offset = 0;
+    std::uint8_t present[16]{};  // bit place % 8 of byte place / 8: the code page has it
+};
+
 class DirectCodePage {
 public:
     // The direct conversion of codePage; nothing for a code page that has none.
@@ -45,16 +57,7 @@ private:
     // One character, or a run of ASCII, from in; false when the tables do not convert it.
     bool EncodeCharacter(const unsigned char*& in, const unsigned char* end, char*& to) const noexcept;
 
-    // The 128 characters that share the first byte of their three-byte
-    // UTF-8 and all but the lowest bit of the second, where the code page
-    // has most of its characters (Thai for 874): their bytes, 0 for none.
-    // Text of ASCII and these characters converts sixteen bytes a step.
-    struct Window {
-        std::uint8_t lead = 0;
-        std::uint8_t secondEven = 0;
-        std::uint8_t bytes[128]{};
-    };
-    std::optional<Window> window_;
+    std::optional<DirectWindow> window_;
 
     static constexpr std::uint16_t kNoByte = 0xFFFF;
     static constexpr unsigned kPairRows = 32;

@@ -37,7 +37,8 @@ TEST(DirectCodePage, EncodesAsThePlatformWithAnythingAtAnyPlace) {
     const auto codePage = cli::OpenCodePage("874");
     const auto direct = cli::DirectCodePage::Make(*codePage);
     ASSERT_NE(direct, nullptr);
-    const std::string thai = "สวัสดี";
+    // Thai from either half of the window (the second byte 0xB8 or 0xB9).
+    const std::string fillers[] = {"สวัสดี", "เไ่้๑๒๓"};
     const struct {
         const char* what;
         std::string utf8;
@@ -61,12 +62,14 @@ TEST(DirectCodePage, EncodesAsThePlatformWithAnythingAtAnyPlace) {
         {"a continuation byte alone", "\x81", false},
     };
     for (const auto& probe : probes) {
-        for (std::size_t shift = 0; shift < 16; ++shift) {
-            const std::string text = std::string(shift, 'a') + thai + probe.utf8 + thai + " tail " + thai;
-            SCOPED_TRACE(std::string(probe.what) + ", shifted by " + std::to_string(shift));
-            const auto expected = PlatformBytes(*codePage, text);
-            ASSERT_EQ(expected.has_value(), probe.converts);
-            EXPECT_EQ(DirectBytes(*direct, text), expected);
+        for (const std::string& thai : fillers) {
+            for (std::size_t shift = 0; shift < 16; ++shift) {
+                const std::string text = std::string(shift, 'a') + thai + probe.utf8 + thai + " tail " + thai;
+                SCOPED_TRACE(std::string(probe.what) + " in " + thai + ", shifted by " + std::to_string(shift));
+                const auto expected = PlatformBytes(*codePage, text);
+                ASSERT_EQ(expected.has_value(), probe.converts);
+                EXPECT_EQ(DirectBytes(*direct, text), expected);
+            }
         }
     }
 }
