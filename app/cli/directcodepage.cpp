@@ -71,10 +71,16 @@ bool HasSsse3() noexcept {
     return has;
 }
 
-// Sixteen bytes of UTF-8 a step, while each block holds only ASCII and
-// whole characters that the window has (a character that starts at its
-// last two bytes waits for the next block). Stops before the first block
-// that holds anything else, for the caller to take character by character.
+// Sixteen bytes of UTF-8 a step, while the text holds only ASCII and
+// characters that the window has. Each block gives the bytes of the
+// characters that end in it, so that a block always starts sixteen bytes
+// after the one before, whatever it holds: the next load never waits for
+// this block's answer. A character that starts in one block ends in the
+// next, whose test takes it over from the one before (pending: that
+// block's leads, of which those at its last two bytes start characters
+// that are not done). Stops at the first character that the window's way
+// does not take, or at the last block; in and to are where it stopped,
+// for the caller to go on character by character.
 [[gnu::target("ssse3,popcnt")]] void EncodeWindowBlocks(const DirectWindow& window, const unsigned char*& in,
                                                         const unsigned char* end, char*& to) noexcept {
     const __m128i zero = _mm_setzero_si128();
@@ -83,25 +89,25 @@ bool HasSsse3() noexcept {
     const __m128i offset = _mm_set1_epi8(static_cast<char>(window.offset));
     const __m128i present = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window.present));
     const __m128i bits = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
-    while (end - in >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const unsigned char* block = in;
+    __m128i previous = zero;  // the block before, whose last byte comes before this one's first
+    unsigned pending = 0;
+    for (; end - block >= 16; block += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
         // No shortcut for a block of ASCII: in text of two scripts its
         // test is a branch that the processor cannot foresee.
         const auto nonAscii = static_cast<unsigned>(_mm_movemask_epi8(v));
         const auto leads = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, leadByte)));
-        const unsigned late = leads & 0xC000u;
-        const unsigned take = late != 0 ? static_cast<unsigned>(std::countr_zero(late)) : 16;
-        const unsigned within = (1u << take) - 1;
-        const unsigned firsts = leads & within;
-        const unsigned seconds = firsts << 1;
-        const unsigned thirds = firsts << 2;
+        const unsigned seconds = (leads << 1 | pending >> 15) & 0xFFFF;
+        const unsigned thirds = (leads << 2 | pending >> 14) & 0xFFFF;
         const auto isSecond = static_cast<unsigned>(
             _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xFE))), secondByte)));
         const auto isContinuation = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
             _mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xC0))), _mm_set1_epi8(static_cast<char>(0x80)))));
         // A character's place in the window, in the lane of its third
-        // byte: the lowest bit of its second byte, then the six of its third.
-        const __m128i secondBit = _mm_and_si128(_mm_slli_si128(v, 1), _mm_set1_epi8(1));
+        // byte: the lowest bit of its second byte (the byte before), then
+        // the six of its third.
+        const __m128i secondBit = _mm_and_si128(_mm_alignr_epi8(v, previous, 15), _mm_set1_epi8(1));
         const __m128i place =
             _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(secondBit, _mm_set1_epi8(1)), _mm_set1_epi8(0x40)),
                          _mm_and_si128(v, _mm_set1_epi8(0x3F)));
@@ -111,22 +117,25 @@ bool HasSsse3() noexcept {
         const __m128i placeBit = _mm_shuffle_epi8(bits, _mm_and_si128(place, _mm_set1_epi8(7)));
         const auto has =
             static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(presentByte, placeBit), placeBit)));
-        if ((nonAscii & within) != (firsts | seconds | thirds) || (isSecond & seconds) != seconds ||
+        if (nonAscii != (leads | seconds | thirds) || (isSecond & seconds) != seconds ||
             (isContinuation & thirds) != thirds || (has & thirds) != thirds)
-            return;
+            break;
         const __m128i nonAsciiLanes = _mm_cmplt_epi8(v, zero);
         const __m128i values =
             _mm_or_si128(_mm_andnot_si128(nonAsciiLanes, v), _mm_and_si128(nonAsciiLanes, _mm_add_epi8(place, offset)));
         // Each character's byte stands where the character ends (an ASCII
         // byte, a third byte): those are kept, in order.
-        const unsigned keep = (~nonAscii | thirds) & within;
+        const unsigned keep = (~nonAscii & 0xFFFF) | thirds;
         _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(values, KeepShuffle(keep & 0xFF)));
         to += std::popcount(keep & 0xFF);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(to),
                          _mm_shuffle_epi8(_mm_srli_si128(values, 8), KeepShuffle(keep >> 8)));
         to += std::popcount(keep >> 8);
-        in += take;
+        previous = v;
+        pending = leads;
     }
+    // A character begun in the last block taken is the caller's to convert.
+    in = block - ((pending & 0x4000) != 0 ? 2 : (pending & 0x8000) != 0 ? 1 : 0);
 }
 #endif
 
