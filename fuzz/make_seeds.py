@@ -157,6 +157,11 @@ def cli_input_seeds():
         "thai-utf8": b"\x08" + thai + b"\n" + thai + b" Latin\r\n",
         "not-utf8-second-line": b"\x04" + b"fine\n\xe0\xb8\n\xff\xfe\n",
         "only-cr": b"\x00" + b"\r",
+        "ciphertext-then-a-blank": b"\x10" + b"TX1be6W-yolzT5WVFy1vUE\n\nF3egtohHm0k\r\nAXcW09WqZi2\rab cd\n",
+        "thai-and-latin-text": b"(" + "สวัสดี café\r\nЪ€ \u201cx\u201d\n\nlast".encode(),
+        # Thai from both halves of its block of Unicode, long enough for
+        # characters to cross the sixteen-byte blocks of the conversion.
+        "thai-across-blocks": b"\x3f" + ("เไ่้ " + "สวัสดี" * 3 + " ok ๑๒๓\n").encode() * 3,
     }
 
 
