@@ -42,12 +42,12 @@ std::string PlatformUtf8(const app::ConvertingCodePage& codePage, std::string_vi
     return utf8;
 }
 
+#ifdef VARNEL_DIRECT_SSSE3
 // The window's way pays off where a code page has a script of its own in
 // one window; fewer characters there (a few punctuation marks) leave the
 // text character by character.
 constexpr std::size_t kWindowCharacters = 48;
 
-#ifdef VARNEL_DIRECT_SSSE3
 // For each mask of the eight bytes to keep, the shuffle that moves them to
 // the front (0x80: a byte shuffled to zero).
 constexpr std::array<std::array<std::uint8_t, 8>, 256> MakeKeepShuffles() {
@@ -66,6 +66,7 @@ __m128i KeepShuffle(unsigned mask) noexcept {
     return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kKeepShuffles[mask].data()));
 }
 
+// POPCNT as well: the blocks count the bytes they keep.
 bool HasSsse3() noexcept {
     static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt"));
     return has;
@@ -78,9 +79,10 @@ bool HasSsse3() noexcept {
 // this block's answer. A character that starts in one block ends in the
 // next, whose test takes it over from the one before (pending: that
 // block's leads, of which those at its last two bytes start characters
-// that are not done). Stops at the first character that the window's way
-// does not take, or at the last block; in and to are where it stopped,
-// for the caller to go on character by character.
+// that are not done). Stops at the start of the first block that it does
+// not take (less the bytes of a character still pending from the block
+// before), or where fewer than sixteen bytes are left; in and to are where
+// it stopped, for the caller to go on character by character.
 [[gnu::target("ssse3,popcnt")]] void EncodeWindowBlocks(const DirectWindow& window, const unsigned char*& in,
                                                         const unsigned char* end, char*& to) noexcept {
     const __m128i zero = _mm_setzero_si128();
