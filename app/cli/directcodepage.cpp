@@ -280,8 +280,9 @@ std::optional<std::size_t> DirectCodePage::Encode(std::string_view utf8, char* c
         if (window_) EncodeWindowBlocks(*window_, in, end, to);
 #endif
         // What the window's way did not take: the next sixteen bytes or so
-        // character by character.
-        for (const unsigned char* const stop = in + std::min<std::ptrdiff_t>(16, end - in); in < stop;)
+        // character by character (without a window, all of it).
+        const unsigned char* const stop = window_ ? in + std::min<std::ptrdiff_t>(16, end - in) : end;
+        while (in < stop)
             if (!EncodeCharacter(in, end, to)) return std::nullopt;
     }
     return static_cast<std::size_t>(to - out);
