@@ -28,9 +28,10 @@ declare -A group=(
   # and the openssl command beside varnel-cli in cli_bench), valgrind, a real
   # X server with the tools that drive the window and take its picture
   # (setxkbmap for a second keyboard layout), Python for varnel-cli's tests
-  # and bash-completion for its completion's
+  # and bash-completion for its completion's, acl for the access lists that
+  # replacing a file keeps
   [test]="pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev python3
-    libssl-dev openssl libgcrypt20-dev valgrind
+    libssl-dev openssl libgcrypt20-dev valgrind acl
     xvfb xdotool xclip x11-apps x11-xkb-utils imagemagick bash-completion"
   # clang with libFuzzer and the sanitizer runtimes; the targets' reference
   # model is the tests' own, on libgcrypt

@@ -201,9 +201,11 @@ void RunTextCommand(const Options& options) {
     const auto direct = options.raw ? nullptr : DirectCodePage::Make(*codePage);
     // The files first, so that a wrong name is reported before the key is asked for.
     InputFile input(options.input);
-    // Decrypted text is no more readable in a new file than its ciphertext was.
-    const auto output =
-        Output::Open(options.output, options.kind == CommandKind::Decrypt ? input.Permissions() : std::nullopt);
+    // Decrypted text is no more readable in a new file than its ciphertext
+    // was, and private where that is not known (a pipe).
+    const auto output = Output::Open(options.output, options.kind == CommandKind::Decrypt
+                                                         ? std::optional<unsigned>(input.Permissions().value_or(0600))
+                                                         : std::nullopt);
 
     TBlowfish cipher;
     std::string key = ReadKey(options, *codePage);

@@ -15,6 +15,7 @@
 #include "cipher/wipe.h"
 #include "commands/textfiles.h"
 #include "commands/texts.h"
+#include "platform/posix/replacefile.h"
 #include "platform/qt/qtwipe.h"
 
 namespace varnel::qt {
@@ -26,41 +27,11 @@ QString Message(app::TextFileFault fault, const QString& path) {
 
 QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)) + u'.'; }
 
-// A descriptor closed however the scope ends.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) noexcept : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const noexcept { return fd_; }
-    // Closes it now, reporting the error that close may give.
-    int Close() noexcept {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result;
-    }
-
-private:
-    int fd_;
-};
-
-void WriteAll(int fd, QByteArrayView bytes) {
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t written = ::write(fd, bytes.data() + done, static_cast<std::size_t>(bytes.size() - done));
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) throw errno;
-        done += written;
-    }
-}
-
-mode_t NewFileMode(bool secret) {
-    if (secret) return 0600;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+// The reason of a failed save as a sentence: "It is write-protected."
+QString Reason(const posix::FileError& error) {
+    QString reason = error.error() != 0 ? SystemReason(error.error()) : QString::fromStdString(error.reason()) + u'.';
+    if (!reason.isEmpty()) reason[0] = reason[0].toUpper();
+    return reason;
 }
 
 }  // namespace
@@ -94,31 +65,17 @@ QString ReadTextFile(const QString& path) {
 }
 
 void WriteTextFile(const QString& path, QByteArrayView utf8, bool secret) {
-    const QFileInfo info(path);
-    const QByteArray target = QFile::encodeName(info.absoluteFilePath());
-    QByteArray temporary = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                                             QStringLiteral(".varnel-XXXXXX"));
-    const auto fail = [&path](int error) {
-        return TextFileError(Message(app::TextFileFault::kNotSaved, path), SystemReason(error));
-    };
-    struct stat existing {};
-    const bool exists = ::stat(target.constData(), &existing) == 0;
-    // mkstemp makes the file 0600: nobody else can open it while the text goes in.
-    Descriptor fd(::mkstemp(temporary.data()));
-    if (fd.get() < 0) throw fail(errno);
-    bool renamed = false;
-    const ScopeGuard removeTemporary([&]() noexcept {
-        if (!renamed) ::unlink(temporary.constData());
-    });
+    const std::string name = QFile::encodeName(path).toStdString();
     try {
-        WriteAll(fd.get(), utf8);
-    } catch (int error) {
-        throw fail(error);
+        // A device, FIFO or folder is no text file to save into.
+        if (posix::ExamineOutput(name).kind != posix::OutputTarget::Kind::kFile)
+            throw posix::FileError("cannot replace", "it is not a regular file");
+        posix::FileReplacement replacement(name, secret ? std::optional<unsigned>(0600) : std::nullopt);
+        replacement.Write(std::string_view(utf8.data(), static_cast<std::size_t>(utf8.size())));
+        replacement.Commit();
+    } catch (const posix::FileError& e) {
+        throw TextFileError(Message(app::TextFileFault::kNotSaved, path), Reason(e));
     }
-    const mode_t mode = exists ? (existing.st_mode & 07777) : NewFileMode(secret);
-    if (::fchmod(fd.get(), mode) != 0 || ::fsync(fd.get()) != 0 || fd.Close() != 0) throw fail(errno);
-    if (::rename(temporary.constData(), target.constData()) != 0) throw fail(errno);
-    renamed = true;
 }
 
 }  // namespace varnel::qt

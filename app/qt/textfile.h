@@ -1,8 +1,8 @@
 #pragma once
 // Text files for the text area, by the rules of commands/textfiles.h: read
-// whole before anything changes, written through a temporary file in
-// the same folder that is renamed into place, so that a failed save leaves
-// the file as it was.
+// whole before anything changes, and replaced by the rules of
+// platform/posix/replacefile.h, so that a failed save leaves the file as it
+// was.
 
 #include <QByteArrayView>
 #include <QString>
@@ -31,9 +31,10 @@ private:
 // characters (a byte order mark at the start is dropped). Throws TextFileError.
 QString ReadTextFile(const QString& path);
 
-// Writes utf8 to path through a temporary file renamed into place. An
-// existing file keeps its mode; a new one gets the mode that the umask
-// leaves, or 0600 if secret. Throws TextFileError; the file is then as it was.
+// Writes utf8 to the regular file at path, or a new one (posix::FileReplacement):
+// an existing file keeps its owner, mode and attributes; a new one gets the
+// mode that the umask leaves, or 0600 if secret. Throws TextFileError; the
+// file is then as it was.
 void WriteTextFile(const QString& path, QByteArrayView utf8, bool secret);
 
 }  // namespace varnel::qt

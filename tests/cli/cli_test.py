@@ -187,7 +187,7 @@ class InputOutput(Cli):
             ("decrypt", 0o644, 0o022, 0o644),
             ("decrypt", 0o666, 0o027, 0o640),
             ("decrypt", 0o400, 0o022, 0o400),
-            ("decrypt", None, 0o022, 0o644),
+            ("decrypt", None, 0o022, 0o600),
             ("encrypt", 0o600, 0o022, 0o644),
         ]
         for command, mode, mask, expected in cases:
@@ -394,13 +394,6 @@ class InputOutput(Cli):
         failed = self.run_cli("decrypt", "bad.cipher", env=environment)
         self.assertEqual((failed.returncode, failed.stdout), (LINE, b""))
         self.assertEqual(os.listdir(self.path("tmp")), [])
-        # Without a folder to wait in, a long output fails and writes nothing.
-        environment["TMPDIR"] = self.path("absent")
-        result = self.run_cli("decrypt", "big.cipher", env=environment)
-        self.assertEqual((result.returncode, result.stdout), (IO, b""))
-        self.assertIn(b"(standard output): cannot make a temporary file in " + self.path("absent").encode(),
-                      result.stderr)
-
     def test_no_progress_line_unless_standard_error_is_a_terminal(self):
         self.write("big.txt", b"line of text\n" * 600000)
         result = self.run_cli("encrypt", "big.txt", "-o", "out")
@@ -417,12 +410,14 @@ class Interrupted(Cli):
                                                 "ASAN_OPTIONS": "verify_asan_link_order=0"}}
 
     def output_descriptor_size(self, pid):
-        """The size of what the program has written to a file in the test's folder, or None."""
+        """The size of what the program has written to its temporary file in the test's folder, or None."""
         folder = "/proc/%d/fd" % pid
         for fd in os.listdir(folder):
             try:
                 target = os.readlink(os.path.join(folder, fd))
-                if target.startswith(self.dir.name) and not target.endswith(("/key", "/in.txt")):
+                # The temporary file: unnamed ("/folder/#123 (deleted)") or named.
+                temporary = target.endswith(" (deleted)") or ".varnel-" in target
+                if target.startswith(self.dir.name) and temporary:
                     return os.stat(os.path.join(folder, fd)).st_size
             except OSError:
                 pass

@@ -1,8 +1,9 @@
 // Files in and out of the text area: a text file dropped on it or opened
 // (Ctrl+O) replaces the text with the file's UTF-8 text as one Undo step, or
 // changes nothing and says why; "Save as…" (Ctrl+S) writes the text as UTF-8
-// through a temporary file renamed into place, a decrypted text with a mode
-// no wider than 0600 unless the file exists.
+// by the rules of replacing a file (through a link to its file, never into
+// a file the user may not write), a decrypted text with a mode no wider
+// than 0600 unless the file exists.
 
 #include <QAction>
 #include <QApplication>
@@ -21,6 +22,7 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "qt/appinfo.h"
@@ -202,6 +204,48 @@ private slots:
                      .entryList({u"*out-%1-%2*"_s.arg(decrypted).arg(exists)}, QDir::Files | QDir::Hidden)
                      .size(),
                  1);
+    }
+
+    // The file that a link leads to gets the text, as varnel-cli -o writes
+    // through a link; the link stays a link.
+    void saveThroughALinkReplacesTheFileItLeadsTo() {
+        QVERIFY(QDir(dir.path()).mkpath(u"real"_s));
+        const QString target = Write(u"real/notes.txt"_s, "old text\n"_ba);
+        const QString link = dir.filePath(u"link.txt"_s);
+        QVERIFY(::symlink("real/notes.txt", QFile::encodeName(link).constData()) == 0);
+        SetText(u"new text"_s);
+        form->SaveFile(link);
+        QVERIFY(NoBoxes());
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(Read(target), "new text"_ba);
+    }
+
+    // Another user's file in a folder that the user may write: refused, as
+    // the shell's `>` refuses it, where the window once made it the user's.
+    // The window saves in a child process run as an ordinary user.
+    void saveRefusesAFileTheUserMayNotWrite() {
+        if (::geteuid() != 0) QSKIP("needs root to play an ordinary user beside another");
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+        QVERIFY(QDir(dir.path()).mkpath(u"shared"_s));
+        QVERIFY(::chmod(QFile::encodeName(dir.filePath(u"shared"_s)).constData(), 0777) == 0);
+        const QString path = Write(u"shared/roots.txt"_s, "kept\n"_ba);
+        SetText(u"new text"_s);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::setgid(4545) != 0 || ::setuid(4545) != 0) ::_exit(2);
+            form->SaveFile(path);
+            const bool refused =
+                boxes->errors.size() == 1 && boxes->errors[0].informative == u"You may not write to it."_s;
+            ::_exit(refused ? 0 : 1);
+        }
+        int status = -1;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(Read(path), "kept\n"_ba);
+        struct stat owner {};
+        QVERIFY(::stat(QFile::encodeName(path).constData(), &owner) == 0);
+        QCOMPARE(owner.st_uid, uid_t{0});
     }
 
     void failedSaveLeavesTheFileAsItWas() {

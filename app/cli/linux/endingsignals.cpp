@@ -5,6 +5,7 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "cli/progressline.h"
@@ -12,11 +13,16 @@
 namespace varnel::cli {
 namespace {
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+// SIGXFSZ: a file grown past the size limit (ulimit -f) ends the program
+// too, and must not leave its temporary file behind either.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ};
 
 // What the handler reads. Each is set before its flag and cleared after
 // it, so that the handler never sees half of one.
-char gTemporary[PATH_MAX + 64];
+// The temporary file by its folder's descriptor, which still finds it if
+// the folder is renamed meanwhile.
+int gTemporaryFolder = -1;
+char gTemporary[NAME_MAX + 1];
 volatile std::sig_atomic_t gRemoveTemporary = 0;
 int gTerminal = -1;
 termios gTerminalSettings{};
@@ -32,7 +38,7 @@ sigset_t EndingSignalSet() noexcept {
 // Only async-signal-safe calls here.
 extern "C" void EndBySignal(int signal) {
     if (gRestoreTerminal) tcsetattr(gTerminal, TCSAFLUSH, &gTerminalSettings);
-    if (gRemoveTemporary) unlink(gTemporary);
+    if (gRemoveTemporary) unlinkat(gTemporaryFolder, gTemporary, 0);
     if (ProgressLineShown()) {
         static constexpr char kBlank[] = "\r                                                            \r";
         [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kBlank, sizeof kBlank - 1);
@@ -69,10 +75,11 @@ void HandleEndingSignals() {
     }
 }
 
-void RemoveOnSignal(const char* path) noexcept {
+void RemoveOnSignal(int folder, const char* name) noexcept {
     gRemoveTemporary = 0;
-    const std::size_t length = std::min(std::strlen(path), sizeof gTemporary - 1);
-    std::memcpy(gTemporary, path, length);
+    gTemporaryFolder = folder;
+    const std::size_t length = std::min(std::strlen(name), sizeof gTemporary - 1);
+    std::memcpy(gTemporary, name, length);
     gTemporary[length] = '\0';
     gRemoveTemporary = 1;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The signals that end varnel-cli (SIGINT, SIGTERM, SIGHUP, SIGQUIT,
-// SIGPIPE): before the program ends as the signal says, the handler undoes
+// SIGPIPE, SIGXFSZ): before the program ends as the signal says, the handler undoes
 // what must not outlive it: a named temporary file that may hold plaintext,
 // a terminal left without echo, a progress line left on the screen. Then it
 // ends by the same signal, so that the shell sees 128+N.
@@ -14,10 +14,10 @@ namespace varnel::cli {
 // with ignored (nohup): that one stays ignored.
 void HandleEndingSignals();
 
-// The one named temporary file that a signal removes; path is copied.
-// Called with the ending signals blocked (EndingSignalsBlocked), so that no
-// signal comes between making the file and naming it here.
-void RemoveOnSignal(const char* path) noexcept;
+// The one named temporary file that a signal removes: name in the folder
+// open as folder; name is copied. Called with the ending signals blocked,
+// so that no signal comes between making the file and naming it here.
+void RemoveOnSignal(int folder, const char* name) noexcept;
 void ForgetRemoveOnSignal() noexcept;
 
 // For a handler: lets signal take its default action (end or stop the

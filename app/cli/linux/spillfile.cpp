@@ -10,6 +10,7 @@
 
 #include "cipher/wipe.h"
 #include "cli/failure.h"
+#include "platform/posix/replacefile.h"
 
 namespace varnel::cli {
 namespace {
@@ -51,10 +52,12 @@ void CopyByReading(int from, int to, const std::string& output, const std::strin
 }  // namespace
 
 SpillFile::SpillFile(std::string outputName) : outputName_(std::move(outputName)), folder_(TemporaryFolder()) {
-    // No name in any folder: the kernel frees it at the last close.
-    const int fd = open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0) throw SpillError(outputName_, folder_, "cannot make a temporary file", errno);
-    handle_ = fd;
+    // No name in any folder: the system frees it at the last close.
+    try {
+        handle_ = posix::OpenScratchFile(folder_).Release();
+    } catch (const posix::FileError& e) {
+        throw Failure(ExitStatus::kInputOutput, outputName_ + ": " + e.what());
+    }
 }
 
 SpillFile::~SpillFile() { close(Descriptor(handle_)); }
