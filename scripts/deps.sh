@@ -48,7 +48,8 @@ declare -A group=(
   # `file` tells it which files are programs), Python for the zip, and
   # mingw-w64 for the Windows program in it
   [package]="dpkg-dev file python3 g++-mingw-w64-x86-64-win32 libcli11-dev"
-  [package-test]="desktop-file-utils appstream lintian xvfb xdotool xclip"
+  # (devscripts for hardening-check)
+  [package-test]="desktop-file-utils appstream lintian devscripts xvfb xdotool xclip"
   # Debian 12's clang-format (14), whose output .clang-format was set for
   [lint]="shellcheck clang-format"
 )

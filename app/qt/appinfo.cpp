@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QSettings>
 
 #include "commands/commands.h"
 #include "commands/texts.h"
@@ -30,6 +31,12 @@ void DescribeApplication() {
     // desktops match the window to the entry by it.
     QGuiApplication::setDesktopFileName(QStringLiteral(VARNEL_APP_ID));
     QGuiApplication::setWindowIcon(ProgramIcon());
+    // The program stores nothing the user did not ask for, yet Qt's file
+    // dialog keeps the folders visited in the user's settings (QtProject.conf)
+    // and cannot be told not to. The settings of this process point into a
+    // place where no file can be made, so they are neither read nor written.
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
 }
 
 }  // namespace varnel::qt

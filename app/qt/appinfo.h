@@ -12,7 +12,8 @@ QString ProgramVersion();
 // The icon "MAINICON" of the program's resources, in all its sizes.
 QIcon ProgramIcon();
 // Sets the application's name, version, display name, desktop file name and
-// icon. Call once, after the QApplication exists.
+// icon, and keeps Qt from storing settings. Call once, after the
+// QApplication exists.
 void DescribeApplication();
 
 }  // namespace varnel::qt

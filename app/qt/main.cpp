@@ -9,9 +9,11 @@
 #include "qt/appinfo.h"
 #include "qt/commandline.h"
 #include "qt/heapsettings.h"
+#include "platform/posix/processprivacy.h"
 #include "qt/mainform.h"
 
 int main(int argc, char* argv[]) {
+    varnel::posix::KeepProcessPrivate();
     varnel::qt::ReleaseLargeBuffersPromptly();
     QApplication application(argc, argv);
     try {

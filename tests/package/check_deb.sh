@@ -144,6 +144,16 @@ appstreamcli validate --no-net "$metainfo" || problem "appstreamcli rejects the 
 # The metadata together with the desktop entry and icons it refers to.
 appstreamcli validate-tree --no-net "$root" || problem "appstreamcli rejects the installed tree"
 
+say "hardening-check"
+# Every program built as Debian builds its own: PIE, stack protector,
+# fortified functions, read-only relocations bound at once and stack clash
+# protection. Not control-flow marks: Debian 12's C library starts programs
+# with objects that have none, so no program of Debian 12 has them.
+for program in "$root"/usr/bin/*; do
+    hardening-check --quiet --nocfprotection "$program" >"$work/hardening" 2>&1 ||
+        problem "hardening-check: $(tr '\n' ' ' <"$work/hardening")"
+done
+
 say "lintian"
 lintian_status=0
 lintian --pedantic --display-info --tag-display-limit 0 "$deb" >"$work/lintian" 2>&1 || lintian_status=$?

@@ -10,10 +10,12 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTextDocument>
 #include <QUrl>
 #include <QtTest>
@@ -84,8 +86,11 @@ private:
 
 private slots:
     void initTestCase() {
-        varnel::qt::DescribeApplication();
         QVERIFY(dir.isValid());
+        // The user's settings folder, where Qt's file dialog would keep its history.
+        QVERIFY(QDir(dir.path()).mkpath(u"config"_s));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(u"config"_s)));
+        varnel::qt::DescribeApplication();
     }
 
     void init() { QVERIFY(Open()); }
@@ -163,6 +168,24 @@ private slots:
         QVERIFY(save != nullptr);
         QCOMPARE(open->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
         QCOMPARE(save->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    }
+
+    // Open… and Save as… leave no trace: Qt's dialog keeps the folders
+    // visited in the user's settings unless the program stops it.
+    void fileDialogsStoreNothing() {
+        const std::unique_ptr<QMenu> context = form->CreateTextContextMenu();
+        for (const QString& item : {u"Open\u2026"_s, u"Save as\u2026"_s}) {
+            QTimer closer;
+            connect(&closer, &QTimer::timeout, [] {
+                if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                    dialog->setDirectory(QDir::tempPath());
+                    dialog->reject();
+                }
+            });
+            closer.start(20);
+            MenuItem(*context, item)->trigger();
+        }
+        QCOMPARE(QDir(dir.filePath(u"config"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     }
 
     void saveWritesUtf8WithTheRightMode_data() {

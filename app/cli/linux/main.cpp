@@ -5,8 +5,10 @@
 
 #include "cli/linux/endingsignals.h"
 #include "cli/run.h"
+#include "platform/posix/processprivacy.h"
 
 int main(int argc, char** argv) {
+    varnel::posix::KeepProcessPrivate();
     varnel::cli::HandleEndingSignals();
     return varnel::cli::Main(std::vector<std::string>(argv + 1, argv + argc));
 }
