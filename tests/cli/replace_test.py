@@ -250,6 +250,33 @@ class TemporaryFiles(cli_test.Cli):
                 self.assertEqual(sorted(os.listdir(self.dir.name)), ["big.txt", "key", "tmp"])
 
 
+class SwappedMeanwhile(cli_test.Cli):
+    def test_a_link_put_in_the_files_place_meanwhile_lends_it_no_mode(self):
+        # The private output is replaced, while the command runs, by a link
+        # to a file that others may read: its mode must not be taken over.
+        self.write("out.txt", b"old\n")
+        os.chmod(self.path("out.txt"), 0o600)
+        self.write("public.txt", b"public\n")
+        os.chmod(self.path("public.txt"), 0o644)
+        cipher = self.ok("encrypt", stdin=b"secret\n")
+        process = subprocess.Popen([cli_test.PROGRAM, "decrypt", "--key-file", self.key_path, "-o", "out.txt"],
+                                   stdin=subprocess.PIPE, stderr=subprocess.PIPE, cwd=self.dir.name)
+        process.stdin.write(cipher)
+        process.stdin.flush()
+        # The program has its output open and waits for the rest of its input.
+        deadline = time.monotonic() + 30
+        while not any(os.readlink("/proc/%d/fd/%s" % (process.pid, fd)).endswith(" (deleted)")
+                      for fd in os.listdir("/proc/%d/fd" % process.pid)) and time.monotonic() < deadline:
+            time.sleep(0.01)
+        os.unlink(self.path("out.txt"))
+        os.symlink("public.txt", self.path("out.txt"))
+        _, stderr = process.communicate(b"", timeout=30)
+        self.assertEqual(process.returncode, IO, stderr)
+        self.assertIn(b"out.txt: cannot replace: another file took its place", stderr)
+        self.assertTrue(os.path.islink(self.path("out.txt")))
+        self.assertEqual(self.read("public.txt"), b"public\n")
+
+
 class Descriptors(cli_test.Cli):
     def test_any_spelling_of_a_descriptors_name_writes_that_descriptor(self):
         # Standard output appended to a log, as `>> log` does: every name

@@ -315,9 +315,9 @@ void FileReplacement::TakeOverAttributes() {
     struct stat status {};
     if (::fstat(target_.Get(), &status) != 0) throw FileError("cannot replace", errno);
     if (!present || !SameFile(there, status)) {
-        throw FileError("cannot replace", S_ISREG(there.st_mode) || !present
-                                              ? "another file took its place while the command ran"
-                                              : "it is no longer a regular file");
+        const bool special = present && !S_ISREG(there.st_mode) && !S_ISLNK(there.st_mode);
+        throw FileError("cannot replace", special ? "it is no longer a regular file"
+                                                  : "another file took its place while the command ran");
     }
     if (::fchown(fd, status.st_uid, status.st_gid) != 0 && errno != EPERM) throw FileError("cannot write", errno);
     if (::fchmod(fd, status.st_mode & 07777) != 0) throw FileError("cannot write", errno);
