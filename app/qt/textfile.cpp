@@ -16,6 +16,7 @@
 #include "commands/textfiles.h"
 #include "commands/texts.h"
 #include "platform/posix/replacefile.h"
+#include "platform/posix/uniquefd.h"
 #include "platform/qt/qtwipe.h"
 
 namespace varnel::qt {
@@ -37,15 +38,18 @@ QString Reason(const posix::FileError& error) {
 }  // namespace
 
 QString ReadTextFile(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
+    // Opened first and then looked at, so that what is read is what was
+    // looked at; not waiting for a FIFO's writer meanwhile.
+    const posix::UniqueFd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.Valid()) throw TextFileError(Message(app::TextFileFault::kNotOpened, path), SystemReason(errno));
     struct stat status {};
-    if (::stat(name.constData(), &status) != 0)
+    if (::fstat(fd.Get(), &status) != 0)
         throw TextFileError(Message(app::TextFileFault::kNotOpened, path), SystemReason(errno));
     // A folder, a device or a FIFO, which could block or never end.
     if (!S_ISREG(status.st_mode)) throw TextFileError(Message(app::TextFileFault::kNotAFile, path));
     if (status.st_size > app::kMaxTextFileBytes) throw TextFileError(Message(app::TextFileFault::kTooLarge, path));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (::fcntl(fd.Get(), F_SETFL, 0) != 0 || !file.open(fd.Get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         throw TextFileError(Message(app::TextFileFault::kNotOpened, path), file.errorString());
     QByteArray bytes = file.read(app::kMaxTextFileBytes + 1);
     const ScopeGuard wipeBytes([&bytes]() noexcept { qt::WipeBytes(bytes); });

@@ -20,8 +20,11 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -158,6 +161,30 @@ private slots:
         QCOMPARE(boxes->errors[0].informative, u"The text was not changed."_s);
         QCOMPARE(Text(), u"before"_s);
         QVERIFY(!Memo()->document()->isUndoAvailable());
+    }
+
+    // A FIFO put in a file's place between a look at its path and its
+    // opening (the preloaded swap_on_stat plays the other process) hung
+    // the window in the open: the file is opened first, then looked at.
+    void openReadsTheFileItLooksAt() {
+        if (!qEnvironmentVariable("LD_PRELOAD").contains(u"swap_on_stat"_s))
+            QSKIP("needs the preloaded swap_on_stat library (ctest runs it so)");
+        const QString path = Write(u"swapped.txt"_s, "the file's text"_ba);
+        const QByteArray name = QFile::encodeName(path);
+        QVERIFY(::mkfifo((name + ".fifo").constData(), 0600) == 0);
+        qputenv("VARNEL_SWAP_ON_STAT", name);
+        // Lets a window stuck in the FIFO's open go on after a while, so
+        // that the test fails rather than hangs.
+        std::thread release([name] {
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        });
+        form->OpenFile(path);
+        qunsetenv("VARNEL_SWAP_ON_STAT");
+        release.join();
+        QVERIFY(NoBoxes());
+        QCOMPARE(Text(), u"the file's text"_s);
     }
 
     void contextMenuOpensAndSaves() {
