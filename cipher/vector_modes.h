@@ -17,7 +17,9 @@
 //                             subkey, S-box entry or plaintext stays in one
 // Groups of kLanes blocks go through G at a time, their rounds interleaved,
 // so that the gathers of one group overlap those of the others; then single
-// groups; the last blocks, fewer than kLanes, go the scalar way.
+// groups; the last blocks, fewer than kLanes, go the scalar way. The loops
+// over the groups are unrolled: otherwise GCC keeps the groups' vectors in
+// memory, which cost a sixth of the speed.
 
 #ifndef VARNEL_VECTOR_TARGET
 #error "define VARNEL_VECTOR_TARGET before including vector_modes.h"
@@ -49,15 +51,19 @@ template <typename V, std::size_t G, Direction direction>
 VARNEL_VECTOR_INLINE void Cipher(const TBlowCore& core, typename V::Reg (&l)[G], typename V::Reg (&r)[G]) {
     using Reg = typename V::Reg;
     const Reg first = V::Broadcast(Subkey<direction>(core, 0));
+#pragma GCC unroll 4
     for (std::size_t g = 0; g < G; ++g) l[g] = V::Xor(l[g], first);
     for (std::size_t i = 1; i <= 16; i += 2) {
         const Reg odd = V::Broadcast(Subkey<direction>(core, i));
+#pragma GCC unroll 4
         for (std::size_t g = 0; g < G; ++g) r[g] = V::Xor(r[g], V::Xor(V::F(core, l[g]), odd));
         const Reg even = V::Broadcast(Subkey<direction>(core, i + 1));
+#pragma GCC unroll 4
         for (std::size_t g = 0; g < G; ++g) l[g] = V::Xor(l[g], V::Xor(V::F(core, r[g]), even));
     }
     // The last subkey, and the swap of the halves that the 16th round leaves undone.
     const Reg last = V::Broadcast(Subkey<direction>(core, 17));
+#pragma GCC unroll 4
     for (std::size_t g = 0; g < G; ++g) {
         const Reg t = l[g];
         l[g] = V::Xor(r[g], last);
@@ -68,8 +74,10 @@ VARNEL_VECTOR_INLINE void Cipher(const TBlowCore& core, typename V::Reg (&l)[G],
 template <typename V, std::size_t G, Direction direction>
 VARNEL_VECTOR_INLINE void EcbStep(const TBlowCore& core, const std::uint8_t* in, std::uint8_t* out) {
     typename V::Reg l[G], r[G];
+#pragma GCC unroll 4
     for (std::size_t g = 0; g < G; ++g) V::Load(in + 8 * V::kLanes * g, l[g], r[g]);
     Cipher<V, G, direction>(core, l, r);
+#pragma GCC unroll 4
     for (std::size_t g = 0; g < G; ++g) V::Store(out + 8 * V::kLanes * g, l[g], r[g]);
 }
 
@@ -81,9 +89,11 @@ template <typename V, std::size_t G>
 VARNEL_VECTOR_INLINE void CbcStep(const TBlowCore& core, typename V::Reg (&before)[2], const std::uint8_t* in,
                                   std::uint8_t* out) {
     typename V::Reg l[G], r[G];
+#pragma GCC unroll 4
     for (std::size_t g = 0; g < G; ++g) V::Load(in + 8 * V::kLanes * g, l[g], r[g]);
     Cipher<V, G, Direction::Decipher>(core, l, r);
-    // Every block of the step is read before any is written: in may be out.
+// Every block of the step is read before any is written: in may be out.
+#pragma GCC unroll 4
     for (std::size_t g = 0; g < G; ++g) {
         typename V::Reg cl, cr;
         V::Load(in + 8 * V::kLanes * g, cl, cr);
@@ -92,6 +102,7 @@ VARNEL_VECTOR_INLINE void CbcStep(const TBlowCore& core, typename V::Reg (&befor
         before[0] = cl;
         before[1] = cr;
     }
+#pragma GCC unroll 4
     for (std::size_t g = 0; g < G; ++g) V::Store(out + 8 * V::kLanes * g, l[g], r[g]);
 }
 
@@ -100,6 +111,7 @@ template <typename V, std::size_t G>
 VARNEL_VECTOR_INLINE void CfbStep(const TBlowCore& core, typename V::Reg (&before)[2], const std::uint8_t* in,
                                   std::uint8_t* out) {
     typename V::Reg l[G], r[G];
+#pragma GCC unroll 4
     for (std::size_t g = 0; g < G; ++g) {
         typename V::Reg cl, cr;
         V::Load(in + 8 * V::kLanes * g, cl, cr);
@@ -109,6 +121,7 @@ VARNEL_VECTOR_INLINE void CfbStep(const TBlowCore& core, typename V::Reg (&befor
         before[1] = cr;
     }
     Cipher<V, G, Direction::Encipher>(core, l, r);
+#pragma GCC unroll 4
     for (std::size_t g = 0; g < G; ++g) {
         typename V::Reg cl, cr;
         V::Load(in + 8 * V::kLanes * g, cl, cr);
