@@ -51,8 +51,8 @@ bool ProcessorHas(TCipherPath path) noexcept {
 }
 
 // The calibration: CBC decryption, the program's load, of this many blocks
-// (16 KiB, well inside the first-level cache) on a key schedule of its own.
-constexpr std::size_t kCalibrationBlocks = 2048;
+// (8 KiB, well inside the first-level cache) on a key schedule of its own.
+constexpr std::size_t kCalibrationBlocks = 1024;
 // Each path is timed this many times in turn, after one run to warm up; the
 // least time counts, as the one least disturbed by the rest of the machine.
 constexpr int kCalibrationRuns = 4;
