@@ -200,8 +200,10 @@ void TBlowfish::EncryptBlocks(Chain& chain, const std::uint8_t* in, std::uint8_t
     Chain fb = chain;
     switch (FCipherMode) {
     case TCipherMode::ECB:
-        ModesInUse().ecbEncipher(core, fb, in, out, blocks);
-        break;
+        // The chain itself, not fb: a local whose address is taken no longer
+        // stays in registers in the other modes' loops.
+        ModesInUse().ecbEncipher(core, chain, in, out, blocks);
+        return;
     case TCipherMode::CBC:  // C = E(P xor FB); FB = C
         for (; blocks > 0; --blocks, in += 8, out += 8) {
             fb.l ^= LoadBigEndian(in);
