@@ -57,8 +57,8 @@ constexpr std::size_t kCalibrationBlocks = 1024;
 // least time counts, as the one least disturbed by the rest of the machine.
 constexpr int kCalibrationRuns = 4;
 // A vector path must take at most this share of the scalar path's time: a
-// close race may have been decided by noise, and the scalar path is never
-// slower than today.
+// close race may have been decided by noise, and where the race is close the
+// scalar path, the engine's path before the vector ones, is kept.
 constexpr double kVectorShareAtMost = 0.9;
 
 class Calibration {
