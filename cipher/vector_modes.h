@@ -140,8 +140,8 @@ VARNEL_VECTOR_INLINE void Step(const TBlowCore& core, typename V::Reg (&before)[
     if constexpr (mode == Mode::CfbDecipher) CfbStep<V, G>(core, before, in, out);
 }
 
-// Whole steps of G groups, then single groups; gives the blocks done and
-// leaves the chain on the last ciphertext block among them.
+// Whole steps of G groups, then single groups; gives the blocks done and, in
+// CBC and CFB, leaves the chain on the last ciphertext block among them.
 template <typename V, std::size_t G, Mode mode>
 VARNEL_VECTOR_TARGET std::size_t Groups(const TBlowCore& core, ChainWords& chain, const std::uint8_t* in,
                                         std::uint8_t* out, std::size_t blocks) noexcept {
@@ -150,7 +150,8 @@ VARNEL_VECTOR_TARGET std::size_t Groups(const TBlowCore& core, ChainWords& chain
     for (; blocks - done >= G * V::kLanes; done += G * V::kLanes)
         Step<V, G, mode>(core, before, in + 8 * done, out + 8 * done);
     for (; blocks - done >= V::kLanes; done += V::kLanes) Step<V, 1, mode>(core, before, in + 8 * done, out + 8 * done);
-    if (done > 0) chain = {V::LastLane(before[0]), V::LastLane(before[1])};
+    constexpr bool chained = mode == Mode::CbcDecipher || mode == Mode::CfbDecipher;
+    if (chained && done > 0) chain = {V::LastLane(before[0]), V::LastLane(before[1])};
     V::ClearRegisters();
     return done;
 }
