@@ -2,11 +2,14 @@
 // low-level BF_* calls and libgcrypt), on the same buffers in one run:
 //   KeySetup/<key bytes>/<impl>            key schedule
 //   Throughput/<mode>/<dir>/<bytes>/<impl> one string (this engine: EncryptString
-//                                          or DecryptString in smNormal)
+//                                          or DecryptString in smNormal); in the
+//                                          modes of independent blocks also
+//                                          varnel-<path>, each path forced
 //   Lines/...                              the program's load: 100,000 lines in
 //                                          one CBC chain, encoded and stored,
 //                                          beside the cipher alone
-// After the run a summary prints the medians and the ratio to the fastest peer.
+// After the run a summary prints the medians and the ratio to the fastest peer,
+// and which path the choice at first use took (VARNEL_CIPHER_PATH forces one).
 //
 // --quick runs every benchmark briefly (a smoke run for CI); otherwise the
 // usual --benchmark_* flags apply, e.g. --benchmark_repetitions=5.
@@ -15,9 +18,11 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -120,7 +125,15 @@ std::string_view Input(Direction direction, TCipherMode mode, std::size_t n) {
 
 // ---- key setup ----------------------------------------------------------------
 
+// The engine's rows run on the path chosen at first use, its varnel-<path>
+// rows on that path; the benchmarks may run in any order, so each sets its
+// own.
+void UsePath(TCipherPath path) {
+    if (!ForceCipherPath(path)) throw std::logic_error("a benchmark for a path this processor lacks");
+}
+
 void KeySetupEngine(benchmark::State& state, std::size_t keyBytes) {
+    UsePath(ChosenCipherPath());
     TBlowfish engine;
     const std::string_view key = Data().Key(keyBytes);
     for (auto _ : state) {
@@ -147,7 +160,8 @@ void KeySetupPeer(benchmark::State& state, std::size_t keyBytes) {
 // differ from the plaintext (in OFB entirely, elsewhere in the first block);
 // the work is the same.
 
-void ThroughputEngine(benchmark::State& state, TCipherMode mode, Direction direction, std::size_t n) {
+void ThroughputEngine(benchmark::State& state, TCipherMode mode, Direction direction, std::size_t n, TCipherPath path) {
+    UsePath(path);
     TBlowfish engine;
     Prepare(engine, mode, TStringMode::smNormal);
     const std::string_view input = Input(direction, mode, n);
@@ -189,6 +203,7 @@ void ThroughputPeer(benchmark::State& state, TCipherMode mode, Direction directi
 // this run here, depending on what the allocator last did, and is no work of
 // the engine's. (The cipher alone writes into storage it keeps, too.)
 void LinesEngineText(benchmark::State& state) {
+    UsePath(ChosenCipherPath());
     TBlowfish engine;
     Prepare(engine, TCipherMode::CBC, TStringMode::smEncode);
     const std::vector<std::string>& lines = Data().lines;
@@ -212,6 +227,7 @@ void LinesEngineText(benchmark::State& state) {
 // The same, with each result in a string of its own: one allocation per line,
 // and the strings freed again, all in the timing.
 void LinesEngineStrings(benchmark::State& state) {
+    UsePath(ChosenCipherPath());
     TBlowfish engine;
     Prepare(engine, TCipherMode::CBC, TStringMode::smEncode);
     const std::vector<std::string>& lines = Data().lines;
@@ -228,6 +244,7 @@ void LinesEngineStrings(benchmark::State& state) {
 // final line itself, so it gets the joined lines without their last 4 padding
 // bytes and enciphers exactly the same 800,000 blocks.
 void LinesEngineAlone(benchmark::State& state) {
+    UsePath(ChosenCipherPath());
     TBlowfish engine;
     Prepare(engine, TCipherMode::CBC, TStringMode::smNormal);
     const std::string_view padded = Data().paddedLines;
@@ -260,10 +277,11 @@ void LinesPeerAlone(benchmark::State& state) {
 
 // Independent blocks (ECB, CBC and CFB decryption) can be interleaved; chains
 // are bound by the latency of one block after another.
-double Target(TCipherMode mode, Direction direction) {
-    const bool independent = mode == TCipherMode::ECB || (direction == Direction::Decrypt && mode != TCipherMode::OFB);
-    return independent ? 1.15 : 1.0;
+bool Independent(TCipherMode mode, Direction direction) {
+    return mode == TCipherMode::ECB || (direction == Direction::Decrypt && mode != TCipherMode::OFB);
 }
+
+double Target(TCipherMode mode, Direction direction) { return Independent(mode, direction) ? 1.15 : 1.0; }
 
 struct Registry {
     double minTime = 0;  // 0: the library's default or --benchmark_min_time
@@ -297,16 +315,25 @@ struct Registry {
                 for (const std::size_t n : kSizes) {
                     const std::string name = std::string("Throughput/") + ModeName(mode) + "/" +
                                              DirectionName(direction) + "/" + std::to_string(n);
-                    Add(name + "/" + kEngine, ThroughputEngine, mode, direction, n);
+                    Add(name + "/" + kEngine, ThroughputEngine, mode, direction, n, ChosenCipherPath());
+                    const bool byPath = Independent(mode, direction);
+                    if (byPath) AddPaths(name, mode, direction, n);
                     Add(name + "/openssl", ThroughputPeer<OpenSslBlowfish>, mode, direction, n);
                     Add(name + "/gcrypt", ThroughputPeer<GcryptBlowfish>, mode, direction, n);
                     const std::string label =
                         std::string(ModeName(mode)) + " " + DirectionName(direction) + " " + SizeName(n);
-                    section.rows.push_back({name, label, Measure::MegabytesPerSecond, Target(mode, direction)});
+                    section.rows.push_back({name, label, Measure::MegabytesPerSecond, Target(mode, direction), byPath});
                 }
             }
         }
         sections.push_back(std::move(section));
+    }
+
+    // The mode's row again on each path the processor has.
+    void AddPaths(const std::string& name, TCipherMode mode, Direction direction, std::size_t n) {
+        for (const TCipherPath path : kAllCipherPaths)
+            if (CipherPathAvailable(path))
+                Add(name + "/varnel-" + CipherPathName(path), ThroughputEngine, mode, direction, n, path);
     }
 
     void Lines() {
@@ -342,11 +369,18 @@ bool TakeFlag(int& argc, char** argv, std::string_view flag) {
 
 int main(int argc, char** argv) {
     using namespace varnel::bench;
+    using varnel::ChosenCipherPath;
+    using varnel::CipherPathName;
     Registry registry;
     if (TakeFlag(argc, argv, "--quick")) registry.minTime = 0.01;
     registry.KeySetup();
     registry.Throughput();
     registry.Lines();
+    const char* forced = std::getenv("VARNEL_CIPHER_PATH");
+    registry.notes.push_back(
+        std::string("The engine's rows ran on the path chosen at first use: ") + CipherPathName(ChosenCipherPath()) +
+        (forced != nullptr ? std::string(" (VARNEL_CIPHER_PATH=") + forced + ")" : std::string(" (calibrated)")) +
+        "; varnel-<path> rows force a path.");
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

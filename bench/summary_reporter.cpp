@@ -122,6 +122,18 @@ void SummaryReporter::PrintSection(std::ostream& out, const SummarySection& sect
                       : ratio >= row.target ? "ok"
                                             : "BELOW");
         out << line;
+        if (row.byPath) PrintPaths(out, row, best);
+    }
+}
+
+void SummaryReporter::PrintPaths(std::ostream& out, const SummaryRow& row, double best) const {
+    for (const char* path : kEnginePaths) {
+        const double rate = Median(row.name + "/" + path, row.measure);
+        if (rate == 0) continue;  // the processor lacks it, or filtered out
+        const double ratio = best > 0 ? std::round(rate / best * 100) / 100 : 0;
+        char line[200];
+        std::snprintf(line, sizeof line, "    %-24s %12.1f %26s%7.2f\n", path, Shown(row.measure, rate), "", ratio);
+        out << line;
     }
 }
 

@@ -14,6 +14,9 @@ namespace varnel::bench {
 // The implementations, as the last component of every benchmark name.
 inline constexpr const char* kEngine = "varnel";
 inline constexpr const char* kPeers[] = {"openssl", "gcrypt"};
+// This engine with each of its paths forced (cipher_path.h), beside kEngine,
+// which runs the path chosen at first use.
+inline constexpr const char* kEnginePaths[] = {"varnel-scalar", "varnel-avx2", "varnel-avx512"};
 
 enum class Measure {
     MegabytesPerSecond,  // from the bytes_per_second counter
@@ -26,7 +29,8 @@ struct SummaryRow {
     std::string name;
     std::string label;
     Measure measure;
-    double target;  // the least acceptable ratio to the fastest peer
+    double target;        // the least acceptable ratio to the fastest peer
+    bool byPath = false;  // also a line for each path of kEnginePaths that ran
 };
 
 // The time a load takes beside the time of the cipher alone on the same bytes.
@@ -54,6 +58,8 @@ private:
     // Median of the recorded rates of one benchmark; 0 when it did not run.
     double Median(const std::string& benchmark, Measure measure) const;
     void PrintSection(std::ostream& out, const SummarySection& section) const;
+    // The row's lines for kEnginePaths, each path's rate and its ratio to best.
+    void PrintPaths(std::ostream& out, const SummaryRow& row, double best) const;
     void PrintOverhead(std::ostream& out, const OverheadRow& row) const;
 
     std::vector<SummarySection> sections_;

@@ -3,117 +3,27 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <type_traits>
 
 #include "cipher/base64.h"
 #include "cipher/exceptions.h"
 #include "cipher/internal.h"
+#include "cipher/parallel_modes.h"
 #include "cipher/wipe.h"
 
 namespace varnel {
 
-// The feedback register as two big-endian words, kept in registers while a
-// string is processed and written back to FIV at the end.
-struct TBlowfish::Chain {
-    std::uint32_t l, r;
-};
-
 namespace {
 
-using detail::DecipherLanes;
-using detail::DecipherWords;
-using detail::EncipherLanes;
 using detail::EncipherWords;
 using detail::LoadBigEndian;
+using detail::ModesInUse;
 using detail::StoreBigEndian;
-
-// Independent blocks (ECB both ways, CBC and CFB decryption) go through the
-// cipher this many at a time, their rounds interleaved so that the table loads
-// of one block overlap the arithmetic of the others. Of 4 to 8 lanes, six
-// gave the fewest instructions per block and ran among the fastest: fewer
-// leave the processor waiting on each round's latency, more no longer fit in
-// the registers and spill.
-constexpr std::size_t kLanes = 6;
-// A remainder of three or more blocks still goes through together: three
-// lanes take hardly longer than one. (A padded string always ends in a
-// remainder, so this is the common case for short strings.)
-constexpr std::size_t kRemainderLanes = 3;
 
 // smEncode in a chained mode encrypts and encodes this many bytes at a time:
 // whole blocks and whole groups of the text code (six blocks, 64 characters).
 // Measured on lines of 60 bytes, 48 beat both 24 (more calls) and the whole
 // string (all of the encoding after the last block).
 constexpr std::size_t kEncodePiece = 48;
-
-template <std::size_t N>
-using Lanes = std::integral_constant<std::size_t, N>;
-
-// Calls step(Lanes<kLanes>) while that many blocks remain, then
-// step(Lanes<kRemainderLanes>) and step(Lanes<1>) for the rest. The steps are
-// lambdas marked __attribute__((always_inline)): GCC ignores the [[gnu::]]
-// spelling in that place, and a batch called out of line loses its lanes'
-// registers at the call.
-template <typename Step>
-VARNEL_INLINE void InBatches(std::size_t blocks, Step&& step) {
-    for (; blocks >= kLanes; blocks -= kLanes) step(Lanes<kLanes>{});
-    if (blocks >= kRemainderLanes) {
-        step(Lanes<kRemainderLanes>{});
-        blocks -= kRemainderLanes;
-    }
-    for (; blocks > 0; --blocks) step(Lanes<1>{});
-}
-
-template <std::size_t N>
-VARNEL_INLINE void LoadLanes(const std::uint8_t* in, std::uint32_t (&l)[N], std::uint32_t (&r)[N]) {
-#pragma GCC unroll 8
-    for (std::size_t i = 0; i < N; ++i) {
-        l[i] = LoadBigEndian(in + 8 * i);
-        r[i] = LoadBigEndian(in + 8 * i + 4);
-    }
-}
-
-template <std::size_t N>
-VARNEL_INLINE void StoreLanes(std::uint8_t* out, const std::uint32_t (&l)[N], const std::uint32_t (&r)[N]) {
-#pragma GCC unroll 8
-    for (std::size_t i = 0; i < N; ++i) {
-        StoreBigEndian(out + 8 * i, l[i]);
-        StoreBigEndian(out + 8 * i + 4, r[i]);
-    }
-}
-
-// XORs the blocks at mask, one after another, into the lanes from lane
-// `first` on. The batches read ciphertext blocks again after the rounds rather
-// than hold them in variables through them: the registers go to the rounds.
-template <std::size_t N>
-VARNEL_INLINE void XorLanes(const std::uint8_t* mask, std::uint32_t (&l)[N], std::uint32_t (&r)[N],
-                            std::size_t first = 0) {
-#pragma GCC unroll 8
-    for (std::size_t i = first; i < N; ++i) {
-        l[i] ^= LoadBigEndian(mask + 8 * (i - first));
-        r[i] ^= LoadBigEndian(mask + 8 * (i - first) + 4);
-    }
-}
-
-enum class Direction { Encipher, Decipher };
-
-// ECB: every block on its own, kLanes at a time.
-template <Direction direction>
-VARNEL_INLINE void EcbBatches(const TBlowCore& core, const std::uint8_t* in, std::uint8_t* out,
-                              std::size_t blocks) noexcept {
-    InBatches(
-        blocks, [&](auto lanes) __attribute__((always_inline)) {
-            constexpr std::size_t N = decltype(lanes)::value;
-            std::uint32_t l[N], r[N];
-            LoadLanes(in, l, r);
-            if constexpr (direction == Direction::Encipher)
-                EncipherLanes(core, l, r);
-            else
-                DecipherLanes(core, l, r);
-            StoreLanes(out, l, r);
-            in += 8 * N;
-            out += 8 * N;
-        });
-}
 
 // Whether view lies within the storage that s owns, so that resizing s would
 // invalidate it.
@@ -290,8 +200,10 @@ void TBlowfish::EncryptBlocks(Chain& chain, const std::uint8_t* in, std::uint8_t
     Chain fb = chain;
     switch (FCipherMode) {
     case TCipherMode::ECB:
-        EcbBatches<Direction::Encipher>(core, in, out, blocks);
-        break;
+        // The chain itself, not fb: a local whose address is taken no longer
+        // stays in registers in the other modes' loops.
+        ModesInUse().ecbEncipher(core, chain, in, out, blocks);
+        return;
     case TCipherMode::CBC:  // C = E(P xor FB); FB = C
         for (; blocks > 0; --blocks, in += 8, out += 8) {
             fb.l ^= LoadBigEndian(in);
@@ -324,54 +236,21 @@ void TBlowfish::EncryptBlocks(Chain& chain, const std::uint8_t* in, std::uint8_t
 void TBlowfish::DecryptBlocks(Chain& chain, const std::uint8_t* in, std::uint8_t* out,
                               std::size_t blocks) const noexcept {
     const TBlowCore& core = *FCore;
-    Chain fb = chain;  // in registers, as in EncryptBlocks
+    // The modes of independent blocks go the path chosen for this processor.
     switch (FCipherMode) {
     case TCipherMode::ECB:
-        EcbBatches<Direction::Decipher>(core, in, out, blocks);
+        ModesInUse().ecbDecipher(core, chain, in, out, blocks);
         break;
-    case TCipherMode::CBC:  // P = D(C) xor previous C
-        InBatches(
-            blocks, [&](auto lanes) __attribute__((always_inline)) {
-                constexpr std::size_t N = decltype(lanes)::value;
-                std::uint32_t l[N], r[N];
-                LoadLanes(in, l, r);
-                DecipherLanes(core, l, r);
-                // Lane 0 follows the chain, lane i the ciphertext block before it.
-                l[0] ^= fb.l;
-                r[0] ^= fb.r;
-                XorLanes(in, l, r, 1);
-                fb = {LoadBigEndian(in + 8 * (N - 1)), LoadBigEndian(in + 8 * (N - 1) + 4)};
-                StoreLanes(out, l, r);
-                in += 8 * N;
-                out += 8 * N;
-            });
+    case TCipherMode::CBC:
+        ModesInUse().cbcDecipher(core, chain, in, out, blocks);
         break;
-    case TCipherMode::CFB:  // P = C xor E(previous C)
-        InBatches(
-            blocks, [&](auto lanes) __attribute__((always_inline)) {
-                constexpr std::size_t N = decltype(lanes)::value;
-                std::uint32_t l[N], r[N];
-                // Lane 0 enciphers the chain, lane i the ciphertext block before it.
-                l[0] = fb.l;
-                r[0] = fb.r;
-#pragma GCC unroll 8
-                for (std::size_t i = 1; i < N; ++i) {
-                    l[i] = LoadBigEndian(in + 8 * (i - 1));
-                    r[i] = LoadBigEndian(in + 8 * (i - 1) + 4);
-                }
-                EncipherLanes(core, l, r);
-                XorLanes(in, l, r);
-                fb = {LoadBigEndian(in + 8 * (N - 1)), LoadBigEndian(in + 8 * (N - 1) + 4)};
-                StoreLanes(out, l, r);
-                in += 8 * N;
-                out += 8 * N;
-            });
+    case TCipherMode::CFB:
+        ModesInUse().cfbDecipher(core, chain, in, out, blocks);
         break;
     case TCipherMode::OFB:  // the same key stream as for encryption
-        EncryptBlocks(fb, in, out, blocks);
+        EncryptBlocks(chain, in, out, blocks);
         break;
     }
-    chain = fb;
 }
 
 }  // namespace varnel

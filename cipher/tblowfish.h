@@ -19,6 +19,10 @@
 
 namespace varnel {
 
+namespace detail {
+struct ChainWords;
+}
+
 enum class TCipherMode : std::uint8_t { ECB, CBC, CFB, OFB };
 enum class TStringMode : std::uint8_t {
     smEncode,  // ciphertext as radix-64 text
@@ -82,7 +86,7 @@ public:
     const TBlowCore& Core() const noexcept { return *FCore; }
 
 private:
-    struct Chain;
+    using Chain = detail::ChainWords;  // the feedback register while a string is processed
 
     void CheckKeys() const;
     void EncryptBlocks(Chain& chain, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) const noexcept;

@@ -6,7 +6,7 @@
 // test support library gives, or raises one of the engine's exceptions with
 // its documented message, exactly when the input calls for it, leaving the
 // chain as it was. Nothing else may escape: an exception of any other type
-// ends the run as a crash.
+// ends the run as a crash. The calls take the engine's paths in turn.
 
 #include <FuzzedDataProvider.h>
 
@@ -16,6 +16,7 @@
 #include <typeinfo>
 
 #include "cipher/blowfish.h"
+#include "fuzz/cipher_paths.h"
 #include "fuzz/fuzz_check.h"
 #include "support/engine_modes.h"
 #include "support/reference_chain.h"
@@ -165,7 +166,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider provider(data, size);
     TBlowfish cipher;
     std::optional<ReferenceChain> reference = SetUp(cipher, provider);
-    for (std::size_t n = 0; n < kMaxStrings && provider.remaining_bytes() > 0; ++n)
+    for (std::size_t n = 0; n < kMaxStrings && provider.remaining_bytes() > 0; ++n) {
+        varnel::fuzz::UsePathOfTurn(size + n);
         DecryptOne(cipher, NextCall(provider), reference);
+    }
     return 0;
 }

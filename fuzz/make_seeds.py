@@ -76,6 +76,14 @@ def decrypt_setup(key, iv=IV, set_key=1, set_iv=1, iv_first=0):
     return Seed().byte(set_key).byte(set_iv).byte(iv_first).byte(len(key) - 1).run(key).string(iv)
 
 
+def wide_decrypt_calls():
+    seed = decrypt_setup(b"wide groups")
+    for turn in range(3):
+        seed = decrypt_call(seed, CBC, NORMAL, turn % 2, 1, bytes((i * 7 + turn) % 256 for i in range(8 * 69)))
+        seed = decrypt_call(seed, CFB, NORMAL, 0, 1, bytes(range(256)) * 2)
+    return decrypt_call(seed, ECB, NORMAL, 0, 0, bytes(range(8 * 17)))
+
+
 def decrypt_seeds():
     return {
         "cbc-encoded": decrypt_call(decrypt_setup(b"secret"), CBC, ENCODE, 0, 1, b"0123456789ABCDEFGHIJKL"),
@@ -89,6 +97,11 @@ def decrypt_seeds():
         "too-short": decrypt_call(decrypt_setup(b"key"), CBC, ENCODE, 0, 1, b"0123456789"),
         "partial-block": decrypt_call(decrypt_setup(b"key"), CBC, NORMAL, 1, 1, b"123456789"),
         "invalid-character": decrypt_call(decrypt_setup(THAI), CBC, ENCODE, 0, 1, b"0123456789A "),
+        # Long enough for the vector paths: steps of several groups of 8 or
+        # 16 blocks, single groups and a scalar rest, the chain across calls.
+        # CBC and CFB three times each, in turn: the calls take the paths in
+        # turn, so each of the two meets every path.
+        "wide-groups": wide_decrypt_calls(),
     }
 
 
@@ -98,6 +111,14 @@ def round_trip_link(seed, mode, string_mode, in_place, plaintext):
 
 def round_trip_setup(key, iv=IV, iv_first=0, burn_between=0):
     return Seed().byte(iv_first).byte(burn_between).byte(len(key) - 1).run(key).string(iv)
+
+
+def wide_round_trip_links():
+    seed = round_trip_setup(b"wide groups")
+    for turn in range(3):
+        seed = round_trip_link(seed, CBC, NORMAL, turn % 2, bytes((i * 5 + turn) % 256 for i in range(549)))
+        seed = round_trip_link(seed, CFB, ENCODE, 0, THAI * 40)
+    return round_trip_link(seed, ECB, NORMAL, 0, bytes(range(256)) * 2)
 
 
 def round_trip_seeds():
@@ -113,6 +134,8 @@ def round_trip_seeds():
             OFB, NORMAL, 1, bytes(range(256))),
         "long-iv": round_trip_link(round_trip_setup(b"\x00", iv=b"0123456789abcdef!", iv_first=1),
                                    CFB, NORMAL, 0, b"\x08" * 8),
+        # Long enough for the vector paths, as in decrypt's "wide-groups".
+        "wide-groups": wide_round_trip_links(),
     }
 
 

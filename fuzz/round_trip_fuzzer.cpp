@@ -5,7 +5,9 @@
 //
 // On the way the ciphertext and the feedback register are held against the
 // reference chain of the test support library, so that a fault which
-// encryption and decryption share does not cancel out.
+// encryption and decryption share does not cancel out. The strings take the
+// engine's paths in turn, each decrypted on another path than the one that
+// encrypted it (where the processor has more than one).
 
 #include <FuzzedDataProvider.h>
 
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "cipher/blowfish.h"
+#include "fuzz/cipher_paths.h"
 #include "fuzz/fuzz_check.h"
 #include "support/engine_modes.h"
 #include "support/reference_chain.h"
@@ -109,7 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TBlowfish cipher;
     SetKeyAndIV(cipher, key, iv, ivFirst);
     ReferenceChain reference(key, iv);
-    for (Link& link : chain) Encrypt(cipher, link, reference);
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        varnel::fuzz::UsePathOfTurn(size + i);
+        Encrypt(cipher, chain[i], reference);
+    }
 
     if (burnBetween) {
         cipher.Burn();
@@ -117,6 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         cipher.SetIV(iv);
     }
-    for (const Link& link : chain) Decrypt(cipher, link);
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        varnel::fuzz::UsePathOfTurn(size + i + 1);
+        Decrypt(cipher, chain[i]);
+    }
     return 0;
 }

@@ -5,6 +5,11 @@
 #
 #   bash scripts/valgrind.sh [build folder]     (default: build, the default preset)
 #
+# The engine's AVX-512 path cannot run here: valgrind's processor does not
+# report AVX-512, so the engine neither chooses it nor lets it be forced
+# (VARNEL_CIPHER_PATH=avx512 gives scalar), and its tests skip it; its scalar
+# and AVX2 paths are checked.
+#
 # Installs what is missing. Uses the binaries of an ordinary (unsanitized)
 # build; configures and builds the default preset first when the folder is
 # not built yet.
