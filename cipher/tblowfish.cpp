@@ -40,7 +40,7 @@ std::uint8_t* Bytes(std::string& s) noexcept { return reinterpret_cast<std::uint
 
 }  // namespace
 
-TBlowfish::TBlowfish() : FCore(std::make_unique<TBlowCore>()) {}
+TBlowfish::TBlowfish() : FCore(MakeLocked<TBlowCore>()) {}
 
 TBlowfish::~TBlowfish() {
     FCore->Wipe();

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "cipher/blowcore.h"
+#include "cipher/lockedpages.h"
 
 namespace varnel {
 
@@ -92,7 +93,7 @@ private:
     void EncryptBlocks(Chain& chain, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) const noexcept;
     void DecryptBlocks(Chain& chain, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) const noexcept;
 
-    std::unique_ptr<TBlowCore> FCore;
+    LockedPtr<TBlowCore> FCore;  // in locked pages: the expanded key stays out of swap
     bool FKeySet = false;
     bool FIVSet = false;
     std::array<std::uint8_t, 8> FIV{};  // feedback register: the IV, then the chain
