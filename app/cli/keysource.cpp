@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "cipher/wipe.h"
 #include "cli/failure.h"
@@ -18,6 +19,10 @@ namespace {
 // Far beyond any key (56 bytes at most): a key file that is some other file
 // is not read whole.
 constexpr std::size_t kLongestKeyLine = 4096;
+
+// --key-file's name of standard input, whose descriptor is 0 on every platform.
+constexpr std::string_view kStandardStream = "-";
+constexpr int kStandardInputDescriptor = 0;
 
 Failure KeyError(const std::string& source, const std::string& message) {
     return Failure(ExitStatus::kKey, source + ": " + message);
@@ -61,13 +66,12 @@ std::string KeyFromFile(const std::string& path, const std::string& source) {
     return FirstLine(fd, source, LineEnd::kAnyLineBreak);
 }
 
-#ifndef _WIN32
 // The descriptor is the caller's: it is read up to the key's line break and
-// left open, at the byte after it.
+// left open, at the byte after it (--key-fd N, and --key-file - on standard
+// input, whose rest is the text).
 std::string KeyFromDescriptor(int descriptor, const std::string& source) {
     return FirstLine(descriptor, source, LineEnd::kLineFeed);
 }
-#endif
 
 // The key's length in bytes (1 to 56), with the engine's message.
 void CheckLength(std::string_view key, const std::string& source) {
@@ -113,7 +117,10 @@ std::string ReadKey(const Options& options, const app::CodePage& codePage) {
     std::string source = "the key";
     std::string key;
     ScopeGuard wipeOnError([&key]() noexcept { WipeString(key); });
-    if (options.keyFile) {
+    if (options.keyFile == kStandardStream) {
+        source = "the key from (standard input)";
+        key = KeyFromDescriptor(kStandardInputDescriptor, source);
+    } else if (options.keyFile) {
         source = "key file " + *options.keyFile;
         key = KeyFromFile(*options.keyFile, source);
 #ifndef _WIN32

@@ -11,6 +11,9 @@
 #include "cli/options.h"
 #include "cli/platformfiles.h"
 #include "cli/textcommand.h"
+#ifndef _WIN32
+#include "cli/linux/descriptors.h"
+#endif
 
 namespace varnel::cli {
 namespace {
@@ -30,7 +33,12 @@ int Report(ExitStatus status, const char* message) noexcept {
 int Main(const std::vector<std::string>& arguments) noexcept {
     try {
         UseBinaryStandardStreams();
-        if (const std::optional<Options> options = ParseOptions(arguments)) RunTextCommand(*options);
+        if (const std::optional<Options> options = ParseOptions(arguments)) {
+#ifndef _WIN32
+            CheckNamedDescriptors(*options);
+#endif
+            RunTextCommand(*options);
+        }
         return static_cast<int>(ExitStatus::kDone);
     } catch (const Failure& failure) {
         return Report(failure.status(), failure.what());

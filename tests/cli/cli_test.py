@@ -696,6 +696,24 @@ class Key(Cli):
                                cwd=self.dir.name, capture_output=True, timeout=60)
         self.assertEqual((shell.returncode, shell.stdout), (DONE, cipher), shell.stderr)
 
+    def test_key_file_dash_is_the_first_line_of_standard_input(self):
+        # As --key-fd 0: the rest of standard input is the text, unless FILE
+        # names another.
+        text = b"first line\nsecond line\n"
+        cipher = self.ok("encrypt", stdin=text)
+        self.write("notes", text)
+        cases = [
+            # standard input, arguments after the command
+            (b"Plum key 42\n" + text, []),
+            (b"Plum key 42\r\n" + text, ["-"]),
+            (b"\xef\xbb\xbfPlum key 42\n" + text, []),
+            (b"Plum key 42\nnot the text\n", ["notes"]),
+        ]
+        for stdin, arguments in cases:
+            with self.subTest(stdin=stdin[:16], arguments=arguments):
+                result = self.run_cli("encrypt", "--key-file", "-", *arguments, key=False, stdin=stdin)
+                self.assertEqual((result.returncode, result.stdout), (DONE, cipher), result.stderr)
+
     def test_an_argument_that_gives_the_key_is_refused_without_echo(self):
         for arguments in (["--key", "hunter2"], ["--key=hunter2"], ["-khunter2"], ["--password=hunter2"]):
             with self.subTest(arguments=arguments):
@@ -991,6 +1009,55 @@ class ByteOrderMark(Cli):
         self.assertEqual(result.returncode, LINE, result.stderr)
         self.assertIn("big.txt: line 10487: ", result.stderr.decode())
         self.assertIn("(U+FEFF)", result.stderr.decode())
+
+
+class Descriptors(Cli):
+    """The descriptors that the command line names, and standard ones that
+    the program is started without: a file that the program opens never
+    takes their place."""
+
+    def run_redirected(self, redirections, *arguments, stdin=b""):
+        """The program run by a shell with redirections, such as 3>&- or >&-."""
+        return subprocess.run(["sh", "-c", 'exec "$0" "$@" ' + redirections, PROGRAM, *arguments], input=stdin,
+                              capture_output=True, cwd=self.dir.name, timeout=60)
+
+    def test_a_key_descriptor_that_cannot_give_the_key_is_refused_before_anything_is_opened(self):
+        # The text's first line is a key: a file that took the descriptor's
+        # number would give it, and the run would succeed.
+        self.write("notes.txt", "Plum key 42\nsecret\n")
+        cases = [
+            # redirections, descriptor, what the message says
+            ("3>&-", "3", "key descriptor 3: not open"),
+            ("9>&-", "9", "key descriptor 9: not open"),
+            ("3>written", "3", "key descriptor 3: not open for reading"),
+            ("<&-", "0", "key descriptor 0: not open"),
+        ]
+        for redirections, descriptor, message in cases:
+            with self.subTest(redirections):
+                result = self.run_redirected(redirections, "encrypt", "--key-fd", descriptor, "notes.txt")
+                self.assertEqual((result.returncode, result.stdout), (KEY, b""), result.stderr)
+                self.assertIn(message, result.stderr.decode())
+                self.assertNotIn("secret", result.stderr.decode())
+
+    def test_a_closed_standard_descriptor_is_never_taken_by_a_file(self):
+        self.write("small.txt", b"line of text\n")
+        self.write("big.txt", b"line of text\n" * 400000)  # 5.2 MB: over the 4 MiB held in memory
+        key = ["--key-file", self.key_path]
+        cases = [
+            # redirections, arguments, expected status, what the message says
+            ("< small.txt >&-", ["encrypt", *key], IO, "(standard output): closed"),
+            ("< big.txt >&-", ["encrypt", *key], IO, "(standard output): closed"),
+            (">&-", ["encrypt", *key, "big.txt"], IO, "(standard output): closed"),
+            ("<&-", ["encrypt", *key], IO, "(standard input): closed"),
+            ("<&-", ["encrypt", "--key-file", "-", "small.txt"], KEY, "(standard input): closed"),
+        ]
+        for redirections, arguments, status, message in cases:
+            with self.subTest(redirections=redirections, arguments=arguments):
+                result = self.run_redirected(redirections, *arguments)
+                self.assertEqual(result.returncode, status, result.stderr)
+                self.assertIn(message, result.stderr.decode())
+        self.assertEqual(self.read("small.txt"), b"line of text\n")
+        self.assertEqual(self.read("big.txt"), b"line of text\n" * 400000)
 
 
 def main():

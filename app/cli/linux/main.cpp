@@ -3,10 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "cli/linux/descriptors.h"
 #include "cli/linux/endingsignals.h"
 #include "cli/run.h"
 
 int main(int argc, char** argv) {
+    // Before anything is opened, even by the signal handling.
+    varnel::cli::HoldClosedStandardDescriptors();
     varnel::cli::HandleEndingSignals();
     return varnel::cli::Main(std::vector<std::string>(argv + 1, argv + argc));
 }
