@@ -4,10 +4,14 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "cipher/wipe.h"
 #include "cli/failure.h"
 #include "cli/platformfiles.h"
+#include "cli/standarderror.h"
 #include "cli/terminal.h"
 #include "cli/unicode.h"
 #include "commands/commands.h"
@@ -59,10 +63,27 @@ std::string FirstLine(int fd, const std::string& source, LineEnd end) {
     return line;
 }
 
+#ifndef _WIN32
+// A key file that the group or others can read is no secret from them:
+// used all the same, as it may be shared on purpose, but said, as ssh says
+// it of its keys. The file's own permissions (a pipe or device has none
+// that a user sets).
+void WarnIfOthersCanRead(int fd, const std::string& source) {
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || (status.st_mode & (S_IRGRP | S_IROTH)) == 0) return;
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
+    Say("warning: " + source + ": others can read it (mode " + mode + "); chmod go-rw makes it yours alone");
+}
+#endif
+
 std::string KeyFromFile(const std::string& path, const std::string& source) {
     const int fd = OpenUnbuffered(path);
     if (fd < 0) throw KeyError(source, std::string("cannot open: ") + std::strerror(errno));
     const ScopeGuard close([fd]() noexcept { CloseUnbuffered(fd); });
+#ifndef _WIN32
+    WarnIfOthersCanRead(fd, source);
+#endif
     return FirstLine(fd, source, LineEnd::kAnyLineBreak);
 }
 

@@ -80,7 +80,7 @@ class Cli(unittest.TestCase):
         self.dir = tempfile.TemporaryDirectory()
         self.addCleanup(self.dir.cleanup)
         self.key_path = self.path("key")
-        self.write("key", "Plum key 42\n")
+        self.write_key("key", "Plum key 42\n")
 
     def path(self, name):
         return os.path.join(self.dir.name, name)
@@ -89,6 +89,13 @@ class Cli(unittest.TestCase):
         with open(self.path(name), "wb") as f:
             f.write(data.encode("utf-8") if isinstance(data, str) else data)
         return self.path(name)
+
+    def write_key(self, name, data):
+        """A key file as it should be: its owner's alone (others readable
+        draws a warning)."""
+        path = self.write(name, data)
+        os.chmod(path, 0o600)
+        return path
 
     def read(self, name):
         with open(self.path(name), "rb") as f:
@@ -115,7 +122,7 @@ class Cli(unittest.TestCase):
 class KnownAnswer(Cli):
     def test_the_windows_ciphertext_byte_for_byte(self):
         key, texts, ciphers, _ = load_fixture()
-        self.write("key", key + "\n")
+        self.write_key("key", key + "\n")
         text = "\n".join(texts).encode("utf-8")
         cipher = "\n".join(ciphers).encode("ascii")
         self.assertEqual(self.ok("encrypt", stdin=text), cipher)
@@ -123,7 +130,7 @@ class KnownAnswer(Cli):
 
     def test_raw_takes_the_code_pages_bytes(self):
         key, _, ciphers, byte_rows = load_fixture()
-        self.write("key", key.encode("cp874") + b"\n")
+        self.write_key("key", key.encode("cp874") + b"\n")
         data = b"\n".join(bytes.fromhex(row) for row in byte_rows)
         cipher = self.ok("encrypt", "--raw", stdin=data)
         self.assertEqual(cipher, "\n".join(ciphers).encode("ascii"))
@@ -504,10 +511,10 @@ class ExitStatuses(Cli):
         self.write("plain.txt", "é\n")
         self.write("bad-utf8.txt", b"ok\nab\xffc\n")
         self.write("blank.txt", "ab cd\n")
-        self.write("empty-key", "\n")
-        self.write("long-key", "k" * 57 + "\n")
-        self.write("latin-key", "clé\n")
-        self.write("other-key", "another key\n")
+        self.write_key("empty-key", "\n")
+        self.write_key("long-key", "k" * 57 + "\n")
+        self.write_key("latin-key", "clé\n")
+        self.write_key("other-key", "another key\n")
         cipher = self.write("cipher.txt", self.ok("encrypt", stdin=b"x\n"))
         cases = [
             (USAGE, ["encrypt", "--no-such-option"], True, ""),
@@ -591,6 +598,23 @@ class ExitStatuses(Cli):
                 self.assertNotIn("hunter2", error)
                 self.assertIn(named, error)
 
+    def test_a_message_never_sends_a_control_character_to_the_terminal(self):
+        self.write("in", "x\n")
+        cases = [
+            # arguments, what the message shows
+            (["encr\x1bpt"], "encrU+001Bpt"),
+            (["encrypt", "a\x1b]0;title\x07.txt"], "aU+001B]0;titleU+0007.txt: cannot open"),
+            (["encrypt", "--key-file", "k\x9b2J", "in"], "kU+009B2J: cannot open"),
+            (["encrypt", "line\nbreak"], "lineU+000Abreak: cannot open"),
+        ]
+        for arguments, shown in cases:
+            with self.subTest(arguments=arguments):
+                result = self.run_cli(*arguments, key=False)
+                self.assertNotEqual(result.returncode, DONE)
+                self.assertIn(shown, result.stderr.decode())
+                self.assertFalse(re.search(rb"[\x00-\x09\x0b-\x1f\x7f]|\xc2[\x80-\x9f]", result.stderr[:-1]),
+                                 result.stderr)
+
     def test_usage_errors_say_what_is_wrong_in_a_few_words(self):
         cases = [
             (["encrpyt", "in.txt"], 'unknown command "encrpyt"'),
@@ -628,7 +652,7 @@ class ExitStatuses(Cli):
 class Options(Cli):
     def test_force_decrypts_with_a_wrong_key(self):
         cipher = self.ok("encrypt", stdin=b"secret line\n")
-        self.write("other-key", "another key\n")
+        self.write_key("other-key", "another key\n")
         refused = self.run_cli("decrypt", "--key-file", "other-key", key=False, stdin=cipher)
         self.assertEqual((refused.returncode, refused.stdout), (SUSPECT, b""))
         forced = self.run_cli("decrypt", "--force", "--key-file", "other-key", key=False, stdin=cipher)
@@ -641,7 +665,7 @@ class Options(Cli):
         self.assertIn("1252", answers)
         for code_page, (key, text, cipher) in answers.items():
             with self.subTest(code_page=code_page):
-                self.write("key", key + "\n")
+                self.write_key("key", key + "\n")
                 line = (text + "\n").encode("utf-8")
                 self.assertEqual(self.ok("encrypt", "--code-page", code_page, stdin=line), (cipher + "\n").encode())
                 self.assertEqual(self.ok("decrypt", "--code-page", code_page, stdin=(cipher + "\n").encode()), line)
@@ -667,7 +691,7 @@ class Key(Cli):
         cipher = self.ok("encrypt", stdin=b"text\n")
         for name, content in {"lf": b"Plum key 42\nmore", "crlf": b"Plum key 42\r\n", "none": b"Plum key 42"}.items():
             with self.subTest(name):
-                self.write("k", content)
+                self.write_key("k", content)
                 self.assertEqual(self.ok("encrypt", "--key-file", "k", key=False, stdin=b"text\n"), cipher)
 
     def test_from_a_file_descriptor(self):
@@ -713,6 +737,31 @@ class Key(Cli):
             with self.subTest(stdin=stdin[:16], arguments=arguments):
                 result = self.run_cli("encrypt", "--key-file", "-", *arguments, key=False, stdin=stdin)
                 self.assertEqual((result.returncode, result.stdout), (DONE, cipher), result.stderr)
+
+    def test_a_key_file_that_others_can_read_is_used_with_a_warning(self):
+        cipher = self.ok("encrypt", stdin=b"text\n")
+        cases = [
+            # the key file's mode, whether a warning names it
+            (0o600, False),
+            (0o400, False),
+            (0o620, False),
+            (0o640, True),
+            (0o604, True),
+            (0o644, True),
+        ]
+        for mode, warned in cases:
+            with self.subTest(mode=oct(mode)):
+                os.chmod(self.key_path, mode)
+                result = self.run_cli("encrypt", stdin=b"text\n")
+                self.assertEqual((result.returncode, result.stdout), (DONE, cipher), result.stderr)
+                error = result.stderr.decode()
+                if not warned:
+                    self.assertEqual(error, "")
+                    continue
+                self.assertIn("warning: key file %s: " % self.key_path, error)
+                self.assertIn("chmod go-rw", error)
+                self.assertEqual(error.count("\n"), 1, error)
+                self.assertNotIn("Plum", error)
 
     def test_an_argument_that_gives_the_key_is_refused_without_echo(self):
         for arguments in (["--key", "hunter2"], ["--key=hunter2"], ["-khunter2"], ["--password=hunter2"]):
@@ -978,7 +1027,7 @@ class ByteOrderMark(Cli):
         plain = self.ok("encrypt", stdin=b"text\r\n")
         self.assertEqual(self.ok("encrypt", self.write("bom.txt", self.BOM + b"text\r\n")), plain)
         self.assertEqual(self.ok("decrypt", self.write("bom.cipher", self.BOM + plain)), b"text\r\n")
-        self.write("bom-key", self.BOM + b"Plum key 42\r\n")
+        self.write_key("bom-key", self.BOM + b"Plum key 42\r\n")
         self.assertEqual(self.ok("encrypt", "--key-file", "bom-key", key=False, stdin=b"text\r\n"), plain)
         # Only the first: a second is the text's own U+FEFF.
         twice = self.ok("encrypt", "--code-page", "utf-8", stdin=self.BOM * 2 + b"x\n")
@@ -1038,6 +1087,16 @@ class Descriptors(Cli):
                 self.assertEqual((result.returncode, result.stdout), (KEY, b""), result.stderr)
                 self.assertIn(message, result.stderr.decode())
                 self.assertNotIn("secret", result.stderr.decode())
+
+    def test_a_warning_with_standard_error_closed_reaches_no_file(self):
+        # The output file would otherwise take descriptor 2 and the warning
+        # about the key file would land in it.
+        cipher = self.ok("encrypt", stdin=b"text\n")
+        os.chmod(self.key_path, 0o644)
+        self.write("text", b"text\n")
+        result = self.run_redirected("< text 2>&-", "encrypt", "--key-file", self.key_path, "-o", "out")
+        self.assertEqual(result.returncode, DONE)
+        self.assertEqual(self.read("out"), cipher)
 
     def test_a_closed_standard_descriptor_is_never_taken_by_a_file(self):
         self.write("small.txt", b"line of text\n")
