@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "cipher/blowfish.h"
 #include "cli/opencodepage.h"
@@ -14,6 +15,7 @@
 #include "cli/keysource.h"
 #include "cli/progressline.h"
 #include "cli/unicode.h"
+#include "cli/visiblecontrols.h"
 #include "commands/commands.h"
 #include "commands/lines.h"
 #include "commands/textbytes.h"
@@ -202,8 +204,9 @@ void RunTextCommand(const Options& options) {
     // The files first, so that a wrong name is reported before the key is asked for.
     InputFile input(options.input);
     // Decrypted text is no more readable in a new file than its ciphertext was.
-    const auto output =
+    auto output =
         Output::Open(options.output, options.kind == CommandKind::Decrypt ? input.Permissions() : std::nullopt);
+    if (options.output == "-" && StandardOutputIsTerminal()) output = ShowingControls(std::move(output));
 
     TBlowfish cipher;
     std::string key = ReadKey(options, *codePage);

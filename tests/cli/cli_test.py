@@ -1017,6 +1017,58 @@ class Progress(Prompt):
         self.assertEqual(sorted(os.listdir(self.dir.name)), ["big.txt", "key"])
 
 
+class ControlCharacters(Cli):
+    """Control characters in a result that goes to a terminal are shown, as
+    cat -v shows them, not acted on; a file or pipe gets them as they are."""
+
+    def to_terminal(self, arguments):
+        """Standard output on a pseudo-terminal: what it showed, the status
+        and standard error."""
+        pid, terminal = pty.fork()
+        if pid == 0:
+            err = os.open(self.path("err"), os.O_WRONLY | os.O_CREAT | os.O_TRUNC)
+            os.dup2(err, 2)
+            os.execv(PROGRAM, [PROGRAM, *arguments])
+        shown = Prompt.read_until(terminal, None)
+        status = Prompt.wait_or_kill(pid)
+        os.close(terminal)
+        # The terminal turns each "\n" into "\r\n".
+        return status, shown.replace(b"\r\n", b"\n"), self.read("err").decode()
+
+    def test_shown_visibly_on_a_terminal_and_unchanged_in_a_pipe(self):
+        cases = [
+            # code page, decrypted line, what the terminal shows of it
+            ("utf-8", "a\x1b]0;title\x07b\n", b"a^[]0;title^Gb\n"),
+            ("utf-8", "del\x7f c1\u009b2J nul\x00.\n", b"del^? c1M-^[2J nul^@.\n"),
+            ("874", "สวัสดี\x1b[2J\n", "สวัสดี^[[2J\n".encode()),
+            ("utf-8", "tab\tkept\n", b"tab\tkept\n"),
+        ]
+        for code_page, line, shown in cases:
+            with self.subTest(line=line):
+                data = line.encode("utf-8")
+                cipher = self.write("cipher", self.ok("encrypt", "--code-page", code_page, stdin=data))
+                self.assertEqual(self.ok("decrypt", "--code-page", code_page, cipher), data)
+                status, output, error = self.to_terminal(
+                    ["decrypt", "--key-file", self.key_path, "--code-page", code_page, cipher])
+                self.assertEqual((status, output), (DONE, shown), error)
+                if shown == data:
+                    self.assertEqual(error, "")
+                else:
+                    self.assertIn("control characters", error)
+                    self.assertEqual(error.count("varnel-cli: "), 1, error)
+
+    def test_the_note_starts_on_a_line_of_its_own(self):
+        # A result without a final line break on the same terminal as the note.
+        cipher = self.write("cipher", self.ok("encrypt", stdin=b"bell\x07"))
+        pid, terminal = pty.fork()
+        if pid == 0:
+            os.execv(PROGRAM, [PROGRAM, "decrypt", "--key-file", self.key_path, cipher])
+        shown = Prompt.read_until(terminal, None)
+        self.assertEqual(Prompt.wait_or_kill(pid), DONE, shown)
+        os.close(terminal)
+        self.assertTrue(shown.startswith(b"bell^G\r\nvarnel-cli: "), shown)
+
+
 class ByteOrderMark(Cli):
     """A byte order mark opening a UTF-8 file is its signature; U+FEFF
     anywhere else is a character like any other."""
