@@ -120,11 +120,20 @@ std::string KeyFromTerminal(app::CommandKind kind) {
     return key;
 }
 
+// Why a key is not UTF-8, and what mends it.
+std::string NotUtf8(std::string_view key, bool typed) {
+    if (StartsAsUtf16(key)) return "the key is not UTF-8 but UTF-16 text: save the key file as UTF-8";
+    if (typed)
+        return "the key is not UTF-8 text: the terminal sends another character set (a UTF-8 locale mends it, or "
+               "--raw takes the key's bytes as they are)";
+    return "the key is not UTF-8 text (--raw takes the key's bytes as they are)";
+}
+
 // The key as typed (UTF-8) in the code page, as the window converts its key.
-void ToCodePage(std::string& key, const app::CodePage& codePage, const std::string& source) {
+void ToCodePage(std::string& key, const app::CodePage& codePage, const std::string& source, bool typed) {
     std::u16string wide;
     const ScopeGuard wipeWide([&wide]() noexcept { WipeString(wide); });
-    if (!Utf8ToUtf16(key, wide)) throw KeyError(source, "the key is not UTF-8 text");
+    if (!Utf8ToUtf16(key, wide)) throw KeyError(source, NotUtf8(key, typed));
     try {
         app::EncodeKey(codePage, wide, key);
     } catch (const app::CommandError& e) {
@@ -155,7 +164,7 @@ std::string ReadKey(const Options& options, const app::CodePage& codePage) {
     // A key file saved as UTF-8 "with BOM" starts with the file's signature.
     if (!options.raw && (options.keyFile || options.keyFd) && key.starts_with(kUtf8Signature))
         key.erase(0, kUtf8Signature.size());
-    if (!options.raw) ToCodePage(key, codePage, source);
+    if (!options.raw) ToCodePage(key, codePage, source, !options.keyFile && !options.keyFd);
     CheckLength(key, source);
     wipeOnError.Dismiss();
     return key;

@@ -262,6 +262,8 @@ class InputOutput(Cli):
                 if reader:
                     self.assertEqual(self.stop_fifo_reader(target, reader), expected)
                 self.assertEqual(result.returncode, status, result.stderr)
+                if target == "socket":
+                    self.assertIn("socket: is a socket", result.stderr.decode())
                 self.assertEqual(stat.S_IFMT(os.lstat(self.path(target)).st_mode), kind)
                 self.assertFalse([n for n in os.listdir(self.dir.name) if ".varnel-" in n])
 
@@ -508,7 +510,9 @@ class Interrupted(Cli):
 
 class ExitStatuses(Cli):
     def test_one_status_for_each_kind_of_failure(self):
-        self.write("plain.txt", "é\n")
+        self.write("plain.txt", "abé\n")
+        self.write("utf16.txt", "\ufefftext\n".encode("utf-16-le"))
+        self.write_key("utf16-key", "\ufeffPlum key 42\n".encode("utf-16-le"))
         self.write("bad-utf8.txt", b"ok\nab\xffc\n")
         self.write("blank.txt", "ab cd\n")
         self.write_key("empty-key", "\n")
@@ -526,7 +530,9 @@ class ExitStatuses(Cli):
             (KEY, ["encrypt", "--key-file", "empty-key"], False, "Key must be between 1 and 56 bytes"),
             (KEY, ["encrypt", "--key-file", "long-key"], False, "Key must be between 1 and 56 bytes"),
             (KEY, ["encrypt", "--key-file", "latin-key"], False, "cannot represent"),
-            (LINE, ["encrypt", "plain.txt"], True, "plain.txt: line 1: "),
+            (KEY, ["encrypt", "--key-file", "utf16-key"], False, "not UTF-8 but UTF-16"),
+            (LINE, ["encrypt", "plain.txt"], True, "plain.txt: line 1, character 3: "),
+            (LINE, ["encrypt", "utf16.txt"], True, "utf16.txt: line 1, character 1: not UTF-8 but UTF-16"),
             (LINE, ["encrypt", "bad-utf8.txt"], True, "bad-utf8.txt: line 2, character 3: not UTF-8"),
             (LINE, ["decrypt", "blank.txt"], True,
              "blank.txt: line 1, character 3 (a blank): not radix-64 ciphertext: Blowfish: "),
@@ -622,14 +628,29 @@ class ExitStatuses(Cli):
             (["encrypt", "--key-fd", "-1"], "--key-fd"),
             (["encrypt", "--key-file"], "--key-file: 1 required PATH missing"),
             ([], "a command is required: encrypt or decrypt"),
+            # Each names the options at fault, never a value.
+            (["encrypt", "-o", "a", "-o", "b"], "--output is given more than once"),
+            (["encrypt", "--code-page", "--key-file", "x", "in.txt"], "--code-page takes a value, not the option --key-file"),
+            (["encrypt", "-o", "--raw"], "--output takes a value, not the option --raw"),
         ]
+        if sys.platform != "win32":
+            cases.append((["encrypt", "--key-fd", "3", "--key-file", "k"], "--key-file and --key-fd exclude each other"))
         for arguments, message in cases:
             with self.subTest(arguments=arguments):
                 result = self.run_cli(*arguments, key=False)
                 self.assertEqual(result.returncode, USAGE, result.stderr)
                 error = result.stderr.decode()
                 self.assertIn(message, error)
+                self.assertNotIn("the command line is wrong", error)
                 self.assertLess(len(error), 200, error)
+
+    def test_help_or_version_that_cannot_be_written_fails(self):
+        for arguments in (["--help"], ["encrypt", "--help"], ["--version"]):
+            with self.subTest(arguments=arguments):
+                with open("/dev/full", "wb") as full:
+                    result = subprocess.run([PROGRAM, *arguments], stdout=full, stderr=subprocess.PIPE, timeout=20)
+                self.assertEqual(result.returncode, IO, result.stderr)
+                self.assertIn("(standard output): cannot write", result.stderr.decode())
 
     def test_help_and_version(self):
         help_text = self.ok("--help", key=False).decode()
@@ -643,6 +664,14 @@ class ExitStatuses(Cli):
         for status in range(7):
             self.assertRegex(help_text, rf"\n  {status}  ")
         self.assertIn("--force", self.ok("decrypt", "--help", key=False).decode())
+        # Fit for a terminal of 80 columns, each option's notes after its name.
+        for arguments in (["--help"], ["encrypt", "--help"], ["decrypt", "--help"]):
+            text = self.ok(*arguments, key=False).decode()
+            self.assertEqual([line for line in text.splitlines() if len(line) > 80], [], arguments)
+            self.assertNotIn("Excludes", text)
+            # Nothing but option names in the option column.
+            for line in text.splitlines():
+                self.assertFalse(re.match(r"  --?[a-z-]+(,--[a-z-]+)? [A-Z]+ [A-Z]", line), line)
         with open(os.path.join(os.path.dirname(__file__), "../../CMakeLists.txt")) as f:
             version = f.read()
         version = version.split("project(Varnel VERSION ", 1)[1].split()[0]
@@ -678,7 +707,7 @@ class Options(Cli):
                     continue
                 result = self.run_cli("encrypt", "--code-page", code_page, stdin=("ok\n" + missing).encode())
                 self.assertEqual(result.returncode, LINE)
-                self.assertIn("line 2: ", result.stderr.decode())
+                self.assertIn("line 2, character 1: ", result.stderr.decode())
                 self.assertIn("U+%04X" % ord(missing), result.stderr.decode())
 
     def test_the_default_code_page_is_874(self):
@@ -871,6 +900,14 @@ class Prompt(Cli):
         os.close(terminal)
         self.assertEqual(status, KEY, shown)
         self.assertIn(b"Key: \r\nvarnel-cli: the key: ", shown)
+
+    def test_a_typed_key_that_is_not_utf8_points_to_raw(self):
+        # A terminal in another character set (Latin-1 here) sends other bytes.
+        text = self.write("text", "x\n")
+        status, _, out, err = self.prompt_run(["decrypt", text], [b"cl\xe9"], text)
+        self.assertEqual((status, out), (KEY, b""))
+        self.assertIn(b"not UTF-8", err)
+        self.assertIn(b"--raw", err)
 
     def test_two_different_keys_are_refused(self):
         text = self.write("text", "x\n")
@@ -1108,7 +1145,7 @@ class ByteOrderMark(Cli):
         self.write("big.txt", self.piece_boundary_text())
         result = self.run_cli("encrypt", "big.txt")
         self.assertEqual(result.returncode, LINE, result.stderr)
-        self.assertIn("big.txt: line 10487: ", result.stderr.decode())
+        self.assertIn("big.txt: line 10487, character 1: ", result.stderr.decode())
         self.assertIn("(U+FEFF)", result.stderr.decode())
 
 

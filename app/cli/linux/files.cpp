@@ -278,6 +278,10 @@ std::unique_ptr<Output> OpenFileOutput(const std::string& path, std::optional<un
         const int fd = WritableDescriptor(*named, path);
         return std::make_unique<InPlaceOutput>([fd] { return fcntl(fd, F_DUPFD_CLOEXEC, 0); }, path);
     }
+    // open(2) refuses a socket (ENXIO, "No such device or address"):
+    // said plainly, before the key is asked.
+    if (struct stat status{}; stat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode))
+        throw Failure(ExitStatus::kInputOutput, path + ": is a socket, which cannot be opened as a file");
     if (IsExistingNonRegular(path))
         return std::make_unique<InPlaceOutput>([path] { return open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC); },
                                                path);
