@@ -416,6 +416,42 @@ class InputOutput(Cli):
         self.assertEqual((result.returncode, result.stderr), (DONE, b""))
 
 
+class Memory(Cli):
+    """What a long line costs: the line, its result and a constant, not
+    copies of them. Peak resident memory, as the kernel counts it, of the
+    real program in a child of its own."""
+
+    @staticmethod
+    def peak_bytes(arguments, cwd):
+        measure = ("import resource, subprocess, sys\n"
+                   "status = subprocess.run(sys.argv[1:], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL).returncode\n"
+                   "print(status, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss * 1024)\n")
+        out = subprocess.run([sys.executable, "-c", measure, PROGRAM, *arguments], cwd=cwd, capture_output=True,
+                             check=True, timeout=300).stdout.split()
+        return int(out[0]), int(out[1])
+
+    def test_one_long_line_costs_little_more_than_twice_its_size(self):
+        with open(PROGRAM, "rb") as f:
+            if b"__asan_init" in f.read():
+                self.skipTest("AddressSanitizer keeps freed memory for a while")
+        # 32 MiB: far beyond the program's own few megabytes, which the
+        # baseline, a run on no text, measures; the line once cost 6.9 times
+        # its size, now about 2.2 (encrypt) and 1.7 (decrypt).
+        line = b"a line of words " * (32 << 16)
+        self.write("line.txt", line + b"\n")
+        self.ok("encrypt", "line.txt", "-o", "line.cipher")
+        key = ["--key-file", self.key_path]
+        status, baseline = self.peak_bytes(["encrypt", *key, "-o", "small.cipher"], self.dir.name)
+        self.assertEqual(status, DONE)
+        for command, source in (("encrypt", "line.txt"), ("decrypt", "line.cipher")):
+            for output in (["-o", "out"], []):
+                with self.subTest(command=command, output=output):
+                    size = os.path.getsize(self.path(source))
+                    status, peak = self.peak_bytes([command, *key, source, *output], self.dir.name)
+                    self.assertEqual(status, DONE)
+                    self.assertLess(peak - baseline, 2.5 * size, "%.2f times the line" % ((peak - baseline) / size))
+
+
 class Interrupted(Cli):
     """A signal in the middle of a run: nothing named is left, whatever was
     written so far, and the program ends by the signal (128+N to a shell)."""
