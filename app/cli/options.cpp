@@ -156,9 +156,11 @@ std::string DescribeParseError(const CLI::ParseError& error, const std::vector<s
     // These name options alone: "--key-file excludes --key-fd", "--output:
     // At Most 1 required but received 2".
     if (dynamic_cast<const CLI::ExcludesError*>(&error)) {
-        const std::size_t excludes = what.find(" excludes ");
+        constexpr std::string_view kExcludes = " excludes ";
+        const std::size_t excludes = what.find(kExcludes);
         if (excludes != std::string::npos)
-            return what.substr(0, excludes) + " and " + what.substr(excludes + 10) + " exclude each other";
+            return what.substr(0, excludes) + " and " + what.substr(excludes + kExcludes.size()) +
+                   " exclude each other";
     }
     if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) && what.find("At Most 1 required") != std::string::npos)
         return what.substr(0, what.find(':')) + " is given more than once";
