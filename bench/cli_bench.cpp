@@ -25,12 +25,17 @@
 //   Large/<command>/mixed/<output>   with --large: varnel-cli on 300 MB of
 //                                    the mixed text, for its peak memory
 //                                    ("file" and "stdout-file")
+//   LongLine/<command>/<output>      varnel-cli on one line of 100 MB
+//                                    (ASCII words; decrypt: its ciphertext
+//                                    line, 133 MB), for its peak memory over
+//                                    the line's size ("file", "stdout-file")
 //
 // After the run a summary prints, for every Cli row, its wall and processor
 // time over the engine's on the same text and command (target 1.3) and its
 // peak over its input's size (target 3); varnel-cli's "-o" processor time
 // over openssl's (targets: decrypt 0.5, encrypt 1.3); and the Large rows'
-// peaks (target: below 64 MB).
+// peaks (target: below 64 MB); the LongLine rows' peaks over their line
+// (target 2.5: the line, its result and a constant).
 //
 //   cli_bench [--large] [--benchmark options]; VARNEL_BENCH_DIR chooses
 //   where the text files go (default: the system's temporary folder).
@@ -83,6 +88,7 @@ constexpr std::size_t kLargeTextBytes = 300'000'000;
 constexpr double kTimeTarget = 1.3;
 constexpr double kMemoryTarget = 3.0;
 constexpr double kLargePeakTarget = 64e6;
+constexpr double kLongLinePeakTarget = 2.5;
 // varnel-cli's "-o" processor time over openssl's on the same cipher work.
 constexpr double kPeerDecryptTarget = 0.5;
 constexpr double kPeerEncryptTarget = 1.3;
@@ -180,6 +186,7 @@ struct Texts {
         fs::create_directories(folder);
         keyFile = folder / "key";
         WriteFile(keyFile, std::string(kKey) + '\n');
+        fs::permissions(keyFile, fs::perms::owner_read | fs::perms::owner_write);  // or varnel-cli warns
         texts.emplace("mixed", MakeText(folder, "mixed", MixedLines(kPoolLines, kLineLength)));
         texts.emplace("ascii", MakeText(folder, "ascii", AsciiLines(kPoolLines, kLineLength)));
     }
@@ -469,6 +476,30 @@ const LargeText& TheLargeText() {
     return text;
 }
 
+// One line of kTextBytes, the ASCII pool's lines joined by blanks, and its
+// ciphertext: a line that the program must hold whole.
+LargeText MakeLongLine(const fs::path& folder) {
+    const std::vector<QString> pool = AsciiLines(kPoolLines, kLineLength);
+    std::string plain;
+    plain.reserve(kTextBytes + kLineLength + 1);
+    for (std::size_t i = 0; plain.size() < kTextBytes; ++i) plain += pool[i % pool.size()].toStdString() + ' ';
+    plain.back() = '\n';
+    const qt::QtCodePage codePage(874);
+    TBlowfish blowfish;
+    app::CommandChain chain(blowfish, app::CommandKind::Encrypt, kKey, codePage);
+    std::string cipher;
+    chain.Convert(plain, cipher);
+    LargeText line{folder / "longline.txt", folder / "longline.enc"};
+    WriteFile(line.plainFile, plain);
+    WriteFile(line.cipherFile, cipher);
+    return line;
+}
+
+const LargeText& TheLongLine() {
+    static const LargeText line = MakeLongLine(TheTexts().folder);
+    return line;
+}
+
 bool SameFiles(const fs::path& a, const fs::path& b) {
     std::ifstream first(a, std::ios::binary), second(b, std::ios::binary);
     std::string one(1 << 20, '\0'), other(1 << 20, '\0');
@@ -482,10 +513,11 @@ bool SameFiles(const fs::path& a, const fs::path& b) {
     }
 }
 
-// varnel-cli on the large text, for its peak memory.
-void Large(benchmark::State& state, app::CommandKind kind, Destination destination) {
+// varnel-cli on the large text or the long line (files gives them), for
+// its peak memory.
+void Large(benchmark::State& state, app::CommandKind kind, Destination destination, const LargeText& (*files)()) {
     const Texts& texts = TheTexts();
-    const LargeText& text = TheLargeText();
+    const LargeText& text = files();
     const bool encrypt = kind == app::CommandKind::Encrypt;
     const fs::path input = encrypt ? text.plainFile : text.cipherFile;
     const fs::path output = texts.folder / "out";
@@ -513,6 +545,7 @@ void Large(benchmark::State& state, app::CommandKind kind, Destination destinati
     state.counters["cpu_ms"] = benchmark::Counter(1e3 * cpuSeconds, benchmark::Counter::kAvgIterations);
     state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
     state.counters["input_MB"] = static_cast<double>(fs::file_size(input)) / 1e6;
+    state.counters["peak_ratio"] = static_cast<double>(peak) / static_cast<double>(fs::file_size(input));
 }
 
 // The console output, then each Cli row's median time over its engine's and
@@ -564,6 +597,11 @@ public:
             std::printf("  %-30s peak %5.1f MB (target below %.0f MB) %s\n", name.c_str(), peak / 1e6,
                         kLargePeakTarget / 1e6, Verdict(peak < kLargePeakTarget));
         }
+        for (const auto& [name, peak] : peakBytes_) {
+            if (name.rfind("LongLine/", 0) != 0) continue;
+            std::printf("  %-30s peak %5.1f MB, %4.2fx the line (target %.1fx) %s\n", name.c_str(), peak / 1e6,
+                        peaks_[name], kLongLinePeakTarget, Verdict(peaks_[name] <= kLongLinePeakTarget));
+        }
     }
 
 private:
@@ -604,12 +642,20 @@ void Register(bool large) {
                     ->Unit(benchmark::kMillisecond);
         }
     }
+    for (const auto& [command, kind] : commands)
+        for (const auto& [destinationName, destination] : destinations)
+            if (destination != Destination::Null)
+                benchmark::RegisterBenchmark(("LongLine/" + std::string(command) + "/" + destinationName).c_str(),
+                                             Large, kind, destination, TheLongLine)
+                    ->UseManualTime()
+                    ->Iterations(1)
+                    ->Unit(benchmark::kMillisecond);
     if (!large) return;
     for (const auto& [command, kind] : commands)
         for (const auto& [destinationName, destination] : destinations)
             if (destination != Destination::Null)
                 benchmark::RegisterBenchmark(("Large/" + std::string(command) + "/mixed/" + destinationName).c_str(),
-                                             Large, kind, destination)
+                                             Large, kind, destination, TheLargeText)
                     ->UseManualTime()
                     ->Iterations(1)
                     ->Unit(benchmark::kMillisecond);

@@ -82,6 +82,15 @@ void TBlowfish::EncryptString(std::string_view input, std::string& output) {
     const std::size_t padded = input.size() + pad;
     const bool encode = FStringMode == TStringMode::smEncode;
 
+    // In the chained modes each block waits on the one before, and the
+    // processor has capacity to spare: encoding the ciphertext piece by piece
+    // as it comes lets the encoding of one piece run during the rounds of the
+    // next, instead of after the last. Such a piece of raw ciphertext goes
+    // through FData, which thus holds one piece rather than the whole line
+    // (a copy of a line of 100 MB cost 100 MB more).
+    const bool pieces = encode && FCipherMode != TCipherMode::ECB;
+    const std::size_t piece = pieces ? kEncodePiece : padded;
+
     // Every allocation comes before the chain moves, so a failed one leaves
     // the component as it was. Output that shares storage with the input is
     // built aside and moved in at the end. Both strings may have held
@@ -90,25 +99,21 @@ void TBlowfish::EncryptString(std::string_view input, std::string& output) {
     std::string aside;
     std::string& dest = Overlaps(input, output) ? aside : output;
     ResizeWiped(dest, encode ? EncodedBase64Length(padded) : padded);
-    if (encode) ResizeWiped(FData, padded);
-    std::uint8_t* cipher = encode ? Bytes(FData) : Bytes(dest);
-
-    // The padded plaintext goes where the ciphertext will stand and is
-    // encrypted in place: a final block filled with the pad value, then the
-    // input over it. Nothing from here on can throw, and every byte gets
-    // encrypted, so no plaintext stays behind.
-    std::memset(cipher + padded - 8, static_cast<int>(pad), 8);
-    std::memcpy(cipher, input.data(), input.size());
+    if (encode) ResizeWiped(FData, std::min(piece, padded));
     Chain chain{LoadBigEndian(FIV.data()), LoadBigEndian(FIV.data() + 4)};
-    // In the chained modes each block waits on the one before, and the
-    // processor has capacity to spare: encoding the ciphertext piece by piece
-    // as it comes lets the encoding of one piece run during the rounds of the
-    // next, instead of after the last.
-    const std::size_t piece = encode && FCipherMode != TCipherMode::ECB ? kEncodePiece : padded;
+
+    // Each piece of the padded plaintext (the input, then pad bytes of value
+    // pad) is put where its ciphertext will stand and encrypted in place.
+    // Nothing from here on can throw, and every byte gets encrypted, so no
+    // plaintext stays behind.
     for (std::size_t done = 0; done < padded; done += piece) {
         const std::size_t n = std::min(piece, padded - done);
-        EncryptBlocks(chain, cipher + done, cipher + done, n / 8);
-        if (encode) EncodeBase64To({reinterpret_cast<const char*>(cipher + done), n}, dest.data() + done / 3 * 4);
+        std::uint8_t* const cipher = encode ? Bytes(FData) : Bytes(dest) + done;
+        const std::size_t given = done < input.size() ? std::min(n, input.size() - done) : 0;
+        if (given != 0) std::memcpy(cipher, input.data() + done, given);
+        std::memset(cipher + given, static_cast<int>(pad), n - given);
+        EncryptBlocks(chain, cipher, cipher, n / 8);
+        if (encode) EncodeBase64To({reinterpret_cast<const char*>(cipher), n}, dest.data() + done / 3 * 4);
     }
     StoreBigEndian(FIV.data(), chain.l);
     StoreBigEndian(FIV.data() + 4, chain.r);

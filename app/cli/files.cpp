@@ -69,6 +69,19 @@ std::optional<unsigned> InputFile::Permissions() const {
     return static_cast<unsigned>(status.st_mode & 0777);
 }
 
+namespace {
+
+// Gives buffer size bytes (more than it has), its content kept: grown by
+// exactly that much, which ReserveWiped does not do, and the old storage wiped.
+void GrowWiped(std::string& buffer, std::size_t size) {
+    std::string grown(size, '\0');
+    std::memcpy(grown.data(), buffer.data(), buffer.size());
+    WipeString(buffer);
+    buffer.swap(grown);
+}
+
+}  // namespace
+
 LineReader::LineReader(InputFile& input, std::size_t pieceBytes) : input_(input) { buffer_.resize(pieceBytes); }
 
 LineReader::~LineReader() { WipeString(buffer_); }
@@ -99,9 +112,13 @@ std::string_view LineReader::Next() {
             done_ += cut;
             return unread.substr(0, cut);
         }
-        // One line fills the whole buffer: it grows to hold more of it.
-        ReserveWiped(buffer_, buffer_.size() * 2);
-        buffer_.resize(buffer_.capacity());
+        // One line fills the whole buffer: it grows to hold more of it,
+        // twice as much, but no more than the rest of a file of known size
+        // (and a byte to see its end): a line of 100 MB takes 100 MB, not 128 MiB.
+        std::size_t grown = buffer_.size() * 2;
+        if (const std::optional<std::size_t> size = input_.Size(); size && *size > done_ + end_)
+            grown = std::min(grown, end_ + (*size - done_ - end_) + 1);
+        GrowWiped(buffer_, std::max(grown, buffer_.size() + 1));
     }
 }
 

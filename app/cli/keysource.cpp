@@ -3,10 +3,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "cipher/wipe.h"
 #include "cli/failure.h"
 #include "cli/platformfiles.h"
+#include "cli/standarderror.h"
 #include "cli/terminal.h"
 #include "cli/unicode.h"
 #include "commands/commands.h"
@@ -18,6 +23,10 @@ namespace {
 // Far beyond any key (56 bytes at most): a key file that is some other file
 // is not read whole.
 constexpr std::size_t kLongestKeyLine = 4096;
+
+// --key-file's name of standard input, whose descriptor is 0 on every platform.
+constexpr std::string_view kStandardStream = "-";
+constexpr int kStandardInputDescriptor = 0;
 
 Failure KeyError(const std::string& source, const std::string& message) {
     return Failure(ExitStatus::kKey, source + ": " + message);
@@ -54,20 +63,36 @@ std::string FirstLine(int fd, const std::string& source, LineEnd end) {
     return line;
 }
 
+#ifndef _WIN32
+// A key file that the group or others can read is no secret from them:
+// used all the same, as it may be shared on purpose, but said, as ssh says
+// it of its keys. The file's own permissions (a pipe or device has none
+// that a user sets).
+void WarnIfOthersCanRead(int fd, const std::string& source) {
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || (status.st_mode & (S_IRGRP | S_IROTH)) == 0) return;
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
+    Say("warning: " + source + ": others can read it (mode " + mode + "); chmod go-rw makes it yours alone");
+}
+#endif
+
 std::string KeyFromFile(const std::string& path, const std::string& source) {
     const int fd = OpenUnbuffered(path);
     if (fd < 0) throw KeyError(source, std::string("cannot open: ") + std::strerror(errno));
     const ScopeGuard close([fd]() noexcept { CloseUnbuffered(fd); });
+#ifndef _WIN32
+    WarnIfOthersCanRead(fd, source);
+#endif
     return FirstLine(fd, source, LineEnd::kAnyLineBreak);
 }
 
-#ifndef _WIN32
 // The descriptor is the caller's: it is read up to the key's line break and
-// left open, at the byte after it.
+// left open, at the byte after it (--key-fd N, and --key-file - on standard
+// input, whose rest is the text).
 std::string KeyFromDescriptor(int descriptor, const std::string& source) {
     return FirstLine(descriptor, source, LineEnd::kLineFeed);
 }
-#endif
 
 // The key's length in bytes (1 to 56), with the engine's message.
 void CheckLength(std::string_view key, const std::string& source) {
@@ -95,11 +120,20 @@ std::string KeyFromTerminal(app::CommandKind kind) {
     return key;
 }
 
+// Why a key is not UTF-8, and what mends it.
+std::string NotUtf8(std::string_view key, bool typed) {
+    if (StartsAsUtf16(key)) return "the key is not UTF-8 but UTF-16 text: save the key file as UTF-8";
+    if (typed)
+        return "the key is not UTF-8 text: the terminal sends another character set (a UTF-8 locale mends it, or "
+               "--raw takes the key's bytes as they are)";
+    return "the key is not UTF-8 text (--raw takes the key's bytes as they are)";
+}
+
 // The key as typed (UTF-8) in the code page, as the window converts its key.
-void ToCodePage(std::string& key, const app::CodePage& codePage, const std::string& source) {
+void ToCodePage(std::string& key, const app::CodePage& codePage, const std::string& source, bool typed) {
     std::u16string wide;
     const ScopeGuard wipeWide([&wide]() noexcept { WipeString(wide); });
-    if (!Utf8ToUtf16(key, wide)) throw KeyError(source, "the key is not UTF-8 text");
+    if (!Utf8ToUtf16(key, wide)) throw KeyError(source, NotUtf8(key, typed));
     try {
         app::EncodeKey(codePage, wide, key);
     } catch (const app::CommandError& e) {
@@ -113,7 +147,10 @@ std::string ReadKey(const Options& options, const app::CodePage& codePage) {
     std::string source = "the key";
     std::string key;
     ScopeGuard wipeOnError([&key]() noexcept { WipeString(key); });
-    if (options.keyFile) {
+    if (options.keyFile == kStandardStream) {
+        source = "the key from (standard input)";
+        key = KeyFromDescriptor(kStandardInputDescriptor, source);
+    } else if (options.keyFile) {
         source = "key file " + *options.keyFile;
         key = KeyFromFile(*options.keyFile, source);
 #ifndef _WIN32
@@ -127,7 +164,7 @@ std::string ReadKey(const Options& options, const app::CodePage& codePage) {
     // A key file saved as UTF-8 "with BOM" starts with the file's signature.
     if (!options.raw && (options.keyFile || options.keyFd) && key.starts_with(kUtf8Signature))
         key.erase(0, kUtf8Signature.size());
-    if (!options.raw) ToCodePage(key, codePage, source);
+    if (!options.raw) ToCodePage(key, codePage, source, !options.keyFile && !options.keyFd);
     CheckLength(key, source);
     wipeOnError.Dismiss();
     return key;

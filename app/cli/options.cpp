@@ -3,6 +3,9 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -49,29 +52,42 @@ constexpr std::string_view kCommands[] = {"encrypt", "decrypt"};
 constexpr const char* kKeyFdNumber = "--key-fd takes the number of an open file descriptor, 0 or more";
 constexpr const char* kUsageHint = " (varnel-cli --help tells the usage)";
 
-// The help's table of exit statuses, each meaning wrapped to the terminal's
-// usual 80 columns under its number.
-std::string ExitStatusHelp() {
-    constexpr std::size_t kWidth = 80;
-    const std::string indent(5, ' ');
-    std::string help = "\nExit status:\n";
-    for (const ExitStatusMeaning& status : kExitStatusMeanings) {
-        std::string line = "  " + std::to_string(status.number) + "  ";
-        std::string_view words = status.meaning;
-        while (!words.empty()) {
-            const std::size_t space = words.find(' ');
-            const std::string_view word = words.substr(0, space);
-            if (line.size() > indent.size() && line.size() + 1 + word.size() > kWidth) {
-                help += line + '\n';
-                line = indent;
-            } else if (line.size() > indent.size()) {
-                line += ' ';
-            }
-            line += word;
-            words = space == std::string_view::npos ? std::string_view() : words.substr(space + 1);
+// The help fits a terminal's usual 80 columns: CLI11 puts each option's
+// description after a column of its names, and breaks no line itself.
+constexpr std::size_t kHelpWidth = 80;
+constexpr std::size_t kOptionColumn = 30;
+
+// words broken into lines of at most width columns (a longer word has one of
+// its own), the first starting after first, each other after indent.
+std::string Wrapped(std::string_view words, std::size_t width, std::string first = {}, const std::string& indent = {}) {
+    std::string wrapped;
+    std::string line = std::move(first);
+    const std::size_t start = line.size();
+    while (!words.empty()) {
+        const std::size_t space = words.find(' ');
+        const std::string_view word = words.substr(0, space);
+        if (line.size() > start && line.size() + 1 + word.size() > width) {
+            wrapped += line + '\n';
+            line = indent;
+        } else if (line.size() > start && line.size() > indent.size()) {
+            line += ' ';
         }
-        help += line + '\n';
+        line += word;
+        words = space == std::string_view::npos ? std::string_view() : words.substr(space + 1);
     }
+    return wrapped + line;
+}
+
+// An option's description as CLI11 shows it after the column of names: it
+// indents each line after a "\n" to that column.
+std::string OptionHelp(std::string_view words) { return Wrapped(words, kHelpWidth - kOptionColumn); }
+
+// The help's table of exit statuses, each meaning wrapped under its number.
+std::string ExitStatusHelp() {
+    std::string help = "\nExit status:\n";
+    for (const ExitStatusMeaning& status : kExitStatusMeanings)
+        help += Wrapped(status.meaning, kHelpWidth, "  " + std::to_string(status.number) + "  ", std::string(5, ' ')) +
+                '\n';
     return help + "On any failure nothing is written.";
 }
 
@@ -122,6 +138,11 @@ void CheckCommand(const std::vector<std::string>& arguments) {
     throw UsageError("unknown command (not repeated here: it may be a key): use encrypt or decrypt");
 }
 
+// How messages name an option: its long name.
+std::string LongName(const CLI::Option& option) {
+    return option.get_lnames().empty() ? option.get_name() : "--" + option.get_lnames().front();
+}
+
 // What is wrong with a command line that CLI11 refused, in words that never
 // repeat an argument but for the name of an option: any other may hold the key.
 std::string DescribeParseError(const CLI::ParseError& error, const std::vector<std::string>& arguments) {
@@ -132,6 +153,17 @@ std::string DescribeParseError(const CLI::ParseError& error, const std::vector<s
                 return std::string_view(option) == "--key-fd" ? kKeyFdNumber : std::string(option) + " takes no value";
         return "an option was given a wrong value";
     }
+    // These name options alone: "--key-file excludes --key-fd", "--output:
+    // At Most 1 required but received 2".
+    if (dynamic_cast<const CLI::ExcludesError*>(&error)) {
+        constexpr std::string_view kExcludes = " excludes ";
+        const std::size_t excludes = what.find(kExcludes);
+        if (excludes != std::string::npos)
+            return what.substr(0, excludes) + " and " + what.substr(excludes + kExcludes.size()) +
+                   " exclude each other";
+    }
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) && what.find("At Most 1 required") != std::string::npos)
+        return what.substr(0, what.find(':')) + " is given more than once";
     std::string described = what;
     if (dynamic_cast<const CLI::ExtrasError*>(&error)) {
         // "The following argument(s) was/were not expected: EXTRA ..."
@@ -152,41 +184,73 @@ std::string DescribeParseError(const CLI::ParseError& error, const std::vector<s
     return described;
 }
 
+// The help or the version, which CLI11 wrote to std::cout, reached standard
+// output: a full disk or a closed pipe is a failure, as for the result.
+void WrittenOut() {
+    errno = 0;
+    std::cout.flush();
+    if (std::cout && std::fflush(stdout) == 0 && !std::ferror(stdout)) return;
+    throw Failure(ExitStatus::kInputOutput,
+                  std::string("(standard output): cannot write: ") + std::strerror(errno != 0 ? errno : EIO));
+}
+
 void AddCommandOptions(CLI::App& command, Options& options, bool decrypt) {
-    command.add_option("FILE", options.input, "the text to read (default: standard input, also -)")->type_name("");
+    command.add_option("FILE", options.input, OptionHelp("the text to read (default: standard input, also -)"))
+        ->type_name("");
     command
         .add_option("-o,--output", options.output,
-                    "write OUT instead of standard output (also -), all at once when the command succeeds; may "
-                    "name FILE itself")
+                    OptionHelp("write OUT instead of standard output (also -), all at once when the command "
+                               "succeeds; may name FILE itself"))
         ->type_name("OUT");
-    command
-        .add_option("--key-file", options.keyFile,
-                    "read the key from the first line of PATH (its line break is not part of the key)")
-        ->type_name("PATH");
+    CLI::Option* keyFile = command.add_option(
+        "--key-file", options.keyFile,
+        OptionHelp("read the key from the first line of PATH (its line break is not part of the key); - reads "
+                   "it from standard input, whose rest is then the text"));
+    // The option text stands for the type name in the help, without the
+    // "Excludes:" that CLI11 would glue onto it there.
+    keyFile->type_name("PATH")->option_text("PATH");
 #ifndef _WIN32
-    command.add_option("--key-fd", options.keyFd, "read the key from the first line of open file descriptor N")
-        ->type_name("N");
-    command.get_option("--key-fd")->excludes("--key-file");
+    command
+        .add_option("--key-fd", options.keyFd,
+                    OptionHelp("read the key from the first line of open file descriptor N (not with --key-file)"))
+        ->type_name("N")
+        ->option_text("N")
+        ->excludes(keyFile);
 #endif
 #ifdef _WIN32
     command
         .add_option("--code-page", options.codePage,
-                    "the code page of the cipher's bytes: " + app::CodePageOptionHelp(true) +
-                        "; or a double-byte one: 932, 936, 949, 950 (default: system, the system's ANSI code page)")
+                    OptionHelp("the code page of the cipher's bytes: " + app::CodePageOptionHelp(true) +
+                               "; or a double-byte one: 932, 936, 949, 950 (default: system, the system's ANSI "
+                               "code page)"))
         ->type_name("CP");
 #else
     command
         .add_option("--code-page", options.codePage,
-                    "the code page of the cipher's bytes: " + app::CodePageOptionHelp(false) + " (default: 874, Thai)")
+                    OptionHelp("the code page of the cipher's bytes: " + app::CodePageOptionHelp(false) +
+                               " (default: 874, Thai)"))
         ->type_name("CP");
 #endif
     command.add_flag("--raw", options.raw,
-                     "take and give the bytes of the lines as they are, unconverted (a file and key in the code "
-                     "page already)");
+                     OptionHelp("take and give the bytes of the lines as they are, unconverted (a file and key in "
+                                "the code page already)"));
     if (decrypt)
-        command.add_flag("--force", options.force, "decrypt even when a line shows that the key is probably wrong");
+        command.add_flag("--force", options.force,
+                         OptionHelp("decrypt even when a line shows that the key is probably wrong"));
 }
 
+// CLI11 takes the word after an option that wants a value as its value,
+// even when that word is another option ("--code-page --key-file x" gives
+// the code page "--key-file"): refused, naming both options.
+void CheckValuesAreNoOptions(const CLI::App& command, const std::vector<std::string>& arguments) {
+    for (std::size_t at = 1; at + 1 < arguments.size() && arguments[at] != "--"; ++at) {
+        const CLI::Option* option = command.get_option_no_throw(arguments[at]);
+        if (!option || option->get_items_expected_min() == 0) continue;
+        const std::string_view next = OptionName(arguments[at + 1]);
+        if (next.starts_with("-") && next != "-" && command.get_option_no_throw(std::string(next)))
+            throw UsageError(LongName(*option) + " takes a value, not the option " + std::string(next));
+    }
+}
 }  // namespace
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& arguments) {
@@ -202,14 +266,19 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments) {
         CheckCommand(arguments);
 
     Options options;
-    CLI::App app("Encrypts or decrypts the lines of a text with Blowfish, as the Varnel window does.", "varnel-cli");
+    CLI::App app(
+        Wrapped("Encrypts or decrypts the lines of a text with Blowfish, as the Varnel window does.", kHelpWidth),
+        "varnel-cli");
     app.set_version_flag("--version", "varnel-cli " VARNEL_VERSION);
     app.footer(std::string(kFooter) + ExitStatusHelp());
     app.require_subcommand(1);
-    CLI::App* encrypt = app.add_subcommand("encrypt", "encrypt each non-empty line to a line of ciphertext");
-    CLI::App* decrypt = app.add_subcommand("decrypt", "decrypt each non-empty line of ciphertext");
+    CLI::App* encrypt =
+        app.add_subcommand("encrypt", OptionHelp("encrypt each non-empty line to a line of ciphertext"));
+    CLI::App* decrypt = app.add_subcommand("decrypt", OptionHelp("decrypt each non-empty line of ciphertext"));
     AddCommandOptions(*encrypt, options, false);
     AddCommandOptions(*decrypt, options, true);
+
+    CheckValuesAreNoOptions(decrypt->get_name() == arguments.front() ? *decrypt : *encrypt, arguments);
 
     std::vector<const char*> argv{"varnel-cli"};
     for (const std::string& argument : arguments) argv.push_back(argument.c_str());
@@ -221,6 +290,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments) {
         if (e.get_exit_code() != static_cast<int>(CLI::ExitCodes::Success))
             throw UsageError(DescribeParseError(e, arguments));
         app.exit(e);
+        WrittenOut();
         return std::nullopt;
     }
     if (options.keyFd && *options.keyFd < 0) throw UsageError(kKeyFdNumber);

@@ -1,27 +1,24 @@
 #include "cli/run.h"
 
-#include <cstdio>
 #include <exception>
 #include <new>
 #include <optional>
 #include <string>
 
-#include "cli/console.h"
 #include "cli/failure.h"
 #include "cli/options.h"
 #include "cli/platformfiles.h"
+#include "cli/standarderror.h"
 #include "cli/textcommand.h"
+#ifndef _WIN32
+#include "cli/linux/descriptors.h"
+#endif
 
 namespace varnel::cli {
 namespace {
 
 int Report(ExitStatus status, const char* message) noexcept {
-    try {
-        if (WriteToConsole(stderr, std::string("varnel-cli: ") + message + "\n")) return static_cast<int>(status);
-    } catch (...) {
-        // The console refused it, or memory ran out: the bytes, as to a file.
-    }
-    std::fprintf(stderr, "varnel-cli: %s\n", message);
+    Say(message);
     return static_cast<int>(status);
 }
 
@@ -30,7 +27,12 @@ int Report(ExitStatus status, const char* message) noexcept {
 int Main(const std::vector<std::string>& arguments) noexcept {
     try {
         UseBinaryStandardStreams();
-        if (const std::optional<Options> options = ParseOptions(arguments)) RunTextCommand(*options);
+        if (const std::optional<Options> options = ParseOptions(arguments)) {
+#ifndef _WIN32
+            CheckNamedDescriptors(*options);
+#endif
+            RunTextCommand(*options);
+        }
         return static_cast<int>(ExitStatus::kDone);
     } catch (const Failure& failure) {
         return Report(failure.status(), failure.what());

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "cipher/blowfish.h"
 #include "cli/opencodepage.h"
@@ -14,6 +15,7 @@
 #include "cli/keysource.h"
 #include "cli/progressline.h"
 #include "cli/unicode.h"
+#include "cli/visiblecontrols.h"
 #include "commands/commands.h"
 #include "commands/lines.h"
 #include "commands/textbytes.h"
@@ -61,6 +63,21 @@ std::string FirstPlaceNotUtf8(std::string_view utf8, std::size_t firstLine) {
         return "line " + std::to_string(number) + ", character " + std::to_string(character);
     }
     return "line " + std::to_string(firstLine);
+}
+
+// Why a text is not UTF-8, where that can be told: a file that Windows
+// calls "Unicode" is UTF-16.
+std::string NotUtf8(std::string_view piece, std::size_t firstLine) {
+    if (firstLine == 1 && StartsAsUtf16(piece))
+        return "not UTF-8 but UTF-16 text (iconv -f UTF-16 -t UTF-8 converts it)";
+    return "not UTF-8 text (--raw takes bytes as they are)";
+}
+
+// The characters (code points) of UTF-16 text: a surrogate pair is one.
+std::size_t CodePoints(std::u16string_view text) noexcept {
+    std::size_t count = 0;
+    for (const char16_t unit : text) count += unit >= 0xDC00 && unit <= 0xDFFF ? 0 : 1;
+    return count;
 }
 
 // In blocks of 64 bytes, each read as eight words whose top bits are
@@ -156,14 +173,26 @@ private:
         }
         // The platform's way, which also finds what failed the direct one.
         if (!Utf8ToUtf16(piece, buffers_.wide))
-            throw Failure(ExitStatus::kLine, input_.name() + ": " + FirstPlaceNotUtf8(piece, firstLine) +
-                                                 ": not UTF-8 text (--raw takes bytes as they are)");
+            throw Failure(ExitStatus::kLine, input_.name() + ": " + FirstPlaceNotUtf8(piece, firstLine) + ": " +
+                                                 NotUtf8(piece, firstLine));
         try {
             app::EncodeText(codePage_, buffers_.wide, buffers_.bytes, firstLine);
         } catch (const CommandError& e) {
-            throw LineFailure(input_.name(), e);
+            throw UnencodableFailure(e, firstLine);
         }
         return buffers_.bytes;
+    }
+
+    // The engine names the line of the first character that the code page
+    // cannot represent; its place in the line is found again in that line.
+    Failure UnencodableFailure(const CommandError& error, std::size_t firstLine) {
+        std::u16string_view rest = buffers_.wide;
+        for (std::size_t number = firstLine; number < error.line() && !rest.empty(); ++number) app::TakeLine(rest);
+        const std::u16string_view line = app::TakeLine(rest).content;
+        std::string where = input_.name() + ": line " + std::to_string(error.line());
+        if (const auto at = codePage_.Encode(line, buffers_.bytes))
+            where += ", character " + std::to_string(CodePoints(line.substr(0, *at)) + 1);
+        return Failure(ExitStatus::kLine, where + ": " + error.what());
     }
 
     // The result of a piece as it goes out. Ciphertext (its alphabet and the
@@ -203,9 +232,10 @@ void RunTextCommand(const Options& options) {
     InputFile input(options.input);
     // Decrypted text is no more readable in a new file than its ciphertext
     // was, and private where that is not known (a pipe).
-    const auto output = Output::Open(options.output, options.kind == CommandKind::Decrypt
-                                                         ? std::optional<unsigned>(input.Permissions().value_or(0600))
-                                                         : std::nullopt);
+    auto output = Output::Open(options.output, options.kind == CommandKind::Decrypt
+                                                   ? std::optional<unsigned>(input.Permissions().value_or(0600))
+                                                   : std::nullopt);
+    if (options.output == "-" && StandardOutputIsTerminal()) output = ShowingControls(std::move(output));
 
     TBlowfish cipher;
     std::string key = ReadKey(options, *codePage);

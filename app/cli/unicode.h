@@ -18,6 +18,12 @@ inline std::string_view WithoutUtf8Signature(std::string_view bytes) noexcept {
     return bytes;
 }
 
+// Whether bytes start with UTF-16's byte order mark (little- or big-endian),
+// as a file that Windows calls "Unicode" does: no UTF-8 text starts so.
+inline bool StartsAsUtf16(std::string_view bytes) noexcept {
+    return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
+}
+
 // Replaces out by the UTF-16 of utf8; false, with out empty, when utf8 is not
 // well-formed UTF-8. out may hold a secret: the call frees nothing of it
 // unwiped.

@@ -1,6 +1,7 @@
 #include "commands/commands.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "commands/codepagetable.h"
 #include "commands/lines.h"
@@ -96,19 +97,27 @@ void CommandChain::Convert(std::string_view piece, std::string& out, const Comma
         const TextLine line = TakeLine(rest);
         ++lines_;
         if (!line.content.empty()) {
+            // Encrypted into an empty out, with room for its break, a line's
+            // ciphertext goes there straight: a long line's is not held twice.
+            const bool straight = kind_ == CommandKind::Encrypt && out.empty();
+            if (straight) {
+                const std::size_t room = EncodedBase64Length((line.content.size() / 8 + 1) * 8) + line.lineBreak.size();
+                if (out.capacity() < room) ReserveWiped(out, room);
+            }
+            std::string& result = straight ? out : converted_;
             try {
                 if (kind_ == CommandKind::Encrypt) {
-                    cipher_.EncryptString(line.content, converted_);
+                    cipher_.EncryptString(line.content, result);
                 } else {
-                    const bool padded = cipher_.DecryptStringChecked(line.content, converted_);
-                    if (suspectLine_ == 0 && !(padded && codePage_.IsLineText(converted_))) suspectLine_ = lines_;
+                    const bool padded = cipher_.DecryptStringChecked(line.content, result);
+                    if (suspectLine_ == 0 && !(padded && codePage_.IsLineText(result))) suspectLine_ = lines_;
                 }
             } catch (const EConvertError& e) {
                 throw InvalidCharacterError(e, lines_, line.content, codePage_);
             } catch (const Exception& e) {
                 throw CommandError(e.what(), lines_);
             }
-            AppendWiped(out, converted_);
+            if (!straight) AppendWiped(out, converted_);
         }
         AppendWiped(out, line.lineBreak);
     }
@@ -132,8 +141,10 @@ void CommandChain::DecryptPiece(std::string_view piece, std::string& out) {
 // are split as they are decoded, in one pass.
 std::optional<CommandError> CommandChain::DecodePiece(std::string_view piece) {
     pieceLines_.clear();
-    // Radix-64 text never decodes to more bytes than it has characters.
-    if (decrypted_.size() < piece.size()) ResizeWiped(decrypted_, piece.size());
+    // Each run of radix-64 characters decodes to three bytes for four of
+    // them at most, and the line breaks between runs to none.
+    const std::size_t room = DecodedBase64Length(piece.size());
+    if (decrypted_.size() < room) ResizeWiped(decrypted_, room);
     std::size_t end = 0;
     for (std::string_view rest = piece; !rest.empty();) {
         const std::size_t run = DecodeBase64Run(rest, decrypted_.data() + end);
@@ -149,7 +160,7 @@ std::optional<CommandError> CommandChain::DecodePiece(std::string_view piece) {
             if (length % 8 != 0) return CommandError(messages::kPartialBlock, number);
             end += length;
         }
-        pieceLines_.push_back({line.content, line.lineBreak, end});
+        pieceLines_.push_back({line.content, line.lineBreak, end, 0});
     }
     return std::nullopt;
 }
@@ -164,22 +175,62 @@ void CommandChain::DeliverPiece(std::string& out) {
     } catch (const Exception& e) {
         throw CommandError(e.what(), lines_ + 1);
     }
-    // Each line loses at least one byte of padding and gains at most two of
-    // its break: room for all at once.
-    ReserveWiped(out, out.size() + deciphered + 2 * pieceLines_.size());
+    // Each line's plaintext and whether the lines can be laid out in place:
+    // so they can where each line's plaintext and break end before the next
+    // line's bytes start, as they do when each break is no longer than the
+    // padding before it ("\n" after a line of plaintext, of 1 to 8 bytes of
+    // padding).
+    bool inPlace = out.empty();
     std::size_t start = 0;
-    for (const PieceLine& line : pieceLines_) {
-        ++lines_;
+    std::size_t written = 0;
+    for (std::size_t index = 0; index < pieceLines_.size(); ++index) {
+        PieceLine& line = pieceLines_[index];
+        line.plaintextLength = 0;
         if (!line.content.empty()) {
             const std::string_view bytes(decrypted_.data() + start, line.decryptedEnd - start);
             const TPadding padding = FindPadding(bytes);
-            const std::string_view plaintext = bytes.substr(0, bytes.size() - padding.length);
-            if (suspectLine_ == 0 && !(padding.wellFormed && codePage_.IsLineText(plaintext))) suspectLine_ = lines_;
-            out.append(plaintext);
+            line.plaintextLength = bytes.size() - padding.length;
+            if (suspectLine_ == 0 &&
+                !(padding.wellFormed && codePage_.IsLineText(bytes.substr(0, line.plaintextLength))))
+                suspectLine_ = lines_ + index + 1;
+            start = line.decryptedEnd;
+        }
+        written += line.plaintextLength + line.lineBreak.size();
+        inPlace = inPlace && written <= start;
+    }
+    lines_ += pieceLines_.size();
+    if (inPlace) return DeliverInPlace(out);
+    // Each line loses at least one byte of padding and gains at most two of
+    // its break: room for all at once.
+    ReserveWiped(out, out.size() + deciphered + 2 * pieceLines_.size());
+    start = 0;
+    for (const PieceLine& line : pieceLines_) {
+        if (!line.content.empty()) {
+            out.append(decrypted_.data() + start, line.plaintextLength);
             start = line.decryptedEnd;
         }
         out.append(line.lineBreak);
     }
+}
+
+// The lines' plaintext and breaks moved up in decrypted_, which then becomes
+// out: a long line's plaintext is not held twice. out's storage, empty, is
+// decrypted_'s for the next piece.
+void CommandChain::DeliverInPlace(std::string& out) {
+    char* const bytes = decrypted_.data();
+    std::size_t at = 0;
+    std::size_t start = 0;
+    for (const PieceLine& line : pieceLines_) {
+        if (!line.content.empty()) {
+            std::memmove(bytes + at, bytes + start, line.plaintextLength);
+            at += line.plaintextLength;
+            start = line.decryptedEnd;
+        }
+        std::memcpy(bytes + at, line.lineBreak.data(), line.lineBreak.size());
+        at += line.lineBreak.size();
+    }
+    decrypted_.resize(at);
+    out.swap(decrypted_);
 }
 
 CommandOutcome RunCommand(TBlowfish& cipher, CommandKind kind, std::string_view key, std::string_view text,

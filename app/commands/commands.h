@@ -143,9 +143,11 @@ private:
         std::string_view content;
         std::string_view lineBreak;
         std::size_t decryptedEnd;
+        std::size_t plaintextLength = 0;  // once deciphered, without the padding
     };
     std::optional<CommandError> DecodePiece(std::string_view piece);
     void DeliverPiece(std::string& out);
+    void DeliverInPlace(std::string& out);
     std::vector<PieceLine> pieceLines_;
     std::string decrypted_;  // a piece's ciphertext, then its plaintext; reused
 };

@@ -80,7 +80,7 @@ class Cli(unittest.TestCase):
         self.dir = tempfile.TemporaryDirectory()
         self.addCleanup(self.dir.cleanup)
         self.key_path = self.path("key")
-        self.write("key", "Plum key 42\n")
+        self.write_key("key", "Plum key 42\n")
 
     def path(self, name):
         return os.path.join(self.dir.name, name)
@@ -89,6 +89,13 @@ class Cli(unittest.TestCase):
         with open(self.path(name), "wb") as f:
             f.write(data.encode("utf-8") if isinstance(data, str) else data)
         return self.path(name)
+
+    def write_key(self, name, data):
+        """A key file as it should be: its owner's alone (others readable
+        draws a warning)."""
+        path = self.write(name, data)
+        os.chmod(path, 0o600)
+        return path
 
     def read(self, name):
         with open(self.path(name), "rb") as f:
@@ -115,7 +122,7 @@ class Cli(unittest.TestCase):
 class KnownAnswer(Cli):
     def test_the_windows_ciphertext_byte_for_byte(self):
         key, texts, ciphers, _ = load_fixture()
-        self.write("key", key + "\n")
+        self.write_key("key", key + "\n")
         text = "\n".join(texts).encode("utf-8")
         cipher = "\n".join(ciphers).encode("ascii")
         self.assertEqual(self.ok("encrypt", stdin=text), cipher)
@@ -123,7 +130,7 @@ class KnownAnswer(Cli):
 
     def test_raw_takes_the_code_pages_bytes(self):
         key, _, ciphers, byte_rows = load_fixture()
-        self.write("key", key.encode("cp874") + b"\n")
+        self.write_key("key", key.encode("cp874") + b"\n")
         data = b"\n".join(bytes.fromhex(row) for row in byte_rows)
         cipher = self.ok("encrypt", "--raw", stdin=data)
         self.assertEqual(cipher, "\n".join(ciphers).encode("ascii"))
@@ -255,6 +262,8 @@ class InputOutput(Cli):
                 if reader:
                     self.assertEqual(self.stop_fifo_reader(target, reader), expected)
                 self.assertEqual(result.returncode, status, result.stderr)
+                if target == "socket":
+                    self.assertIn("socket: is a socket", result.stderr.decode())
                 self.assertEqual(stat.S_IFMT(os.lstat(self.path(target)).st_mode), kind)
                 self.assertFalse([n for n in os.listdir(self.dir.name) if ".varnel-" in n])
 
@@ -400,6 +409,42 @@ class InputOutput(Cli):
         self.assertEqual((result.returncode, result.stderr), (DONE, b""))
 
 
+class Memory(Cli):
+    """What a long line costs: the line, its result and a constant, not
+    copies of them. Peak resident memory, as the kernel counts it, of the
+    real program in a child of its own."""
+
+    @staticmethod
+    def peak_bytes(arguments, cwd):
+        measure = ("import resource, subprocess, sys\n"
+                   "status = subprocess.run(sys.argv[1:], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL).returncode\n"
+                   "print(status, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss * 1024)\n")
+        out = subprocess.run([sys.executable, "-c", measure, PROGRAM, *arguments], cwd=cwd, capture_output=True,
+                             check=True, timeout=300).stdout.split()
+        return int(out[0]), int(out[1])
+
+    def test_one_long_line_costs_little_more_than_twice_its_size(self):
+        with open(PROGRAM, "rb") as f:
+            if b"__asan_init" in f.read():
+                self.skipTest("AddressSanitizer keeps freed memory for a while")
+        # 32 MiB: far beyond the program's own few megabytes, which the
+        # baseline, a run on no text, measures; the line once cost 6.9 times
+        # its size, now about 2.2 (encrypt) and 1.7 (decrypt).
+        line = b"a line of words " * (32 << 16)
+        self.write("line.txt", line + b"\n")
+        self.ok("encrypt", "line.txt", "-o", "line.cipher")
+        key = ["--key-file", self.key_path]
+        status, baseline = self.peak_bytes(["encrypt", *key, "-o", "small.cipher"], self.dir.name)
+        self.assertEqual(status, DONE)
+        for command, source in (("encrypt", "line.txt"), ("decrypt", "line.cipher")):
+            for output in (["-o", "out"], []):
+                with self.subTest(command=command, output=output):
+                    size = os.path.getsize(self.path(source))
+                    status, peak = self.peak_bytes([command, *key, source, *output], self.dir.name)
+                    self.assertEqual(status, DONE)
+                    self.assertLess(peak - baseline, 2.5 * size, "%.2f times the line" % ((peak - baseline) / size))
+
+
 class Interrupted(Cli):
     """A signal in the middle of a run: nothing named is left, whatever was
     written so far, and the program ends by the signal (128+N to a shell)."""
@@ -496,13 +541,15 @@ class Interrupted(Cli):
 
 class ExitStatuses(Cli):
     def test_one_status_for_each_kind_of_failure(self):
-        self.write("plain.txt", "é\n")
+        self.write("plain.txt", "abé\n")
+        self.write("utf16.txt", "\ufefftext\n".encode("utf-16-le"))
+        self.write_key("utf16-key", "\ufeffPlum key 42\n".encode("utf-16-le"))
         self.write("bad-utf8.txt", b"ok\nab\xffc\n")
         self.write("blank.txt", "ab cd\n")
-        self.write("empty-key", "\n")
-        self.write("long-key", "k" * 57 + "\n")
-        self.write("latin-key", "clé\n")
-        self.write("other-key", "another key\n")
+        self.write_key("empty-key", "\n")
+        self.write_key("long-key", "k" * 57 + "\n")
+        self.write_key("latin-key", "clé\n")
+        self.write_key("other-key", "another key\n")
         cipher = self.write("cipher.txt", self.ok("encrypt", stdin=b"x\n"))
         cases = [
             (USAGE, ["encrypt", "--no-such-option"], True, ""),
@@ -514,7 +561,9 @@ class ExitStatuses(Cli):
             (KEY, ["encrypt", "--key-file", "empty-key"], False, "Key must be between 1 and 56 bytes"),
             (KEY, ["encrypt", "--key-file", "long-key"], False, "Key must be between 1 and 56 bytes"),
             (KEY, ["encrypt", "--key-file", "latin-key"], False, "cannot represent"),
-            (LINE, ["encrypt", "plain.txt"], True, "plain.txt: line 1: "),
+            (KEY, ["encrypt", "--key-file", "utf16-key"], False, "not UTF-8 but UTF-16"),
+            (LINE, ["encrypt", "plain.txt"], True, "plain.txt: line 1, character 3: "),
+            (LINE, ["encrypt", "utf16.txt"], True, "utf16.txt: line 1, character 1: not UTF-8 but UTF-16"),
             (LINE, ["encrypt", "bad-utf8.txt"], True, "bad-utf8.txt: line 2, character 3: not UTF-8"),
             (LINE, ["decrypt", "blank.txt"], True,
              "blank.txt: line 1, character 3 (a blank): not radix-64 ciphertext: Blowfish: "),
@@ -586,6 +635,23 @@ class ExitStatuses(Cli):
                 self.assertNotIn("hunter2", error)
                 self.assertIn(named, error)
 
+    def test_a_message_never_sends_a_control_character_to_the_terminal(self):
+        self.write("in", "x\n")
+        cases = [
+            # arguments, what the message shows
+            (["encr\x1bpt"], "encrU+001Bpt"),
+            (["encrypt", "a\x1b]0;title\x07.txt"], "aU+001B]0;titleU+0007.txt: cannot open"),
+            (["encrypt", "--key-file", "k\x9b2J", "in"], "kU+009B2J: cannot open"),
+            (["encrypt", "line\nbreak"], "lineU+000Abreak: cannot open"),
+        ]
+        for arguments, shown in cases:
+            with self.subTest(arguments=arguments):
+                result = self.run_cli(*arguments, key=False)
+                self.assertNotEqual(result.returncode, DONE)
+                self.assertIn(shown, result.stderr.decode())
+                self.assertFalse(re.search(rb"[\x00-\x09\x0b-\x1f\x7f]|\xc2[\x80-\x9f]", result.stderr[:-1]),
+                                 result.stderr)
+
     def test_usage_errors_say_what_is_wrong_in_a_few_words(self):
         cases = [
             (["encrpyt", "in.txt"], 'unknown command "encrpyt"'),
@@ -593,14 +659,29 @@ class ExitStatuses(Cli):
             (["encrypt", "--key-fd", "-1"], "--key-fd"),
             (["encrypt", "--key-file"], "--key-file: 1 required PATH missing"),
             ([], "a command is required: encrypt or decrypt"),
+            # Each names the options at fault, never a value.
+            (["encrypt", "-o", "a", "-o", "b"], "--output is given more than once"),
+            (["encrypt", "--code-page", "--key-file", "x", "in.txt"], "--code-page takes a value, not the option --key-file"),
+            (["encrypt", "-o", "--raw"], "--output takes a value, not the option --raw"),
         ]
+        if sys.platform != "win32":
+            cases.append((["encrypt", "--key-fd", "3", "--key-file", "k"], "--key-file and --key-fd exclude each other"))
         for arguments, message in cases:
             with self.subTest(arguments=arguments):
                 result = self.run_cli(*arguments, key=False)
                 self.assertEqual(result.returncode, USAGE, result.stderr)
                 error = result.stderr.decode()
                 self.assertIn(message, error)
+                self.assertNotIn("the command line is wrong", error)
                 self.assertLess(len(error), 200, error)
+
+    def test_help_or_version_that_cannot_be_written_fails(self):
+        for arguments in (["--help"], ["encrypt", "--help"], ["--version"]):
+            with self.subTest(arguments=arguments):
+                with open("/dev/full", "wb") as full:
+                    result = subprocess.run([PROGRAM, *arguments], stdout=full, stderr=subprocess.PIPE, timeout=20)
+                self.assertEqual(result.returncode, IO, result.stderr)
+                self.assertIn("(standard output): cannot write", result.stderr.decode())
 
     def test_help_and_version(self):
         help_text = self.ok("--help", key=False).decode()
@@ -614,6 +695,14 @@ class ExitStatuses(Cli):
         for status in range(7):
             self.assertRegex(help_text, rf"\n  {status}  ")
         self.assertIn("--force", self.ok("decrypt", "--help", key=False).decode())
+        # Fit for a terminal of 80 columns, each option's notes after its name.
+        for arguments in (["--help"], ["encrypt", "--help"], ["decrypt", "--help"]):
+            text = self.ok(*arguments, key=False).decode()
+            self.assertEqual([line for line in text.splitlines() if len(line) > 80], [], arguments)
+            self.assertNotIn("Excludes", text)
+            # Nothing but option names in the option column.
+            for line in text.splitlines():
+                self.assertFalse(re.match(r"  --?[a-z-]+(,--[a-z-]+)? [A-Z]+ [A-Z]", line), line)
         with open(os.path.join(os.path.dirname(__file__), "../../CMakeLists.txt")) as f:
             version = f.read()
         version = version.split("project(Varnel VERSION ", 1)[1].split()[0]
@@ -623,7 +712,7 @@ class ExitStatuses(Cli):
 class Options(Cli):
     def test_force_decrypts_with_a_wrong_key(self):
         cipher = self.ok("encrypt", stdin=b"secret line\n")
-        self.write("other-key", "another key\n")
+        self.write_key("other-key", "another key\n")
         refused = self.run_cli("decrypt", "--key-file", "other-key", key=False, stdin=cipher)
         self.assertEqual((refused.returncode, refused.stdout), (SUSPECT, b""))
         forced = self.run_cli("decrypt", "--force", "--key-file", "other-key", key=False, stdin=cipher)
@@ -636,7 +725,7 @@ class Options(Cli):
         self.assertIn("1252", answers)
         for code_page, (key, text, cipher) in answers.items():
             with self.subTest(code_page=code_page):
-                self.write("key", key + "\n")
+                self.write_key("key", key + "\n")
                 line = (text + "\n").encode("utf-8")
                 self.assertEqual(self.ok("encrypt", "--code-page", code_page, stdin=line), (cipher + "\n").encode())
                 self.assertEqual(self.ok("decrypt", "--code-page", code_page, stdin=(cipher + "\n").encode()), line)
@@ -649,7 +738,7 @@ class Options(Cli):
                     continue
                 result = self.run_cli("encrypt", "--code-page", code_page, stdin=("ok\n" + missing).encode())
                 self.assertEqual(result.returncode, LINE)
-                self.assertIn("line 2: ", result.stderr.decode())
+                self.assertIn("line 2, character 1: ", result.stderr.decode())
                 self.assertIn("U+%04X" % ord(missing), result.stderr.decode())
 
     def test_the_default_code_page_is_874(self):
@@ -662,7 +751,7 @@ class Key(Cli):
         cipher = self.ok("encrypt", stdin=b"text\n")
         for name, content in {"lf": b"Plum key 42\nmore", "crlf": b"Plum key 42\r\n", "none": b"Plum key 42"}.items():
             with self.subTest(name):
-                self.write("k", content)
+                self.write_key("k", content)
                 self.assertEqual(self.ok("encrypt", "--key-file", "k", key=False, stdin=b"text\n"), cipher)
 
     def test_from_a_file_descriptor(self):
@@ -690,6 +779,49 @@ class Key(Cli):
         shell = subprocess.run(["bash", "-c", '(echo "Plum key 42"; cat notes) | "$0" encrypt --key-fd 0', PROGRAM],
                                cwd=self.dir.name, capture_output=True, timeout=60)
         self.assertEqual((shell.returncode, shell.stdout), (DONE, cipher), shell.stderr)
+
+    def test_key_file_dash_is_the_first_line_of_standard_input(self):
+        # As --key-fd 0: the rest of standard input is the text, unless FILE
+        # names another.
+        text = b"first line\nsecond line\n"
+        cipher = self.ok("encrypt", stdin=text)
+        self.write("notes", text)
+        cases = [
+            # standard input, arguments after the command
+            (b"Plum key 42\n" + text, []),
+            (b"Plum key 42\r\n" + text, ["-"]),
+            (b"\xef\xbb\xbfPlum key 42\n" + text, []),
+            (b"Plum key 42\nnot the text\n", ["notes"]),
+        ]
+        for stdin, arguments in cases:
+            with self.subTest(stdin=stdin[:16], arguments=arguments):
+                result = self.run_cli("encrypt", "--key-file", "-", *arguments, key=False, stdin=stdin)
+                self.assertEqual((result.returncode, result.stdout), (DONE, cipher), result.stderr)
+
+    def test_a_key_file_that_others_can_read_is_used_with_a_warning(self):
+        cipher = self.ok("encrypt", stdin=b"text\n")
+        cases = [
+            # the key file's mode, whether a warning names it
+            (0o600, False),
+            (0o400, False),
+            (0o620, False),
+            (0o640, True),
+            (0o604, True),
+            (0o644, True),
+        ]
+        for mode, warned in cases:
+            with self.subTest(mode=oct(mode)):
+                os.chmod(self.key_path, mode)
+                result = self.run_cli("encrypt", stdin=b"text\n")
+                self.assertEqual((result.returncode, result.stdout), (DONE, cipher), result.stderr)
+                error = result.stderr.decode()
+                if not warned:
+                    self.assertEqual(error, "")
+                    continue
+                self.assertIn("warning: key file %s: " % self.key_path, error)
+                self.assertIn("chmod go-rw", error)
+                self.assertEqual(error.count("\n"), 1, error)
+                self.assertNotIn("Plum", error)
 
     def test_an_argument_that_gives_the_key_is_refused_without_echo(self):
         for arguments in (["--key", "hunter2"], ["--key=hunter2"], ["-khunter2"], ["--password=hunter2"]):
@@ -799,6 +931,14 @@ class Prompt(Cli):
         os.close(terminal)
         self.assertEqual(status, KEY, shown)
         self.assertIn(b"Key: \r\nvarnel-cli: the key: ", shown)
+
+    def test_a_typed_key_that_is_not_utf8_points_to_raw(self):
+        # A terminal in another character set (Latin-1 here) sends other bytes.
+        text = self.write("text", "x\n")
+        status, _, out, err = self.prompt_run(["decrypt", text], [b"cl\xe9"], text)
+        self.assertEqual((status, out), (KEY, b""))
+        self.assertIn(b"not UTF-8", err)
+        self.assertIn(b"--raw", err)
 
     def test_two_different_keys_are_refused(self):
         text = self.write("text", "x\n")
@@ -945,6 +1085,58 @@ class Progress(Prompt):
         self.assertEqual(sorted(os.listdir(self.dir.name)), ["big.txt", "key"])
 
 
+class ControlCharacters(Cli):
+    """Control characters in a result that goes to a terminal are shown, as
+    cat -v shows them, not acted on; a file or pipe gets them as they are."""
+
+    def to_terminal(self, arguments):
+        """Standard output on a pseudo-terminal: what it showed, the status
+        and standard error."""
+        pid, terminal = pty.fork()
+        if pid == 0:
+            err = os.open(self.path("err"), os.O_WRONLY | os.O_CREAT | os.O_TRUNC)
+            os.dup2(err, 2)
+            os.execv(PROGRAM, [PROGRAM, *arguments])
+        shown = Prompt.read_until(terminal, None)
+        status = Prompt.wait_or_kill(pid)
+        os.close(terminal)
+        # The terminal turns each "\n" into "\r\n".
+        return status, shown.replace(b"\r\n", b"\n"), self.read("err").decode()
+
+    def test_shown_visibly_on_a_terminal_and_unchanged_in_a_pipe(self):
+        cases = [
+            # code page, decrypted line, what the terminal shows of it
+            ("utf-8", "a\x1b]0;title\x07b\n", b"a^[]0;title^Gb\n"),
+            ("utf-8", "del\x7f c1\u009b2J nul\x00.\n", b"del^? c1M-^[2J nul^@.\n"),
+            ("874", "สวัสดี\x1b[2J\n", "สวัสดี^[[2J\n".encode()),
+            ("utf-8", "tab\tkept\n", b"tab\tkept\n"),
+        ]
+        for code_page, line, shown in cases:
+            with self.subTest(line=line):
+                data = line.encode("utf-8")
+                cipher = self.write("cipher", self.ok("encrypt", "--code-page", code_page, stdin=data))
+                self.assertEqual(self.ok("decrypt", "--code-page", code_page, cipher), data)
+                status, output, error = self.to_terminal(
+                    ["decrypt", "--key-file", self.key_path, "--code-page", code_page, cipher])
+                self.assertEqual((status, output), (DONE, shown), error)
+                if shown == data:
+                    self.assertEqual(error, "")
+                else:
+                    self.assertIn("control characters", error)
+                    self.assertEqual(error.count("varnel-cli: "), 1, error)
+
+    def test_the_note_starts_on_a_line_of_its_own(self):
+        # A result without a final line break on the same terminal as the note.
+        cipher = self.write("cipher", self.ok("encrypt", stdin=b"bell\x07"))
+        pid, terminal = pty.fork()
+        if pid == 0:
+            os.execv(PROGRAM, [PROGRAM, "decrypt", "--key-file", self.key_path, cipher])
+        shown = Prompt.read_until(terminal, None)
+        self.assertEqual(Prompt.wait_or_kill(pid), DONE, shown)
+        os.close(terminal)
+        self.assertTrue(shown.startswith(b"bell^G\r\nvarnel-cli: "), shown)
+
+
 class ByteOrderMark(Cli):
     """A byte order mark opening a UTF-8 file is its signature; U+FEFF
     anywhere else is a character like any other."""
@@ -955,7 +1147,7 @@ class ByteOrderMark(Cli):
         plain = self.ok("encrypt", stdin=b"text\r\n")
         self.assertEqual(self.ok("encrypt", self.write("bom.txt", self.BOM + b"text\r\n")), plain)
         self.assertEqual(self.ok("decrypt", self.write("bom.cipher", self.BOM + plain)), b"text\r\n")
-        self.write("bom-key", self.BOM + b"Plum key 42\r\n")
+        self.write_key("bom-key", self.BOM + b"Plum key 42\r\n")
         self.assertEqual(self.ok("encrypt", "--key-file", "bom-key", key=False, stdin=b"text\r\n"), plain)
         # Only the first: a second is the text's own U+FEFF.
         twice = self.ok("encrypt", "--code-page", "utf-8", stdin=self.BOM * 2 + b"x\n")
@@ -984,8 +1176,67 @@ class ByteOrderMark(Cli):
         self.write("big.txt", self.piece_boundary_text())
         result = self.run_cli("encrypt", "big.txt")
         self.assertEqual(result.returncode, LINE, result.stderr)
-        self.assertIn("big.txt: line 10487: ", result.stderr.decode())
+        self.assertIn("big.txt: line 10487, character 1: ", result.stderr.decode())
         self.assertIn("(U+FEFF)", result.stderr.decode())
+
+
+class Descriptors(Cli):
+    """The descriptors that the command line names, and standard ones that
+    the program is started without: a file that the program opens never
+    takes their place."""
+
+    def run_redirected(self, redirections, *arguments, stdin=b""):
+        """The program run by a shell with redirections, such as 3>&- or >&-."""
+        return subprocess.run(["sh", "-c", 'exec "$0" "$@" ' + redirections, PROGRAM, *arguments], input=stdin,
+                              capture_output=True, cwd=self.dir.name, timeout=60)
+
+    def test_a_key_descriptor_that_cannot_give_the_key_is_refused_before_anything_is_opened(self):
+        # The text's first line is a key: a file that took the descriptor's
+        # number would give it, and the run would succeed.
+        self.write("notes.txt", "Plum key 42\nsecret\n")
+        cases = [
+            # redirections, descriptor, what the message says
+            ("3>&-", "3", "key descriptor 3: not open"),
+            ("9>&-", "9", "key descriptor 9: not open"),
+            ("3>written", "3", "key descriptor 3: not open for reading"),
+            ("<&-", "0", "key descriptor 0: not open"),
+        ]
+        for redirections, descriptor, message in cases:
+            with self.subTest(redirections):
+                result = self.run_redirected(redirections, "encrypt", "--key-fd", descriptor, "notes.txt")
+                self.assertEqual((result.returncode, result.stdout), (KEY, b""), result.stderr)
+                self.assertIn(message, result.stderr.decode())
+                self.assertNotIn("secret", result.stderr.decode())
+
+    def test_a_warning_with_standard_error_closed_reaches_no_file(self):
+        # The output file would otherwise take descriptor 2 and the warning
+        # about the key file would land in it.
+        cipher = self.ok("encrypt", stdin=b"text\n")
+        os.chmod(self.key_path, 0o644)
+        self.write("text", b"text\n")
+        result = self.run_redirected("< text 2>&-", "encrypt", "--key-file", self.key_path, "-o", "out")
+        self.assertEqual(result.returncode, DONE)
+        self.assertEqual(self.read("out"), cipher)
+
+    def test_a_closed_standard_descriptor_is_never_taken_by_a_file(self):
+        self.write("small.txt", b"line of text\n")
+        self.write("big.txt", b"line of text\n" * 400000)  # 5.2 MB: over the 4 MiB held in memory
+        key = ["--key-file", self.key_path]
+        cases = [
+            # redirections, arguments, expected status, what the message says
+            ("< small.txt >&-", ["encrypt", *key], IO, "(standard output): closed"),
+            ("< big.txt >&-", ["encrypt", *key], IO, "(standard output): closed"),
+            (">&-", ["encrypt", *key, "big.txt"], IO, "(standard output): closed"),
+            ("<&-", ["encrypt", *key], IO, "(standard input): closed"),
+            ("<&-", ["encrypt", "--key-file", "-", "small.txt"], KEY, "(standard input): closed"),
+        ]
+        for redirections, arguments, status, message in cases:
+            with self.subTest(redirections=redirections, arguments=arguments):
+                result = self.run_redirected(redirections, *arguments)
+                self.assertEqual(result.returncode, status, result.stderr)
+                self.assertIn(message, result.stderr.decode())
+        self.assertEqual(self.read("small.txt"), b"line of text\n")
+        self.assertEqual(self.read("big.txt"), b"line of text\n" * 400000)
 
 
 def main():

@@ -709,6 +709,9 @@ public:
     std::string Path(const char* name) const { return path_ / name; }
     std::string Write(const char* name, std::string_view bytes) const {
         std::ofstream(Path(name), std::ios::binary) << bytes;
+        // Its owner's alone, as a key file should be (else a warning).
+        std::filesystem::permissions(Path(name),
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
         return Path(name);
     }
     std::string Read(const char* name) const {
@@ -831,6 +834,7 @@ struct CliRun {
     CommandKind kind;
     const char* output;  // "-": standard output
     bool failsInLastLine;
+    bool longLine = false;  // one line longer than two pieces, which the reader grows to hold
 };
 
 const CliRun kCliRuns[] = {
@@ -838,6 +842,8 @@ const CliRun kCliRuns[] = {
     {"DecryptToAFile", CommandKind::Decrypt, "out", false},
     {"DecryptToStandardOutput", CommandKind::Decrypt, "-", false},
     {"DecryptFailingInTheLastLine", CommandKind::Decrypt, "out", true},
+    {"EncryptALongLine", CommandKind::Encrypt, "out", false, true},
+    {"DecryptALongLineToStandardOutput", CommandKind::Decrypt, "-", false, true},
 };
 
 void PrintTo(const CliRun& c, std::ostream* out) { *out << c.name; }
@@ -873,6 +879,7 @@ TEST_P(CliCommand, FreesNoKeyAndNoPlaintext) {
     // Over two of the program's pieces, with lines of many lengths.
     std::string text;
     while (text.size() < 2 * cli::kPieceBytes + 1000) text += MarkedText(kGrowths[2], "\n");
+    if (run.longLine) text += MarkedText(Growth{"Long", {40, 3 * cli::kPieceBytes, 300}}, "\n");
     const std::string cipherText = Encrypted(text);
     const Folder folder;
     const std::string input = run.kind == CommandKind::Encrypt ? text

@@ -63,7 +63,7 @@ done <<'CASES'
 1|decrypt -o folder|folder: is a folder, not a file
 2|encrypt --code-page 437|--code-page 437
 3|encrypt --key-file missing-key|key file missing-key
-4|encrypt --key-file key latin.txt -o out.txt|latin.txt: line 1: 
+4|encrypt --key-file key latin.txt -o out.txt|latin.txt: line 1, character 1: 
 4|decrypt --key-file key blank.txt -o out.txt|line 1, character 3 (a blank)
 5|decrypt --key-file other-key -o out.txt|line 1: does not decrypt
 1|encrypt --key-file key missing.txt|missing.txt: cannot open
@@ -143,7 +143,7 @@ done
 printf 'ok\nก\n' | LC_ALL=en_US.UTF-8 "${cli[@]}" encrypt --key-file western-key >/dev/null 2>stderr &&
     problem "Thai text encrypted in code page 1252"
 # shellcheck disable=SC1111 # the curly quotes are the program's own text
-grep -qF "line 2: The text contains a character that code page 1252 (Western) cannot represent (“ก”, U+0E01)" stderr ||
+grep -qF "line 2, character 1: The text contains a character that code page 1252 (Western) cannot represent (“ก”, U+0E01)" stderr ||
     problem "Thai text in code page 1252: '$(cat stderr)'"
 
 # The help names what the Windows program has: the console, no ps, /proc,
@@ -155,7 +155,8 @@ for arguments in --help "encrypt --help" "decrypt --help"; do
         ! grep -qP -- "$word" <<<"$help" || problem "varnel-cli $arguments speaks of $word"
     done
     [[ $arguments == --help ]] && { grep -qF console <<<"$help" || problem "varnel-cli --help names no console"; }
-    [[ $arguments == --help ]] || grep -qF "932, 936, 949, 950" <<<"$help" ||
+    # The descriptions are wrapped to 80 columns: the list may span two lines.
+    [[ $arguments == --help ]] || tr -s ' \n' ' ' <<<"$help" | grep -qF "932, 936, 949, 950" ||
         problem "varnel-cli $arguments does not list the double-byte code pages"
 done
 
@@ -173,7 +174,7 @@ for arguments in "--key-file key bom.txt" "--key-file bom-key plain.txt" "--key-
 done
 printf 'ok\r\nin\xef\xbb\xbfside\r\n' >feff.txt
 "${cli[@]}" encrypt --key-file key feff.txt >/dev/null 2>stderr && problem "U+FEFF encrypted in code page 874"
-grep -qF "feff.txt: line 2: The text contains a character that code page 874 (Thai) cannot represent (U+FEFF)" stderr ||
+grep -qF "feff.txt: line 2, character 3: The text contains a character that code page 874 (Thai) cannot represent (U+FEFF)" stderr ||
     problem "U+FEFF in code page 874: '$(cat stderr)'"
 {
     for ((i = 0; i < 10485; i++)); do printf '%099d\n' 0; done

@@ -160,6 +160,10 @@ std::unique_ptr<Output> OpenFileOutput(const std::string& path, std::optional<un
     }
     case posix::OutputTarget::Kind::kSpecial:
         return std::make_unique<InPlaceOutput>([path] { return posix::OpenSpecialForWriting(path); }, path);
+    case posix::OutputTarget::Kind::kSocket:
+        // open(2) refuses it (ENXIO, "No such device or address"): said
+        // plainly, before the key is asked.
+        throw Failure(ExitStatus::kInputOutput, path + ": is a socket, which cannot be opened as a file");
     case posix::OutputTarget::Kind::kFolder:
         throw Failure(ExitStatus::kInputOutput, path + ": is a folder, not a file");
     case posix::OutputTarget::Kind::kFile:

@@ -211,6 +211,7 @@ OutputTarget ExamineOutput(const std::string& path) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) return {OutputTarget::Kind::kFile};
     if (S_ISDIR(status.st_mode)) return {OutputTarget::Kind::kFolder};
+    if (S_ISSOCK(status.st_mode)) return {OutputTarget::Kind::kSocket};
     return {S_ISREG(status.st_mode) ? OutputTarget::Kind::kFile : OutputTarget::Kind::kSpecial};
 }
 

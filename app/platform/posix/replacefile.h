@@ -51,7 +51,8 @@ struct OutputTarget {
     enum class Kind {
         kFile,        // a regular file, or nothing yet: replaced or made
         kDescriptor,  // a name of a descriptor of this process (/dev/stdout, //dev/./fd/1 ...)
-        kSpecial,     // a device, FIFO or socket: written in place, never replaced
+        kSpecial,     // a device or FIFO: written in place, never replaced
+        kSocket,      // which open(2) cannot open
         kFolder,
     };
     Kind kind;
