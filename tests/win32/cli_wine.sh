@@ -52,6 +52,8 @@ while IFS='|' read -r status arguments message; do
     grep -qF -- "$message" stderr || problem "varnel-cli $arguments: '$(cat stderr)' does not say '$message'"
     [ ! -s stdout ] || problem "varnel-cli $arguments wrote to standard output"
     ! grep -q hunter2 stderr || problem "varnel-cli $arguments repeated what may be the key: $(cat stderr)"
+    # A file that could not be written is no word about its temporary file.
+    ! grep -q temporary stderr || problem "varnel-cli $arguments: $(cat stderr)"
 done <<'CASES'
 2|encrypt --no-such-option|varnel-cli: 
 2|encrypt --key=hunter2|cannot be given on the command line
@@ -67,6 +69,7 @@ done <<'CASES'
 4|decrypt --key-file key blank.txt -o out.txt|line 1, character 3 (a blank)
 5|decrypt --key-file other-key -o out.txt|line 1: does not decrypt
 1|encrypt --key-file key missing.txt|missing.txt: cannot open
+1|encrypt --key-file key -o no-such-folder\out.txt|no-such-folder\out.txt: the folder does not exist
 CASES
 [ "$(cat out.txt)" = kept ] || problem "a failed command changed the output file"
 # A folder as the output: refused (today when the temporary file would take
@@ -75,6 +78,41 @@ mkdir folder.out
 "${cli[@]}" encrypt --key-file key -o folder.out <crlf.txt 2>stderr && problem "-o naming a folder succeeded"
 ls ./*.varnel-* >/dev/null 2>&1 && problem "a temporary file was left behind: $(ls ./*.varnel-*)"
 rmdir folder.out
+
+# -o replaces a file as the window's Save as does (replacefile.h): an
+# existing file keeps its access list and its attributes (hidden); a
+# read-only one is refused, as it was. Nothing is left beside them. Wine
+# keeps a file's access list as its Unix mode, and makes the user's entry
+# of a list the owner's and the group's bits (with x): whether "others"
+# may read is what the list gives everyone, and stays.
+printf 'kept\n' >readonly.txt && chmod 444 readonly.txt
+"${cli[@]}" encrypt --key-file key -o readonly.txt <crlf.txt 2>stderr && problem "-o replaced a read-only file"
+grep -qF "readonly.txt: the file is read-only" stderr || problem "-o onto a read-only file: '$(cat stderr)'"
+[ "$(cat readonly.txt) $(stat -c %a readonly.txt)" = "kept 444" ] ||
+    problem "-o onto a read-only file changed it: $(stat -c %a readonly.txt) $(cat readonly.txt)"
+for mode in 600 640 644; do
+    printf 'old\n' >"mode$mode.txt" && chmod "$mode" "mode$mode.txt"
+    "${cli[@]}" decrypt --key-file key -o "mode$mode.txt" <x.cipher || problem "-o onto a $mode file failed"
+    others=$(stat -c %a "mode$mode.txt" | cut -c3)
+    (((others & 4) == (${mode:2} & 4))) ||
+        problem "-o onto a $mode file made it $(stat -c %a "mode$mode.txt")"
+    [ "$(cat "mode$mode.txt")" = x ] || problem "-o onto a $mode file did not write the text"
+done
+printf 'old\n' >hidden.txt && timeout 60 wine cmd /c attrib +h hidden.txt
+"${cli[@]}" encrypt --key-file key -o hidden.txt <crlf.txt || problem "-o onto a hidden file failed"
+timeout 60 wine cmd /c attrib hidden.txt | grep -q '^A *H ' || problem "-o onto a hidden file: $(timeout 60 wine cmd /c attrib hidden.txt)"
+ls ./*.varnel-* >/dev/null 2>&1 && problem "a temporary file was left behind: $(ls ./*.varnel-*)"
+
+# Windows' device names in any spelling, folder or case are written as
+# devices: nothing is made in the folder, nothing goes to standard output.
+find . | sort >before
+# shellcheck disable=SC1003 # backslashes of Windows paths
+for device in NUL nul Nul.txt 'nul .cipher' 'folder\NUL' 'C:\windows\nul.txt' '\\.\NUL' '//./nul'; do
+    "${cli[@]}" encrypt --key-file key -o "$device" <crlf.txt >stdout 2>stderr || problem "-o '$device': $(cat stderr)"
+    [ ! -s stdout ] || problem "-o '$device' wrote to standard output"
+    find . | sort | cmp -s before - || problem "-o '$device' changed the folder: $(find . | sort | diff before -)"
+done
+rm before
 
 # Ended mid-run: by Ctrl+C (SIGINT, which Wine hands to the program as the
 # console's CTRL_C_EVENT), by SIGTERM and SIGKILL (ended from outside, as
@@ -203,6 +241,13 @@ shown=$(on_console "wine $exe decrypt --code-page utf-8 --key-file key console.c
 grep -qF "สวัสดีcafé" <<<"$shown" || problem "decrypt to the console shows '$shown'"
 shown=$(on_console "wine $exe decrypt --key-file key café-missing.txt") && problem "a missing file was read"
 grep -qF "varnel-cli:café-missing.txt:cannotopen" <<<"$shown" || problem "an error on the console shows '$shown'"
+printf 'written to the console device\n' >device.txt
+"${cli[@]}" encrypt --key-file key device.txt -o device.cipher
+for device in CON con.txt; do
+    shown=$(on_console "wine $exe decrypt --key-file key device.cipher -o $device") || problem "-o $device: $shown"
+    grep -qF "writtentotheconsoledevice" <<<"$shown" || problem "-o $device shows '$shown'"
+    [ ! -e "$device" ] || problem "-o $device made a file"
+done
 # Typed on the console: two lines, then Ctrl+Z and Enter to end.
 printf 'สวัสดี\r\ncafé\r\n' | "${cli[@]}" encrypt --code-page utf-8 --key-file key >typed.expected
 shown=$(on_console "wine cmd /c \"Z:$console_input สวัสดี café & Z:$exe encrypt --code-page utf-8 --key-file key -o typed.cipher\"") ||

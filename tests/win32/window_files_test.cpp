@@ -201,6 +201,27 @@ bool ForTheUserAlone(const std::wstring& path) {
     return alone;
 }
 
+// Gives the file an access list for the user running the test alone, and
+// none inherited from its folder.
+bool MakeForTheUserAlone(const std::wstring& path) {
+    HANDLE token = nullptr;
+    OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
+    std::vector<std::uint64_t> user(64);
+    DWORD userSize = 0;
+    const bool known = GetTokenInformation(token, TokenUser, user.data(), 512, &userSize) != FALSE;
+    CloseHandle(token);
+    if (!known) return false;
+    const PSID sid = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
+    std::vector<std::uint64_t> acl(64);
+    SECURITY_DESCRIPTOR descriptor{};
+    return InitializeAcl(reinterpret_cast<ACL*>(acl.data()), 512, ACL_REVISION) &&
+           AddAccessAllowedAce(reinterpret_cast<ACL*>(acl.data()), ACL_REVISION, FILE_ALL_ACCESS, sid) &&
+           InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) &&
+           SetSecurityDescriptorDacl(&descriptor, TRUE, reinterpret_cast<ACL*>(acl.data()), FALSE) &&
+           SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED) &&
+           SetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, &descriptor);
+}
+
 // A drop of one file, as Explorer posts it: a DROPFILES with the path
 // after it, which the window frees (DragFinish).
 HDROP DropOf(const std::wstring& path) {
@@ -361,6 +382,42 @@ TEST_F(Files, AFailedSaveSaysWhyAndLeavesNoFile) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find(L"\u201Cout.txt\u201D could not be saved."), std::wstring::npos) << Narrow(boxes[0]);
     EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// Save as onto an existing file keeps its access list and attributes,
+// whatever the text: a file for the user alone stays so when a ciphertext
+// (which a new file of would take the folder's access) replaces it, a
+// hidden one stays hidden. A read-only file is refused, and the box says
+// why; nothing is written. Nothing is left beside them.
+TEST_F(Files, SaveKeepsAFilesAccessAndAttributesAndRefusesAReadOnlyOne) {
+    SetWindowTextW(form->Edit.Handle(), L"key");
+    SetText(L"text");
+    Click(form->Encrypt);
+    const std::string ciphertext = Narrow(Text());
+    const std::wstring alone = folder.Write(L"alone.txt", "old");
+    ASSERT_TRUE(MakeForTheUserAlone(alone));
+    ASSERT_TRUE(ForTheUserAlone(alone));
+    const std::wstring hidden = folder.Write(L"hidden.txt", "old");
+    ASSERT_TRUE(SetFileAttributesW(hidden.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    for (const std::wstring& path : {alone, hidden}) {
+        SCOPED_TRACE(Narrow(path));
+        const std::vector<std::wstring> boxes = Boxes([&] { form->SaveFile(path); });
+        EXPECT_TRUE(boxes.empty()) << Narrow(boxes.empty() ? L"" : boxes.front());
+        EXPECT_EQ(TemporaryFolder::Read(path), ciphertext);
+    }
+    EXPECT_TRUE(ForTheUserAlone(alone));
+    EXPECT_NE(GetFileAttributesW(hidden.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+
+    const std::wstring readOnly = folder.Write(L"readonly.txt", "old");
+    ASSERT_TRUE(SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
+    const std::vector<std::wstring> boxes = Boxes([&] { form->SaveFile(readOnly); });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(L"\u201Creadonly.txt\u201D could not be saved."), std::wstring::npos) << Narrow(boxes[0]);
+    EXPECT_NE(boxes[0].find(L"The file is read-only."), std::wstring::npos) << Narrow(boxes[0]);
+    EXPECT_EQ(TemporaryFolder::Read(readOnly), "old");
+    EXPECT_NE(GetFileAttributesW(readOnly.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);  // for the folder's removal
+    EXPECT_EQ(folder.Names().size(), 3u);
 }
 
 // Ctrl+O and Ctrl+S, and the context menu's items, show the file dialogs,
