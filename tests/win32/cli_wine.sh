@@ -52,8 +52,10 @@ while IFS='|' read -r status arguments message; do
     grep -qF -- "$message" stderr || problem "varnel-cli $arguments: '$(cat stderr)' does not say '$message'"
     [ ! -s stdout ] || problem "varnel-cli $arguments wrote to standard output"
     ! grep -q hunter2 stderr || problem "varnel-cli $arguments repeated what may be the key: $(cat stderr)"
-    # A file that could not be written is no word about its temporary file.
-    ! grep -q temporary stderr || problem "varnel-cli $arguments: $(cat stderr)"
+    # Windows' own words for a system error (Wine's wording here), not the
+    # C library's; a file that could not be written is no word about its
+    # temporary file.
+    ! grep -qE "No such file|temporary" stderr || problem "varnel-cli $arguments: $(cat stderr)"
 done <<'CASES'
 2|encrypt --no-such-option|varnel-cli: 
 2|encrypt --key=hunter2|cannot be given on the command line
@@ -64,11 +66,11 @@ done <<'CASES'
 1|encrypt folder|folder: is a folder, not a file
 1|decrypt -o folder|folder: is a folder, not a file
 2|encrypt --code-page 437|--code-page 437
-3|encrypt --key-file missing-key|key file missing-key
+3|encrypt --key-file missing-key|key file missing-key: cannot open: File not found
 4|encrypt --key-file key latin.txt -o out.txt|latin.txt: line 1: 
 4|decrypt --key-file key blank.txt -o out.txt|line 1, character 3 (a blank)
 5|decrypt --key-file other-key -o out.txt|line 1: does not decrypt
-1|encrypt --key-file key missing.txt|missing.txt: cannot open
+1|encrypt --key-file key missing.txt|missing.txt: cannot open: File not found
 1|encrypt --key-file key -o no-such-folder\out.txt|no-such-folder\out.txt: the folder does not exist
 CASES
 [ "$(cat out.txt)" = kept ] || problem "a failed command changed the output file"

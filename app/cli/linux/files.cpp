@@ -271,6 +271,8 @@ void CloseUnbuffered(int fd) { close(fd); }
 
 std::FILE* OpenForReading(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
 
+std::string SystemErrorText(int error) { return std::strerror(error); }
+
 void UseBinaryStandardStreams() {}
 
 std::unique_ptr<Output> OpenFileOutput(const std::string& path, std::optional<unsigned> newFileAtMost) {

@@ -138,20 +138,35 @@ bool IsFolder(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// The C library's calls below go to the system's, whose error GetLastError
+// keeps for SystemErrorText; it is cleared first, so that an error that
+// the C library finds itself is not given the reason of an older one.
 int OpenUnbuffered(const std::string& path) {
     int fd = -1;
-    const errno_t error = _wsopen_s(&fd, win32::Widen(path).c_str(), _O_RDONLY | _O_BINARY, _SH_DENYNO, 0);
+    const std::wstring wide = win32::Widen(path);
+    SetLastError(ERROR_SUCCESS);
+    const errno_t error = _wsopen_s(&fd, wide.c_str(), _O_RDONLY | _O_BINARY, _SH_DENYNO, 0);
     if (error != 0) errno = error;
     return error == 0 ? fd : -1;
 }
 
 long ReadUnbuffered(int fd, char* to, std::size_t size) {
+    SetLastError(ERROR_SUCCESS);
     return _read(fd, to, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
 }
 
 void CloseUnbuffered(int fd) { _close(fd); }
 
-std::FILE* OpenForReading(const std::string& path) { return _wfopen(win32::Widen(path).c_str(), L"rb"); }
+std::FILE* OpenForReading(const std::string& path) {
+    const std::wstring wide = win32::Widen(path);
+    SetLastError(ERROR_SUCCESS);
+    return _wfopen(wide.c_str(), L"rb");
+}
+
+std::string SystemErrorText(int error) {
+    const DWORD system = GetLastError();
+    return system != ERROR_SUCCESS ? SystemMessage(system) : std::strerror(error);
+}
 
 void UseBinaryStandardStreams() {
     _setmode(_fileno(stdin), _O_BINARY);
