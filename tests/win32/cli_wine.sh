@@ -153,6 +153,44 @@ TERM|143
 KILL|137
 CASES
 
+# TerminateProcess itself (taskkill /f), and SIGKILL, while the text waits
+# in the file beside -o, marked for deletion, or in the spill file of a
+# standard output past the 4 MiB that memory holds, delete-on-close in
+# Windows' temporary folder: the system removes either.
+temp=$(winepath -u "$(timeout 60 wine cmd /c echo %TEMP% | tr -d '\r')")
+cat many.txt many.txt many.txt >more.txt
+"${cli[@]}" encrypt --key-file key more.txt -o more.cipher || problem "encrypt of more.txt failed"
+# how the program ends | -o | the file that holds the text meanwhile
+while IFS='|' read -r how output pattern; do
+    where=.
+    [ "$output" = - ] && where=$temp
+    rm -f feed && mkfifo feed
+    timeout 120 wine "$exe" decrypt --key-file key -o "$output" <feed >/dev/null 2>&1 &
+    pid=$!
+    exec 3>feed
+    cat more.cipher >&3
+    for _ in $(seq 600); do
+        [ -n "$(find "$where" -maxdepth 1 -name "$pattern" -size +1M)" ] && break
+        sleep 0.05
+    done
+    [ -n "$(find "$where" -maxdepth 1 -name "$pattern" -size +1M)" ] ||
+        problem "$how, -o $output: no file of plaintext was written before"
+    if [ "$how" = taskkill ]; then
+        timeout 60 wine taskkill /f /im varnel-cli.exe >/dev/null 2>&1 || problem "taskkill /f failed"
+    else
+        pkill -KILL -P "$pid" || problem "$how, -o $output: the program had ended already"
+    fi
+    { wait "$pid" || true; } 2>/dev/null
+    exec 3>&-
+    left=$(find "$where" -maxdepth 1 -name "$pattern")
+    [ -z "$left" ] || problem "$how mid-run, -o $output, left $left"
+done <<'CASES'
+taskkill|out.txt|out.txt.varnel-*
+taskkill|-|varnel-*.tmp
+SIGKILL|-|varnel-*.tmp
+CASES
+[ "$(cat out.txt)" = kept ] || problem "the program ended mid-run changed the output file"
+
 # A long standard output: past the 4 MiB that memory holds, the rest waits
 # in a delete-on-close file in the temporary folder, and comes out whole.
 for _ in $(seq 14); do printf 'ราคา 120 บาท – a line of Thai and Latin words\n'; done >line.txt
