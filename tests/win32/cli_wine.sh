@@ -202,6 +202,12 @@ cat block.txt block.txt block.txt >long.txt
 cmp -s long.stdout long.cipher || problem "a long encrypted standard output differs from the file"
 "${cli[@]}" decrypt --key-file key long.cipher >long.back || problem "decrypt of a long text to standard output failed"
 cmp -s long.back long.txt || problem "a long decrypted standard output differs from the text"
+# Standard output that cannot take it, from memory and from the spill file:
+# said in Windows' words (Wine's "Disk full"), not the C library's.
+for text in crlf.txt long.txt; do
+    "${cli[@]}" encrypt --key-file key "$text" >/dev/full 2>stderr && problem "encrypt of $text to /dev/full succeeded"
+    grep -qF "(standard output): cannot write: Disk full" stderr || problem "encrypt of $text to /dev/full: $(cat stderr)"
+done
 
 # The code page: the system's by default, as the window's. This test runs in
 # a Thai system locale (874); a Western one (1252) takes the Western known
