@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # varnel-cli.exe under Wine: the window's known answer through files and a
 # pipe, then a table of cases: each exit status, -o naming the input, a
-# failing line that leaves the output unchanged, CRLF kept, --raw; the help;
+# failing line that leaves the output unchanged, CRLF kept, --raw, system
+# errors in Windows' words; -o keeping a file's access and attributes,
+# refusing a read-only one, writing device names as devices; the help;
 # byte order marks; text on the console; the program ended mid-run by
-# Ctrl+C, SIGTERM or SIGKILL leaves no temporary file of plaintext. (The key
-# comes from --key-file here; the prompt is tested on Linux.)
+# Ctrl+C, SIGTERM, SIGKILL or TerminateProcess leaves no temporary file of
+# plaintext. (The key comes from --key-file here; the prompt is tested on
+# Linux.)
 #
 #   bash tests/win32/cli_wine.sh VARNEL_CLI_EXE FIXTURE CONSOLE_INPUT_EXE
 set -euo pipefail

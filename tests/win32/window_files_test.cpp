@@ -2,8 +2,10 @@
 // file opened (Ctrl+O, the context menu) or dropped on the text area
 // replaces the text as one Undo step, or changes nothing and says why;
 // "Save as…" writes UTF-8 through a temporary file, a new file of a text
-// that is not ciphertext with access for the user alone; the key box takes
-// no dropped file and no character typed with Alt or Ctrl, but AltGr's.
+// that is not ciphertext with access for the user alone, an existing one
+// keeping its access list and attributes, a read-only one refused; the key
+// box takes no dropped file and no character typed with Alt or Ctrl, but
+// AltGr's.
 
 #include <gtest/gtest.h>
 
