@@ -103,6 +103,14 @@ for mode in 600 640 644; do
         problem "-o onto a $mode file made it $(stat -c %a "mode$mode.txt")"
     [ "$(cat "mode$mode.txt")" = x ] || problem "-o onto a $mode file did not write the text"
 done
+# A new file of decrypted text is for the user alone (others may not read
+# it); a new file of ciphertext takes its folder's access (others may).
+"${cli[@]}" decrypt --key-file key x.cipher -o new.txt || problem "decrypt to a new file failed"
+"${cli[@]}" encrypt --key-file key crlf.txt -o new.cipher || problem "encrypt to a new file failed"
+for made in new.txt:0 new.cipher:4; do
+    others=$(stat -c %a "${made%:*}" | cut -c3)
+    (((others & 4) == ${made#*:})) || problem "a new ${made%:*} has the mode $(stat -c %a "${made%:*}")"
+done
 printf 'old\n' >hidden.txt && timeout 60 wine cmd /c attrib +h hidden.txt
 "${cli[@]}" encrypt --key-file key -o hidden.txt <crlf.txt || problem "-o onto a hidden file failed"
 timeout 60 wine cmd /c attrib hidden.txt | grep -q '^A *H ' || problem "-o onto a hidden file: $(timeout 60 wine cmd /c attrib hidden.txt)"
