@@ -124,8 +124,10 @@ void WriteTextFile(const std::wstring& path, std::string_view bytes, bool secret
         file.Commit();
     } catch (const ReplaceFileError& error) {
         if (error.Code() != ERROR_SUCCESS) throw Refused(TextFileFault::kNotSaved, path, error.Code());
-        // The rules' own reason, as a sentence: "The file is read-only."
+        // The rules' own reason, as a sentence: "The file is read-only.",
+        // and "It is a device, not a file." for one said after a file name.
         std::string reason = error.what();
+        if (reason.starts_with("is ")) reason.insert(0, "it ");
         if (!reason.empty())
             reason.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(reason.front())));
         throw TextFileError(app::texts::TextFileMessage(TextFileFault::kNotSaved, FileName(path)), reason + ".");

@@ -389,9 +389,8 @@ TEST_F(Files, AFailedSaveSaysWhyAndLeavesNoFile) {
 // Save as onto an existing file keeps its access list and attributes,
 // whatever the text: a file for the user alone stays so when a ciphertext
 // (which a new file of would take the folder's access) replaces it, a
-// hidden one stays hidden. A read-only file is refused, and the box says
-// why; nothing is written. Nothing is left beside them.
-TEST_F(Files, SaveKeepsAFilesAccessAndAttributesAndRefusesAReadOnlyOne) {
+// hidden one stays hidden. Nothing is left beside them.
+TEST_F(Files, SaveKeepsAFilesAccessListAndAttributes) {
     SetWindowTextW(form->Edit.Handle(), L"key");
     SetText(L"text");
     Click(form->Encrypt);
@@ -409,17 +408,36 @@ TEST_F(Files, SaveKeepsAFilesAccessAndAttributesAndRefusesAReadOnlyOne) {
     }
     EXPECT_TRUE(ForTheUserAlone(alone));
     EXPECT_NE(GetFileAttributesW(hidden.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+    EXPECT_EQ(folder.Names().size(), 2u);
+}
 
+// Save as onto a read-only file, a folder or a device name is refused, its
+// box says why, and nothing is written.
+TEST_F(Files, ASaveOntoWhatIsNoFileToReplaceSaysWhy) {
     const std::wstring readOnly = folder.Write(L"readonly.txt", "old");
     ASSERT_TRUE(SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
-    const std::vector<std::wstring> boxes = Boxes([&] { form->SaveFile(readOnly); });
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find(L"\u201Creadonly.txt\u201D could not be saved."), std::wstring::npos) << Narrow(boxes[0]);
-    EXPECT_NE(boxes[0].find(L"The file is read-only."), std::wstring::npos) << Narrow(boxes[0]);
+    CreateDirectoryW(folder.Path(L"folder").c_str(), nullptr);
+    const struct {
+        const wchar_t* name;
+        const wchar_t* reason;
+    } cases[] = {
+        {L"readonly.txt", L"The file is read-only."},
+        {L"folder", L"It is a folder, not a file."},
+        {L"nul.txt", L"It is a device, not a file."},
+    };
+    SetText(L"text");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Narrow(c.name));
+        const std::vector<std::wstring> boxes = Boxes([&] { form->SaveFile(folder.Path(c.name)); });
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find(L"\u201C" + std::wstring(c.name) + L"\u201D could not be saved."), std::wstring::npos)
+            << Narrow(boxes[0]);
+        EXPECT_NE(boxes[0].find(c.reason), std::wstring::npos) << Narrow(boxes[0]);
+    }
     EXPECT_EQ(TemporaryFolder::Read(readOnly), "old");
     EXPECT_NE(GetFileAttributesW(readOnly.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
     SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);  // for the folder's removal
-    EXPECT_EQ(folder.Names().size(), 3u);
+    EXPECT_EQ(folder.Names(), std::vector<std::wstring>{L"readonly.txt"});
 }
 
 // Ctrl+O and Ctrl+S, and the context menu's items, show the file dialogs,
