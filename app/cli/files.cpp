@@ -17,7 +17,7 @@ namespace varnel::cli {
 namespace {
 
 Failure InputOutputError(const std::string& name, const char* what, int error) {
-    return Failure(ExitStatus::kInputOutput, name + ": " + what + ": " + std::strerror(error));
+    return Failure(ExitStatus::kInputOutput, name + ": " + what + ": " + SystemErrorText(error));
 }
 
 // A folder is neither read nor replaced: said at once, before the key is asked.

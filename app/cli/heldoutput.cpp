@@ -12,13 +12,14 @@
 #include "cipher/wipe.h"
 #include "cli/console.h"
 #include "cli/failure.h"
+#include "cli/platformfiles.h"
 #include "cli/spillfile.h"
 
 namespace varnel::cli {
 namespace {
 
 Failure WriteError(const std::string& name, int error) {
-    return Failure(ExitStatus::kInputOutput, name + ": cannot write: " + std::strerror(error));
+    return Failure(ExitStatus::kInputOutput, name + ": cannot write: " + SystemErrorText(error));
 }
 
 // Memory holds the first heldBytes of the result in blocks that never grow

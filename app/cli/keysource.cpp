@@ -50,7 +50,7 @@ std::string FirstLine(int fd, const std::string& source, LineEnd end) {
     const ScopeGuard wipeByte([&c]() noexcept { WipeObject(c); });
     for (;;) {
         const long got = ReadUnbuffered(fd, &c, 1);
-        if (got < 0) throw KeyError(source, std::string("cannot read: ") + std::strerror(errno));
+        if (got < 0) throw KeyError(source, "cannot read: " + SystemErrorText(errno));
         if (got == 0 || c == '\n' || (c == '\r' && end == LineEnd::kAnyLineBreak)) break;
         if (line.size() == kLongestKeyLine) throw KeyError(source, "the first line is too long to be a key");
         line.push_back(c);
@@ -79,7 +79,7 @@ void WarnIfOthersCanRead(int fd, const std::string& source) {
 
 std::string KeyFromFile(const std::string& path, const std::string& source) {
     const int fd = OpenUnbuffered(path);
-    if (fd < 0) throw KeyError(source, std::string("cannot open: ") + std::strerror(errno));
+    if (fd < 0) throw KeyError(source, "cannot open: " + SystemErrorText(errno));
     const ScopeGuard close([fd]() noexcept { CloseUnbuffered(fd); });
 #ifndef _WIN32
     WarnIfOthersCanRead(fd, source);

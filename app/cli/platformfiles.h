@@ -24,6 +24,11 @@ long ReadUnbuffered(int fd, char* to, std::size_t size);
 void CloseUnbuffered(int fd);
 // fopen in binary mode for reading; nullptr with errno set on failure.
 std::FILE* OpenForReading(const std::string& path);
+// The system's own words for why the call just made failed, which set
+// errno to error: strerror on Linux; on Windows the sentence Windows has for
+// the system's error code (GetLastError), "The system cannot find the file
+// specified" where the C library would say "No such file or directory".
+std::string SystemErrorText(int error);
 // Standard input and output carry bytes, unchanged (Windows would turn
 // "\n" into "\r\n" and stop at Ctrl-Z).
 void UseBinaryStandardStreams();

@@ -3,15 +3,14 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
-#include <cstdint>
-#include <memory>
-#include <vector>
 
 #include "cipher/wipe.h"
 #include "commands/lines.h"
 #include "commands/textfiles.h"
 #include "commands/texts.h"
+#include "platform/win32/replacefile.h"
 #include "platform/win32/widen.h"
 
 namespace varnel::win32 {
@@ -41,12 +40,6 @@ public:
     FileHandle& operator=(const FileHandle&) = delete;
     bool Valid() const noexcept { return handle_ != INVALID_HANDLE_VALUE; }
     HANDLE Get() const noexcept { return handle_; }
-    // Closes it now, reporting whether the system could.
-    bool Close() noexcept {
-        const bool closed = CloseHandle(handle_) != FALSE;
-        handle_ = INVALID_HANDLE_VALUE;
-        return closed;
-    }
 
 private:
     HANDLE handle_;
@@ -83,103 +76,6 @@ std::wstring WithEditLineBreaks(std::wstring_view text) {
         if (!line.lineBreak.empty()) edited += L"\r\n";
     }
     return edited;
-}
-
-// Access for the user running the program alone, as a file mode of 0600
-// gives it: a protected list (nothing inherited from the folder) with that
-// user's one entry.
-class UserOnlyAccess {
-public:
-    UserOnlyAccess() {
-        HANDLE token = nullptr;
-        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) throw GetLastError();
-        DWORD size = 0;
-        GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-        user_.resize(size / sizeof(std::uint64_t) + 1);
-        const bool known = GetTokenInformation(token, TokenUser, user_.data(), size, &size) != FALSE;
-        const DWORD error = GetLastError();
-        CloseHandle(token);
-        if (!known) throw error;
-        const PSID sid = reinterpret_cast<TOKEN_USER*>(user_.data())->User.Sid;
-        const DWORD aclSize = sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(sid);
-        acl_.resize(aclSize / sizeof(std::uint64_t) + 1);
-        auto* const acl = reinterpret_cast<ACL*>(acl_.data());
-        if (!InitializeAcl(acl, aclSize, ACL_REVISION) ||
-            !AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, sid) ||
-            !InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) ||
-            !SetSecurityDescriptorDacl(&descriptor_, TRUE, acl, FALSE) ||
-            !SetSecurityDescriptorControl(&descriptor_, SE_DACL_PROTECTED, SE_DACL_PROTECTED))
-            throw GetLastError();
-        attributes_.nLength = sizeof attributes_;
-        attributes_.lpSecurityDescriptor = &descriptor_;
-        attributes_.bInheritHandle = FALSE;
-    }
-    UserOnlyAccess(const UserOnlyAccess&) = delete;
-    UserOnlyAccess& operator=(const UserOnlyAccess&) = delete;
-    SECURITY_ATTRIBUTES* Attributes() noexcept { return &attributes_; }
-
-private:
-    std::vector<std::uint64_t> user_;  // TOKEN_USER, 8-byte aligned
-    std::vector<std::uint64_t> acl_;
-    SECURITY_DESCRIPTOR descriptor_{};
-    SECURITY_ATTRIBUTES attributes_{};
-};
-
-std::wstring FullPath(const std::wstring& path) {
-    std::wstring full(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD size = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-        if (size == 0) throw GetLastError();
-        if (size < full.size()) {
-            full.resize(size);
-            return full;
-        }
-        full.resize(size);
-    }
-}
-
-void WriteAll(HANDLE file, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), std::size_t{1} << 30));
-        DWORD written = 0;
-        if (!WriteFile(file, bytes.data(), chunk, &written, nullptr)) throw GetLastError();
-        bytes.remove_prefix(written);
-    }
-}
-
-// Writes bytes to a new file beside target, "notes.txt.varnel-PID-N", and
-// moves it onto target. Throws the system's error code.
-void WriteThroughTemporary(const std::wstring& target, std::string_view bytes, bool secret) {
-    const DWORD targetAttributes = GetFileAttributesW(target.c_str());
-    const bool exists = targetAttributes != INVALID_FILE_ATTRIBUTES;
-    if (exists && (targetAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) throw static_cast<DWORD>(ERROR_ACCESS_DENIED);
-    std::unique_ptr<UserOnlyAccess> userOnly;
-    if (secret && !exists) userOnly = std::make_unique<UserOnlyAccess>();
-    std::wstring temporary;
-    HANDLE created = INVALID_HANDLE_VALUE;
-    for (unsigned attempt = 0; attempt < 100 && created == INVALID_HANDLE_VALUE; ++attempt) {
-        temporary = target + L".varnel-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(attempt);
-        // CREATE_NEW fails when the name exists, rather than truncate it; no
-        // other process may open it (share mode 0) while the text goes in.
-        created = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, userOnly ? userOnly->Attributes() : nullptr,
-                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (created == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
-    }
-    if (created == INVALID_HANDLE_VALUE) throw GetLastError();
-    bool moved = false;
-    const ScopeGuard removeTemporary([&]() noexcept {
-        if (!moved) DeleteFileW(temporary.c_str());
-    });
-    FileHandle file(created);
-    WriteAll(file.Get(), bytes);
-    if (!FlushFileBuffers(file.Get()) || !file.Close()) throw GetLastError();
-    // ReplaceFileW keeps the replaced file's access rights, attributes and
-    // streams, as a save in place would.
-    const bool done = exists ? ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                                            nullptr, nullptr) != FALSE
-                             : MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;
-    if (!done) throw GetLastError();
-    moved = true;
 }
 
 }  // namespace
@@ -223,9 +119,18 @@ std::string TextFileBytes(std::wstring_view text) {
 
 void WriteTextFile(const std::wstring& path, std::string_view bytes, bool secret) {
     try {
-        WriteThroughTemporary(FullPath(path), bytes, secret);
-    } catch (DWORD error) {
-        throw Refused(TextFileFault::kNotSaved, path, error);
+        FileReplacement file(path, secret ? NewFileAccess::kUserAlone : NewFileAccess::kFolders);
+        file.Write(bytes);
+        file.Commit();
+    } catch (const ReplaceFileError& error) {
+        if (error.Code() != ERROR_SUCCESS) throw Refused(TextFileFault::kNotSaved, path, error.Code());
+        // The rules' own reason, as a sentence: "The file is read-only.",
+        // and "It is a device, not a file." for one said after a file name.
+        std::string reason = error.what();
+        if (reason.starts_with("is ")) reason.insert(0, "it ");
+        if (!reason.empty())
+            reason.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(reason.front())));
+        throw TextFileError(app::texts::TextFileMessage(TextFileFault::kNotSaved, FileName(path)), reason + ".");
     }
 }
 

@@ -32,10 +32,11 @@ std::wstring ReadTextFile(const std::wstring& path);
 // text area has them ("\r\n"). A lone surrogate becomes U+FFFD.
 std::string TextFileBytes(std::wstring_view text);
 
-// Writes bytes to path through a temporary file moved onto it. An existing
-// file keeps its access rights and attributes (ReplaceFileW); a new one
-// takes its folder's, or, if secret, access for the user alone. Throws
-// TextFileError; the file is then as it was.
+// Writes bytes to path by the rules of platform/win32/replacefile.h: through
+// a new file that takes its place; an existing file keeps its access list
+// and attributes, a read-only one is refused; a new one takes its folder's
+// access, or, if secret, access for the user alone. Throws TextFileError;
+// the file is then as it was.
 void WriteTextFile(const std::wstring& path, std::string_view bytes, bool secret);
 
 }  // namespace varnel::win32

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # varnel-cli.exe under Wine: the window's known answer through files and a
 # pipe, then a table of cases: each exit status, -o naming the input, a
-# failing line that leaves the output unchanged, CRLF kept, --raw; the help;
+# failing line that leaves the output unchanged, CRLF kept, --raw, system
+# errors in Windows' words; -o keeping a file's access and attributes,
+# refusing a read-only one, writing device names as devices; the help;
 # byte order marks; text on the console; the program ended mid-run by
-# Ctrl+C, SIGTERM or SIGKILL leaves no temporary file of plaintext. (The key
-# comes from --key-file here; the prompt is tested on Linux.)
+# Ctrl+C, SIGTERM, SIGKILL or TerminateProcess leaves no temporary file of
+# plaintext. (The key comes from --key-file here; the prompt is tested on
+# Linux.)
 #
 #   bash tests/win32/cli_wine.sh VARNEL_CLI_EXE FIXTURE CONSOLE_INPUT_EXE
 set -euo pipefail
@@ -52,6 +55,10 @@ while IFS='|' read -r status arguments message; do
     grep -qF -- "$message" stderr || problem "varnel-cli $arguments: '$(cat stderr)' does not say '$message'"
     [ ! -s stdout ] || problem "varnel-cli $arguments wrote to standard output"
     ! grep -q hunter2 stderr || problem "varnel-cli $arguments repeated what may be the key: $(cat stderr)"
+    # Windows' own words for a system error (Wine's wording here), not the
+    # C library's; a file that could not be written is no word about its
+    # temporary file.
+    ! grep -qE "No such file|temporary" stderr || problem "varnel-cli $arguments: $(cat stderr)"
 done <<'CASES'
 2|encrypt --no-such-option|varnel-cli: 
 2|encrypt --key=hunter2|cannot be given on the command line
@@ -62,11 +69,12 @@ done <<'CASES'
 1|encrypt folder|folder: is a folder, not a file
 1|decrypt -o folder|folder: is a folder, not a file
 2|encrypt --code-page 437|--code-page 437
-3|encrypt --key-file missing-key|key file missing-key
+3|encrypt --key-file missing-key|key file missing-key: cannot open: File not found
 4|encrypt --key-file key latin.txt -o out.txt|latin.txt: line 1, character 1: 
 4|decrypt --key-file key blank.txt -o out.txt|line 1, character 3 (a blank)
 5|decrypt --key-file other-key -o out.txt|line 1: does not decrypt
-1|encrypt --key-file key missing.txt|missing.txt: cannot open
+1|encrypt --key-file key missing.txt|missing.txt: cannot open: File not found
+1|encrypt --key-file key -o no-such-folder\out.txt|no-such-folder\out.txt: the folder does not exist
 CASES
 [ "$(cat out.txt)" = kept ] || problem "a failed command changed the output file"
 # A folder as the output: refused (today when the temporary file would take
@@ -75,6 +83,49 @@ mkdir folder.out
 "${cli[@]}" encrypt --key-file key -o folder.out <crlf.txt 2>stderr && problem "-o naming a folder succeeded"
 ls ./*.varnel-* >/dev/null 2>&1 && problem "a temporary file was left behind: $(ls ./*.varnel-*)"
 rmdir folder.out
+
+# -o replaces a file as the window's Save as does (replacefile.h): an
+# existing file keeps its access list and its attributes (hidden); a
+# read-only one is refused, as it was. Nothing is left beside them. Wine
+# keeps a file's access list as its Unix mode, and makes the user's entry
+# of a list the owner's and the group's bits (with x): whether "others"
+# may read is what the list gives everyone, and stays.
+printf 'kept\n' >readonly.txt && chmod 444 readonly.txt
+"${cli[@]}" encrypt --key-file key -o readonly.txt <crlf.txt 2>stderr && problem "-o replaced a read-only file"
+grep -qF "readonly.txt: the file is read-only" stderr || problem "-o onto a read-only file: '$(cat stderr)'"
+[ "$(cat readonly.txt) $(stat -c %a readonly.txt)" = "kept 444" ] ||
+    problem "-o onto a read-only file changed it: $(stat -c %a readonly.txt) $(cat readonly.txt)"
+for mode in 600 640 644; do
+    printf 'old\n' >"mode$mode.txt" && chmod "$mode" "mode$mode.txt"
+    "${cli[@]}" decrypt --key-file key -o "mode$mode.txt" <x.cipher || problem "-o onto a $mode file failed"
+    others=$(stat -c %a "mode$mode.txt" | cut -c3)
+    (((others & 4) == (${mode:2} & 4))) ||
+        problem "-o onto a $mode file made it $(stat -c %a "mode$mode.txt")"
+    [ "$(cat "mode$mode.txt")" = x ] || problem "-o onto a $mode file did not write the text"
+done
+# A new file of decrypted text is for the user alone (others may not read
+# it); a new file of ciphertext takes its folder's access (others may).
+"${cli[@]}" decrypt --key-file key x.cipher -o new.txt || problem "decrypt to a new file failed"
+"${cli[@]}" encrypt --key-file key crlf.txt -o new.cipher || problem "encrypt to a new file failed"
+for made in new.txt:0 new.cipher:4; do
+    others=$(stat -c %a "${made%:*}" | cut -c3)
+    (((others & 4) == ${made#*:})) || problem "a new ${made%:*} has the mode $(stat -c %a "${made%:*}")"
+done
+printf 'old\n' >hidden.txt && timeout 60 wine cmd /c attrib +h hidden.txt
+"${cli[@]}" encrypt --key-file key -o hidden.txt <crlf.txt || problem "-o onto a hidden file failed"
+timeout 60 wine cmd /c attrib hidden.txt | grep -q '^A *H ' || problem "-o onto a hidden file: $(timeout 60 wine cmd /c attrib hidden.txt)"
+ls ./*.varnel-* >/dev/null 2>&1 && problem "a temporary file was left behind: $(ls ./*.varnel-*)"
+
+# Windows' device names in any spelling, folder or case are written as
+# devices: nothing is made in the folder, nothing goes to standard output.
+find . | sort >before
+# shellcheck disable=SC1003 # backslashes of Windows paths
+for device in NUL nul Nul.txt 'nul .cipher' 'folder\NUL' 'C:\windows\nul.txt' '\\.\NUL' '//./nul'; do
+    "${cli[@]}" encrypt --key-file key -o "$device" <crlf.txt >stdout 2>stderr || problem "-o '$device': $(cat stderr)"
+    [ ! -s stdout ] || problem "-o '$device' wrote to standard output"
+    find . | sort | cmp -s before - || problem "-o '$device' changed the folder: $(find . | sort | diff before -)"
+done
+rm before
 
 # Ended mid-run: by Ctrl+C (SIGINT, which Wine hands to the program as the
 # console's CTRL_C_EVENT), by SIGTERM and SIGKILL (ended from outside, as
@@ -113,6 +164,44 @@ TERM|143
 KILL|137
 CASES
 
+# TerminateProcess itself (taskkill /f), and SIGKILL, while the text waits
+# in the file beside -o, marked for deletion, or in the spill file of a
+# standard output past the 4 MiB that memory holds, delete-on-close in
+# Windows' temporary folder: the system removes either.
+temp=$(winepath -u "$(timeout 60 wine cmd /c echo %TEMP% | tr -d '\r')")
+cat many.txt many.txt many.txt >more.txt
+"${cli[@]}" encrypt --key-file key more.txt -o more.cipher || problem "encrypt of more.txt failed"
+# how the program ends | -o | the file that holds the text meanwhile
+while IFS='|' read -r how output pattern; do
+    where=.
+    [ "$output" = - ] && where=$temp
+    rm -f feed && mkfifo feed
+    timeout 120 wine "$exe" decrypt --key-file key -o "$output" <feed >/dev/null 2>&1 &
+    pid=$!
+    exec 3>feed
+    cat more.cipher >&3
+    for _ in $(seq 600); do
+        [ -n "$(find "$where" -maxdepth 1 -name "$pattern" -size +1M)" ] && break
+        sleep 0.05
+    done
+    [ -n "$(find "$where" -maxdepth 1 -name "$pattern" -size +1M)" ] ||
+        problem "$how, -o $output: no file of plaintext was written before"
+    if [ "$how" = taskkill ]; then
+        timeout 60 wine taskkill /f /im varnel-cli.exe >/dev/null 2>&1 || problem "taskkill /f failed"
+    else
+        pkill -KILL -P "$pid" || problem "$how, -o $output: the program had ended already"
+    fi
+    { wait "$pid" || true; } 2>/dev/null
+    exec 3>&-
+    left=$(find "$where" -maxdepth 1 -name "$pattern")
+    [ -z "$left" ] || problem "$how mid-run, -o $output, left $left"
+done <<'CASES'
+taskkill|out.txt|out.txt.varnel-*
+taskkill|-|varnel-*.tmp
+SIGKILL|-|varnel-*.tmp
+CASES
+[ "$(cat out.txt)" = kept ] || problem "the program ended mid-run changed the output file"
+
 # A long standard output: past the 4 MiB that memory holds, the rest waits
 # in a delete-on-close file in the temporary folder, and comes out whole.
 for _ in $(seq 14); do printf 'ราคา 120 บาท – a line of Thai and Latin words\n'; done >line.txt
@@ -124,6 +213,12 @@ cat block.txt block.txt block.txt >long.txt
 cmp -s long.stdout long.cipher || problem "a long encrypted standard output differs from the file"
 "${cli[@]}" decrypt --key-file key long.cipher >long.back || problem "decrypt of a long text to standard output failed"
 cmp -s long.back long.txt || problem "a long decrypted standard output differs from the text"
+# Standard output that cannot take it, from memory and from the spill file:
+# said in Windows' words (Wine's "Disk full"), not the C library's.
+for text in crlf.txt long.txt; do
+    "${cli[@]}" encrypt --key-file key "$text" >/dev/full 2>stderr && problem "encrypt of $text to /dev/full succeeded"
+    grep -qF "(standard output): cannot write: Disk full" stderr || problem "encrypt of $text to /dev/full: $(cat stderr)"
+done
 
 # The code page: the system's by default, as the window's. This test runs in
 # a Thai system locale (874); a Western one (1252) takes the Western known
@@ -204,6 +299,13 @@ shown=$(on_console "wine $exe decrypt --code-page utf-8 --key-file key console.c
 grep -qF "สวัสดีcafé" <<<"$shown" || problem "decrypt to the console shows '$shown'"
 shown=$(on_console "wine $exe decrypt --key-file key café-missing.txt") && problem "a missing file was read"
 grep -qF "varnel-cli:café-missing.txt:cannotopen" <<<"$shown" || problem "an error on the console shows '$shown'"
+printf 'written to the console device\n' >device.txt
+"${cli[@]}" encrypt --key-file key device.txt -o device.cipher
+for device in CON con.txt; do
+    shown=$(on_console "wine $exe decrypt --key-file key device.cipher -o $device") || problem "-o $device: $shown"
+    grep -qF "writtentotheconsoledevice" <<<"$shown" || problem "-o $device shows '$shown'"
+    [ ! -e "$device" ] || problem "-o $device made a file"
+done
 # Typed on the console: two lines, then Ctrl+Z and Enter to end.
 printf 'สวัสดี\r\ncafé\r\n' | "${cli[@]}" encrypt --code-page utf-8 --key-file key >typed.expected
 shown=$(on_console "wine cmd /c \"Z:$console_input สวัสดี café & Z:$exe encrypt --code-page utf-8 --key-file key -o typed.cipher\"") ||

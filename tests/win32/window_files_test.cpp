@@ -2,8 +2,10 @@
 // file opened (Ctrl+O, the context menu) or dropped on the text area
 // replaces the text as one Undo step, or changes nothing and says why;
 // "Save as…" writes UTF-8 through a temporary file, a new file of a text
-// that is not ciphertext with access for the user alone; the key box takes
-// no dropped file and no character typed with Alt or Ctrl, but AltGr's.
+// that is not ciphertext with access for the user alone, an existing one
+// keeping its access list and attributes, a read-only one refused; the key
+// box takes no dropped file and no character typed with Alt or Ctrl, but
+// AltGr's.
 
 #include <gtest/gtest.h>
 
@@ -201,6 +203,27 @@ bool ForTheUserAlone(const std::wstring& path) {
     return alone;
 }
 
+// Gives the file an access list for the user running the test alone, and
+// none inherited from its folder.
+bool MakeForTheUserAlone(const std::wstring& path) {
+    HANDLE token = nullptr;
+    OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
+    std::vector<std::uint64_t> user(64);
+    DWORD userSize = 0;
+    const bool known = GetTokenInformation(token, TokenUser, user.data(), 512, &userSize) != FALSE;
+    CloseHandle(token);
+    if (!known) return false;
+    const PSID sid = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
+    std::vector<std::uint64_t> acl(64);
+    SECURITY_DESCRIPTOR descriptor{};
+    return InitializeAcl(reinterpret_cast<ACL*>(acl.data()), 512, ACL_REVISION) &&
+           AddAccessAllowedAce(reinterpret_cast<ACL*>(acl.data()), ACL_REVISION, FILE_ALL_ACCESS, sid) &&
+           InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) &&
+           SetSecurityDescriptorDacl(&descriptor, TRUE, reinterpret_cast<ACL*>(acl.data()), FALSE) &&
+           SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED) &&
+           SetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, &descriptor);
+}
+
 // A drop of one file, as Explorer posts it: a DROPFILES with the path
 // after it, which the window frees (DragFinish).
 HDROP DropOf(const std::wstring& path) {
@@ -361,6 +384,60 @@ TEST_F(Files, AFailedSaveSaysWhyAndLeavesNoFile) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find(L"\u201Cout.txt\u201D could not be saved."), std::wstring::npos) << Narrow(boxes[0]);
     EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// Save as onto an existing file keeps its access list and attributes,
+// whatever the text: a file for the user alone stays so when a ciphertext
+// (which a new file of would take the folder's access) replaces it, a
+// hidden one stays hidden. Nothing is left beside them.
+TEST_F(Files, SaveKeepsAFilesAccessListAndAttributes) {
+    SetWindowTextW(form->Edit.Handle(), L"key");
+    SetText(L"text");
+    Click(form->Encrypt);
+    const std::string ciphertext = Narrow(Text());
+    const std::wstring alone = folder.Write(L"alone.txt", "old");
+    ASSERT_TRUE(MakeForTheUserAlone(alone));
+    ASSERT_TRUE(ForTheUserAlone(alone));
+    const std::wstring hidden = folder.Write(L"hidden.txt", "old");
+    ASSERT_TRUE(SetFileAttributesW(hidden.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    for (const std::wstring& path : {alone, hidden}) {
+        SCOPED_TRACE(Narrow(path));
+        const std::vector<std::wstring> boxes = Boxes([&] { form->SaveFile(path); });
+        EXPECT_TRUE(boxes.empty()) << Narrow(boxes.empty() ? L"" : boxes.front());
+        EXPECT_EQ(TemporaryFolder::Read(path), ciphertext);
+    }
+    EXPECT_TRUE(ForTheUserAlone(alone));
+    EXPECT_NE(GetFileAttributesW(hidden.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+    EXPECT_EQ(folder.Names().size(), 2u);
+}
+
+// Save as onto a read-only file, a folder or a device name is refused, its
+// box says why, and nothing is written.
+TEST_F(Files, ASaveOntoWhatIsNoFileToReplaceSaysWhy) {
+    const std::wstring readOnly = folder.Write(L"readonly.txt", "old");
+    ASSERT_TRUE(SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
+    CreateDirectoryW(folder.Path(L"folder").c_str(), nullptr);
+    const struct {
+        const wchar_t* name;
+        const wchar_t* reason;
+    } cases[] = {
+        {L"readonly.txt", L"The file is read-only."},
+        {L"folder", L"It is a folder, not a file."},
+        {L"nul.txt", L"It is a device, not a file."},
+    };
+    SetText(L"text");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Narrow(c.name));
+        const std::vector<std::wstring> boxes = Boxes([&] { form->SaveFile(folder.Path(c.name)); });
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find(L"\u201C" + std::wstring(c.name) + L"\u201D could not be saved."), std::wstring::npos)
+            << Narrow(boxes[0]);
+        EXPECT_NE(boxes[0].find(c.reason), std::wstring::npos) << Narrow(boxes[0]);
+    }
+    EXPECT_EQ(TemporaryFolder::Read(readOnly), "old");
+    EXPECT_NE(GetFileAttributesW(readOnly.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);  // for the folder's removal
+    EXPECT_EQ(folder.Names(), std::vector<std::wstring>{L"readonly.txt"});
 }
 
 // Ctrl+O and Ctrl+S, and the context menu's items, show the file dialogs,

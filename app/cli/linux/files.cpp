@@ -137,6 +137,8 @@ void CloseUnbuffered(int fd) { close(fd); }
 
 std::FILE* OpenForReading(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
 
+std::string SystemErrorText(int error) { return std::strerror(error); }
+
 void UseBinaryStandardStreams() {}
 
 // A name of a descriptor that this process has open already (/dev/stdout,

@@ -12,10 +12,11 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-#include <vector>
 
 #include "cli/failure.h"
+#include "cli/heldoutput.h"
 #include "cli/windows/endingevents.h"
+#include "platform/win32/replacefile.h"
 #include "platform/win32/widen.h"
 
 namespace varnel::cli {
@@ -23,148 +24,108 @@ namespace {
 
 using win32::SystemMessage;
 
-Failure OutputError(const std::string& path, const char* what, const std::string& reason) {
-    return Failure(ExitStatus::kInputOutput, path + ": " + what + ": " + reason);
+Failure OutputError(const std::string& path, const char* what, unsigned long error) {
+    return Failure(ExitStatus::kInputOutput, path + ": " + what + ": " + SystemMessage(error));
 }
 
-// Held while the finished output is moved onto its file: a console control
-// event waits for it (EndOnControlEvent), so that the process never ends
-// between the two steps of Commit.
-SRWLOCK commitLock = SRWLOCK_INIT;
+Failure ReplaceError(const std::string& path, const win32::ReplaceFileError& error) {
+    const std::string reason = error.Code() == ERROR_SUCCESS ? "" : ": " + SystemMessage(error.Code());
+    return Failure(ExitStatus::kInputOutput, path + ": " + error.what() + reason);
+}
 
-class CommitUnderWay {
-public:
-    CommitUnderWay() noexcept { AcquireSRWLockExclusive(&commitLock); }
-    ~CommitUnderWay() { ReleaseSRWLockExclusive(&commitLock); }
-    CommitUnderWay(const CommitUnderWay&) = delete;
-    CommitUnderWay& operator=(const CommitUnderWay&) = delete;
-};
-
-// Runs on a thread of its own. It takes the lock and never gives it back:
-// a commit under way ends first, none starts after. Then the process ends
-// as Windows' default handler ends it, whatever the event; the system
-// closes the temporary file's handle, and so removes the file.
+// Runs on a thread of its own: a file being put in place is put there
+// first, none after (the process would end between the two steps, leaving
+// the new file under its name). Then the process ends as Windows' default
+// handler ends it, whatever the event; the system closes the new file's
+// handle, and so removes it.
 BOOL WINAPI EndOnControlEvent(DWORD /*event*/) {
-    AcquireSRWLockExclusive(&commitLock);
+    win32::StopReplacingFiles();
     ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
-std::wstring FullPath(const std::string& path) {
-    const std::wstring wide = win32::Widen(path);
-    std::wstring full(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD size = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-        if (size == 0) return wide;  // the rename then names the error
-        if (size < full.size()) {
-            full.resize(size);
-            return full;
-        }
-        full.resize(size);
-    }
-}
-
-// The output goes to a temporary file beside it, in the same folder so that
-// it is moved onto the output in one step; the output is untouched until
-// Commit.
-//
-// The temporary file is marked for deletion as soon as it is made
-// (FileDispositionInfo): the system removes it when its one handle closes,
-// however the process ends: an error, Ctrl+C, the console closed,
-// TerminateProcess or a crash. Commit takes the mark away and renames the
-// file through its handle, two steps that a console control event does not
-// cut in two (EndOnControlEvent). FILE_FLAG_DELETE_ON_CLOSE would do the
-// first half, but its mark cannot be taken away again. Left behind are only
-// an empty file, when the process dies between making and marking it, and
-// the file under its name after a power cut or TerminateProcess in the
-// microseconds of Commit. No other process may open the file (share mode
-// 0) while it holds plaintext.
+// The output to a file, replaced by the rules of replacefile.h. A decrypted
+// text (newFileAtMost given) is a new file for the user alone: Windows has
+// no permission bits to carry over from the input.
 class FileOutput final : public Output {
 public:
-    explicit FileOutput(const std::string& path) : path_(path) {
-        DWORD error = ERROR_SUCCESS;
-        for (unsigned attempt = 0; attempt < 100 && file_ == INVALID_HANDLE_VALUE; ++attempt) {
-            temporary_ = path + ".varnel-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt);
-            // CREATE_NEW fails when the name exists, rather than truncate it.
-            file_ = CreateFileW(win32::Widen(temporary_).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-            error = GetLastError();
-            if (file_ == INVALID_HANDLE_VALUE && error != ERROR_FILE_EXISTS) break;
-        }
-        if (file_ == INVALID_HANDLE_VALUE)
-            throw OutputError(path_, "cannot create a temporary file beside it", SystemMessage(error));
-        if (!MarkForDeletion(true)) {
-            error = GetLastError();
-            CloseHandle(file_);
-            DeleteFileW(win32::Widen(temporary_).c_str());
-            throw OutputError(path_, "cannot create a temporary file beside it", SystemMessage(error));
+    FileOutput(const std::string& path, std::optional<unsigned> newFileAtMost) : path_(path) {
+        try {
+            replacement_.emplace(win32::Widen(path),
+                                 newFileAtMost ? win32::NewFileAccess::kUserAlone : win32::NewFileAccess::kFolders);
+        } catch (const win32::ReplaceFileError& error) {
+            throw ReplaceError(path_, error);
         }
     }
-    ~FileOutput() override {
-        if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
-        if (!committed_ && !markedForDeletion_) DeleteFileW(win32::Widen(temporary_).c_str());
-    }
-    FileOutput(const FileOutput&) = delete;
-    FileOutput& operator=(const FileOutput&) = delete;
 
-    // No stdio buffer: it would hold a copy of the text, freed unwiped.
     void Write(std::string_view bytes) override {
-        while (!bytes.empty()) {
-            const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1U << 30));
-            DWORD written = 0;
-            if (!WriteFile(file_, bytes.data(), chunk, &written, nullptr))
-                throw OutputError(path_, "cannot write", SystemMessage(GetLastError()));
-            bytes.remove_prefix(written);
+        try {
+            replacement_->Write(bytes);
+        } catch (const win32::ReplaceFileError& error) {
+            throw ReplaceError(path_, error);
         }
     }
 
     void Commit() override {
-        if (!FlushFileBuffers(file_)) throw OutputError(path_, "cannot write", SystemMessage(GetLastError()));
-        std::vector<std::uint64_t> rename = RenameOntoOutput();
-        {
-            const CommitUnderWay underWay;
-            if (!MarkForDeletion(false)) throw OutputError(path_, "cannot replace", SystemMessage(GetLastError()));
-            if (!SetFileInformationByHandle(file_, FileRenameInfo, rename.data(),
-                                            static_cast<DWORD>(rename.size() * sizeof(std::uint64_t)))) {
-                const DWORD error = GetLastError();
-                MarkForDeletion(true);  // if refused, the destructor deletes it by name
-                throw OutputError(path_, "cannot replace", SystemMessage(error));
-            }
-            committed_ = true;
+        try {
+            replacement_->Commit();
+        } catch (const win32::ReplaceFileError& error) {
+            throw ReplaceError(path_, error);
         }
-        const HANDLE file = file_;
-        file_ = INVALID_HANDLE_VALUE;
-        if (!CloseHandle(file)) throw OutputError(path_, "cannot write", SystemMessage(GetLastError()));
     }
 
 private:
-    bool MarkForDeletion(bool mark) {
-        FILE_DISPOSITION_INFO disposition{};
-        disposition.DeleteFile = mark ? TRUE : FALSE;
-        if (!SetFileInformationByHandle(file_, FileDispositionInfo, &disposition, sizeof disposition)) return false;
-        markedForDeletion_ = mark;
-        return true;
+    std::string path_;
+    std::optional<win32::FileReplacement> replacement_;
+};
+
+// A device (NUL, CON, COM1, "\\.\pipe\name") is never replaced: it is
+// opened as it is, once every line has converted, and written as standard
+// output is.
+class DeviceOutput final : public Output {
+public:
+    explicit DeviceOutput(const std::string& path) : path_(path) {
+        held_ = HeldOutput([this] { return Open(); }, path_);
+    }
+    ~DeviceOutput() override {
+        held_.reset();
+        if (stream_) std::fclose(stream_);
+    }
+    DeviceOutput(const DeviceOutput&) = delete;
+    DeviceOutput& operator=(const DeviceOutput&) = delete;
+
+    void Write(std::string_view bytes) override { held_->Write(bytes); }
+    void Commit() override {
+        held_->Commit();
+        std::FILE* const stream = stream_;
+        stream_ = nullptr;
+        SetLastError(ERROR_SUCCESS);
+        if (std::fclose(stream) != 0) throw OutputError(path_, "cannot write", GetLastError());
     }
 
-    // FILE_RENAME_INFO with the output's full path, which replaces it; in
-    // 8-byte words, the structure's alignment.
-    std::vector<std::uint64_t> RenameOntoOutput() const {
-        const std::wstring target = FullPath(path_);
-        const std::size_t nameBytes = target.size() * sizeof(wchar_t);
-        const std::size_t bytes = offsetof(FILE_RENAME_INFO, FileName) + nameBytes + sizeof(wchar_t);
-        std::vector<std::uint64_t> words((bytes + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t), 0);
-        auto* const info = reinterpret_cast<FILE_RENAME_INFO*>(words.data());
-        info->ReplaceIfExists = TRUE;
-        info->RootDirectory = nullptr;
-        info->FileNameLength = static_cast<DWORD>(nameBytes);
-        std::memcpy(info->FileName, target.data(), nameBytes);
-        return words;
+private:
+    std::FILE* Open() {
+        const HANDLE device =
+            CreateFileW(win32::Widen(path_).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (device == INVALID_HANDLE_VALUE) throw OutputError(path_, "cannot open", GetLastError());
+        const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(device), _O_BINARY | _O_WRONLY);
+        if (fd < 0) {
+            CloseHandle(device);
+            throw OutputError(path_, "cannot open", ERROR_TOO_MANY_OPEN_FILES);
+        }
+        stream_ = _fdopen(fd, "wb");
+        if (!stream_) {
+            _close(fd);
+            throw OutputError(path_, "cannot open", ERROR_NOT_ENOUGH_MEMORY);
+        }
+        // No stdio buffer: it would hold a copy of the text, freed unwiped.
+        std::setvbuf(stream_, nullptr, _IONBF, 0);
+        return stream_;
     }
 
     std::string path_;
-    std::string temporary_;
-    HANDLE file_ = INVALID_HANDLE_VALUE;
-    bool markedForDeletion_ = false;
-    bool committed_ = false;
+    std::FILE* stream_ = nullptr;
+    std::unique_ptr<Output> held_;
 };
 
 }  // namespace
@@ -176,30 +137,44 @@ bool IsFolder(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// The C library's calls below go to the system's, whose error GetLastError
+// keeps for SystemErrorText; it is cleared first, so that an error that
+// the C library finds itself is not given the reason of an older one.
 int OpenUnbuffered(const std::string& path) {
     int fd = -1;
-    const errno_t error = _wsopen_s(&fd, win32::Widen(path).c_str(), _O_RDONLY | _O_BINARY, _SH_DENYNO, 0);
+    const std::wstring wide = win32::Widen(path);
+    SetLastError(ERROR_SUCCESS);
+    const errno_t error = _wsopen_s(&fd, wide.c_str(), _O_RDONLY | _O_BINARY, _SH_DENYNO, 0);
     if (error != 0) errno = error;
     return error == 0 ? fd : -1;
 }
 
 long ReadUnbuffered(int fd, char* to, std::size_t size) {
+    SetLastError(ERROR_SUCCESS);
     return _read(fd, to, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
 }
 
 void CloseUnbuffered(int fd) { _close(fd); }
 
-std::FILE* OpenForReading(const std::string& path) { return _wfopen(win32::Widen(path).c_str(), L"rb"); }
+std::FILE* OpenForReading(const std::string& path) {
+    const std::wstring wide = win32::Widen(path);
+    SetLastError(ERROR_SUCCESS);
+    return _wfopen(wide.c_str(), L"rb");
+}
+
+std::string SystemErrorText(int error) {
+    const DWORD system = GetLastError();
+    return system != ERROR_SUCCESS ? SystemMessage(system) : std::strerror(error);
+}
 
 void UseBinaryStandardStreams() {
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
 }
 
-// Windows files have no permission bits to narrow: a new file takes its
-// folder's access rights.
-std::unique_ptr<Output> OpenFileOutput(const std::string& path, std::optional<unsigned> /*newFileAtMost*/) {
-    return std::make_unique<FileOutput>(path);
+std::unique_ptr<Output> OpenFileOutput(const std::string& path, std::optional<unsigned> newFileAtMost) {
+    if (win32::IsDeviceName(win32::Widen(path))) return std::make_unique<DeviceOutput>(path);
+    return std::make_unique<FileOutput>(path, newFileAtMost);
 }
 
 }  // namespace varnel::cli

@@ -9,6 +9,7 @@
 
 #include "cipher/wipe.h"
 #include "cli/failure.h"
+#include "cli/platformfiles.h"
 #include "platform/win32/widen.h"
 
 namespace varnel::cli {
@@ -77,7 +78,7 @@ void SpillFile::CopyTo(std::FILE* out) {
         if (got == 0) return;
         errno = 0;
         if (std::fwrite(buffer.data(), 1, got, out) != got)
-            throw Failure(ExitStatus::kInputOutput, outputName_ + ": cannot write: " + std::strerror(errno));
+            throw Failure(ExitStatus::kInputOutput, outputName_ + ": cannot write: " + SystemErrorText(errno));
     }
 }
 
