@@ -6,8 +6,8 @@
 # refusing a read-only one, writing device names as devices; the help;
 # byte order marks; text on the console; the program ended mid-run by
 # Ctrl+C, SIGTERM, SIGKILL or TerminateProcess leaves no temporary file of
-# plaintext. (The key comes from --key-file here; the prompt is tested on
-# Linux.)
+# plaintext. (The key comes from --key-file, a file or standard input's
+# first line, here; the prompt is tested on Linux.)
 #
 #   bash tests/win32/cli_wine.sh VARNEL_CLI_EXE FIXTURE CONSOLE_INPUT_EXE
 set -euo pipefail
@@ -37,6 +37,12 @@ printf 'one\r\ntwo\r\n\r\nthree' >crlf.txt
 cmp -s crlf.cipher crlf.txt || problem "decrypt in place does not give the CRLF file back"
 
 printf 'x\n' | "${cli[@]}" encrypt --key-file key >x.cipher
+# --key-file -: the key's line first on standard input, the text after it,
+# as a script gives it without a key file on disk.
+[ "$( { cat key; printf 'x\n'; } | "${cli[@]}" encrypt --key-file -)" = "$(cat x.cipher)" ] ||
+    problem "--key-file - does not take the key from standard input's first line"
+[ "$( { cat key; cat x.cipher; } | "${cli[@]}" decrypt --key-file -)" = x ] ||
+    problem "--key-file - does not decrypt the text after the key"
 printf '\xa1\xd2\n' >thai.raw
 "${cli[@]}" encrypt --raw --key-file key thai.raw -o thai.cipher || problem "--raw encrypt failed"
 [ "$(printf 'กา\n' | "${cli[@]}" encrypt --key-file key)" = "$(cat thai.cipher)" ] ||
