@@ -17,6 +17,7 @@
 #include "commands/texts.h"
 #include "win32/application.h"
 #include "win32/mainform.h"
+#include "platform/win32/processprivacy.h"
 #include "platform/win32/widen.h"
 
 namespace {
@@ -66,6 +67,7 @@ std::optional<std::string> CodePageOption() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandLine*/, int showCommand) {
+    varnel::win32::KeepProcessPrivate();
     varnel::win32::Application application(instance);
     try {
         // The boxes of start-up errors are captioned as every other box.

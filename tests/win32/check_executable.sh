@@ -6,7 +6,8 @@
 # manifest that asks for no elevation. The window, varnel.exe, is a GUI
 # program whose manifest makes it DPI-aware with the version 6 common
 # controls, and has the progress window with its bar and Cancel; the command
-# line, varnel-cli.exe, is a console program.
+# line, varnel-cli.exe, is a console program. Both are hardened: stack
+# protector, high-entropy ASLR, DEP, terminal-server aware.
 # Usage: check_executable.sh OBJDUMP WINDRES PROGRAM.exe VERSION [window|console]
 set -euo pipefail
 objdump=$1 windres=$2 program=$3 version=$4 kind=${5:-window}
@@ -69,6 +70,22 @@ if grep -q "^Subsystem.*($subsystem)" <<<"$headers"; then
     echo "subsystem: $subsystem"
 else
     problem "not a $subsystem program: $(grep '^Subsystem' <<<"$headers" || true)"
+fi
+
+# Hardened as Windows programs are: addresses randomised at 64 bits, no code
+# in data pages, no terminal server shims; and the stack protector, whose
+# message on a smashed stack comes with the statically linked libssp.
+for characteristic in HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT TERMINAL_SERVICE_AWARE; do
+    if sed -n '/^DllCharacteristics/,/^SizeOf/p' <<<"$headers" | grep -qw "$characteristic"; then
+        echo "characteristic: $characteristic"
+    else
+        problem "not marked $characteristic"
+    fi
+done
+if grep -qa "stack smashing detected" "$program"; then
+    echo "stack protector: linked in"
+else
+    problem "no stack protector linked in"
 fi
 
 # The resources, as windres writes them back as a script.

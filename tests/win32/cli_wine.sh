@@ -9,11 +9,12 @@
 # plaintext. (The key comes from --key-file, a file or standard input's
 # first line, here; the prompt is tested on Linux.)
 #
-#   bash tests/win32/cli_wine.sh VARNEL_CLI_EXE FIXTURE CONSOLE_INPUT_EXE
+#   bash tests/win32/cli_wine.sh VARNEL_CLI_EXE FIXTURE CONSOLE_INPUT_EXE WINDOW_PROBE_EXE
 set -euo pipefail
 exe=$(realpath "$1")
 fixture=$(realpath "$2")
 console_input=$(realpath "$3")
+probe_exe=$(realpath "$4")
 here=$(dirname "$(realpath "$0")")
 cli=(timeout 120 wine "$exe")
 
@@ -47,6 +48,29 @@ printf '\xa1\xd2\n' >thai.raw
 "${cli[@]}" encrypt --raw --key-file key thai.raw -o thai.cipher || problem "--raw encrypt failed"
 [ "$(printf 'กา\n' | "${cli[@]}" encrypt --key-file key)" = "$(cat thai.cipher)" ] ||
     problem "--raw on the bytes of code page 874 differs from the same text in UTF-8"
+
+# While it waits for its text, another process of the same user reads its
+# access list back: it may ask after the program, wait for it and end it,
+# but not read or write its memory (0x10, 0x20, 0x08), start a thread in it
+# (0x02) or take its handles (0x40).
+mkfifo waiting
+"${cli[@]}" encrypt --key-file key <waiting >/dev/null 2>&1 &
+cli_pid=$!
+exec 7>waiting
+access=none
+for _ in $(seq 50); do
+    access=$(timeout 60 wine "$probe_exe" --access varnel-cli.exe | tr -d '\r')
+    [ "$access" != "no process" ] && break
+    sleep 0.2
+done
+exec 7>&-
+wait "$cli_pid" || true
+rights=$(sed -n 's/^access protected=1 user=0x\([0-9a-f]*\)$/\1/p' <<<"$access")
+if [ -z "$rights" ]; then
+    problem "varnel-cli.exe's access list is not its own, protected one: $access"
+elif (((16#$rights & 0x7a) != 0)); then
+    problem "varnel-cli.exe lets other processes of the user at its memory or handles: $access"
+fi
 
 printf 'kept\n' >out.txt
 mkdir folder

@@ -30,8 +30,16 @@
 //     holds the Blowfish key schedule of KEY (its bytes in code page 874):
 //     "loaded N" with the number of places, or "not loaded". A key whose
 //     schedule has been wiped is not loaded, whatever else of it is left.
+//   window_probe.exe --access PROGRAM.exe
+//     The access list of each running process of that name, as another
+//     process of the same user reads it back (GetSecurityInfo): one line
+//     "access protected=1 user=0x00101001" per process, user being the
+//     rights that the list allows this user, or "no process".
 
 #include <windows.h>
+
+#include <aclapi.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -347,13 +355,65 @@ void PrintDesign(int dpi) {
     std::printf("taborder=%s\n", tabOrder.c_str());
 }
 
+// The rights that acl allows the user of this process.
+DWORD RightsOfThisUser(const ACL* acl) {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return 0;
+    std::vector<std::uint64_t> user(64);
+    DWORD size = 0;
+    const bool known = GetTokenInformation(token, TokenUser, user.data(), 512, &size) != FALSE;
+    CloseHandle(token);
+    if (!known || acl == nullptr) return 0;
+    const PSID sid = reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid;
+    DWORD rights = 0;
+    for (DWORD i = 0; i < acl->AceCount; ++i) {
+        void* entry = nullptr;
+        if (!GetAce(const_cast<ACL*>(acl), i, &entry)) continue;
+        const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
+        if (allowed->Header.AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
+        const PSID aceSid = const_cast<DWORD*>(&allowed->SidStart);
+        if (EqualSid(aceSid, sid)) rights |= allowed->Mask;
+    }
+    return rights;
+}
+
+int PrintAccess(const wchar_t* program) {
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return 1;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    int found = 0;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (_wcsicmp(entry.szExeFile, program) != 0) continue;
+        const HANDLE process = OpenProcess(READ_CONTROL, FALSE, entry.th32ProcessID);
+        if (process == nullptr) continue;
+        ACL* acl = nullptr;
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        if (GetSecurityInfo(process, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &acl, nullptr,
+                            &descriptor) == ERROR_SUCCESS) {
+            SECURITY_DESCRIPTOR_CONTROL control = 0;
+            DWORD revision = 0;
+            GetSecurityDescriptorControl(descriptor, &control, &revision);
+            std::printf("access protected=%d user=0x%08lx\n", (control & SE_DACL_PROTECTED) != 0 ? 1 : 0,
+                        static_cast<unsigned long>(RightsOfThisUser(acl)));
+            ++found;
+            LocalFree(descriptor);
+        }
+        CloseHandle(process);
+    }
+    CloseHandle(snapshot);
+    if (found == 0) std::printf("no process\n");
+    std::fflush(stdout);
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 2 || argc > 4) {
         std::fprintf(stderr,
                      "usage: window_probe CAPTION [CONTROL_ID | --quick], window_probe --design DPI, "
-                     "window_probe --key-schedule KEY PID\n");
+                     "window_probe --key-schedule KEY PID, window_probe --access PROGRAM.exe\n");
         return 2;
     }
     if (argc == 3 && std::wcscmp(argv[1], L"--design") == 0) {
@@ -361,6 +421,7 @@ int wmain(int argc, wchar_t** argv) {
         std::fflush(stdout);
         return 0;
     }
+    if (argc == 3 && std::wcscmp(argv[1], L"--access") == 0) return PrintAccess(argv[2]);
     if (argc == 4 && std::wcscmp(argv[1], L"--key-schedule") == 0) {
         const int found = CountInMemoryOf(argv[3], KeySchedule(argv[2]));
         if (found < 0) return 1;

@@ -8,6 +8,7 @@
 
 #include "cli/run.h"
 #include "cli/windows/endingevents.h"
+#include "platform/win32/processprivacy.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ std::string Utf8(const wchar_t* argument) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    varnel::win32::KeepProcessPrivate();
     varnel::cli::HandleEndingEvents();
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) arguments.push_back(Utf8(argv[i]));
