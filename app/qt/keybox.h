@@ -4,6 +4,11 @@
 // the first line break, so that a key copied together with its line break is
 // the key without it. The key never reaches the X primary selection, where
 // any program could read it, not even while it is shown.
+//
+// While masked, the box keeps no undo history of the key: the line edit's
+// history would hold every character typed and every one removed until the
+// window closes, in memory that another program of the user could read.
+// Undo there clears the key, as the line edit's own does while masked.
 
 #include <QClipboard>
 #include <QLineEdit>
@@ -36,6 +41,10 @@ public:
     // Clears the X primary selection if this program owns it and it holds
     // the key or a part of it: text selected in the text area, say.
     void ForgetKeySelection();
+    // Undo and Redo as the keys do them: while masked, Undo clears the key
+    // and Redo does nothing.
+    void UndoKey();
+    void RedoKey();
 
 protected:
     bool event(QEvent* event) override;
@@ -46,7 +55,21 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    bool Masked() const noexcept { return echoMode() != QLineEdit::Normal; }
     void EndUndoStep();
+    // Replaces the key without an undo step; the old key is wiped.
+    void SetKeyUnrecorded(const QString& key, int cursor);
+    // Removes the selection (or, with none, the text between from and the
+    // cursor) without an undo step.
+    void RemoveUnrecorded(int from);
+    // Empties the line edit's undo history, where a masked key's characters
+    // would stay; the cursor stays where it is.
+    void ForgetHistory();
+    // A key that removes more than one character of a masked key at once:
+    // the box removes them itself, so that no undo entry takes them.
+    bool RemoveManyUnrecorded(const QKeyEvent& event);
+    // A key for the line edit, with Alt and Ctrl combinations typing nothing.
+    void EditKey(QKeyEvent* event);
 
     quint64 selectionChanges_ = 0;  // times the primary selection changed
 };
