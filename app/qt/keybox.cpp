@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include "cipher/wipe.h"
 #include "platform/qt/qtwipe.h"
@@ -160,15 +161,31 @@ void KeyBox::EndUndoStep() {
     setCursorPosition(at);
 }
 
+void KeyBox::CopyKey(bool cut) {
+    if (Masked() || !hasSelectedText()) return;
+    auto data = std::make_unique<QMimeData>();
+    data->setText(selectedText());
+    MarkSecret(*data);
+    QGuiApplication::clipboard()->setMimeData(data.release(), QClipboard::Clipboard);  // the clipboard owns it
+    if (cut && !isReadOnly()) del();
+}
+
 std::unique_ptr<QMenu> KeyBox::CreateContextMenu() {
     std::unique_ptr<QMenu> menu(createStandardContextMenu());
-    // The standard Paste goes to QLineEdit::paste, which keeps line breaks.
-    const QString paste = QLineEdit::tr("&Paste");
-    for (QAction* action : menu->actions()) {
-        if (!action->text().startsWith(paste)) continue;
-        disconnect(action, &QAction::triggered, this, nullptr);
-        connect(action, &QAction::triggered, this, [this] { PasteFirstLine(); });
-    }
+    // The standard Paste goes to QLineEdit::paste, which keeps line breaks;
+    // the standard Copy and Cut to the line edit's, which give no hint.
+    const struct {
+        QString text;
+        std::function<void()> run;
+    } replaced[] = {{QLineEdit::tr("&Paste"), [this] { PasteFirstLine(); }},
+                    {QLineEdit::tr("&Copy"), [this] { CopyKey(false); }},
+                    {QLineEdit::tr("Cu&t"), [this] { CopyKey(true); }}};
+    for (QAction* action : menu->actions())
+        for (const auto& [text, run] : replaced) {
+            if (!action->text().startsWith(text)) continue;
+            disconnect(action, &QAction::triggered, this, nullptr);
+            connect(action, &QAction::triggered, this, run);
+        }
     return menu;
 }
 
@@ -181,6 +198,11 @@ static bool TypesNoCharacter(const QKeyEvent& event) {
 }
 
 void KeyBox::keyPressEvent(QKeyEvent* event) {
+    if (!Masked() && (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Cut))) {
+        CopyKey(event->matches(QKeySequence::Cut));
+        event->accept();
+        return;
+    }
     if (!Masked()) return EditKey(event);
     if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
         event->matches(QKeySequence::Undo) ? UndoKey() : RedoKey();

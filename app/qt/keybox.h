@@ -32,7 +32,13 @@ public:
     // Pastes the first line of the clipboard (or of the X selection) at the
     // cursor, in place of the selection, as one Undo step.
     void PasteFirstLine(QClipboard::Mode mode = QClipboard::Clipboard);
-    // The standard context menu, its Paste taking the first line.
+    // Copies the selection of the shown key to the clipboard with the hint
+    // that keeps it out of clipboard managers' history, as a copy of
+    // plaintext carries (qt/selectiondata.h); cut also removes it. A masked
+    // key is never copied.
+    void CopyKey(bool cut);
+    // The standard context menu, its Paste taking the first line, its Copy
+    // and Cut giving the hint.
     std::unique_ptr<QMenu> CreateContextMenu();
 
     // Shows the key or masks it; masking it takes back a primary selection
