@@ -14,6 +14,7 @@
 
 #include "cipher/wipe.h"
 #include "platform/qt/qtwipe.h"
+#include "qt/keyaccessibility.h"
 #include "qt/selectiondata.h"
 
 namespace varnel::qt {
@@ -25,6 +26,7 @@ QString FirstLine(const QString& text) {
 }
 
 KeyBox::KeyBox(QWidget* parent) : QLineEdit(parent) {
+    MaskKeyBoxAccessibility();
     connect(QGuiApplication::clipboard(), &QClipboard::selectionChanged, this, [this] { ++selectionChanges_; });
 }
 
