@@ -87,12 +87,28 @@ private slots:
 
     void cleanup() { QVERIFY(Close()); }
 
-    // Two lines typed, Encrypt, Decrypt, all of it replaced by "x", Encrypt:
-    // neither line may be anywhere in memory, while one Undo still brings
-    // back "x".
+    // Two lines typed (or, for a large text, loaded: many copies of them,
+    // which the window keeps in pages of their own), Encrypt, Decrypt, all
+    // of it replaced by "x", Encrypt: neither line may be anywhere in
+    // memory, while one Undo still brings back "x".
+    void earlierTextsLeaveMemory_data() {
+        QTest::addColumn<int>("copies");
+        QTest::newRow("typed") << 0;
+        QTest::newRow("loaded, about 1 MB") << 12000;
+    }
+
     void earlierTextsLeaveMemory() {
+        QFETCH(int, copies);
         Edit()->setText(u"key"_s);
         Memo()->setFocus();
+        if (copies > 0) {
+            // The test's own copy of the lines is wiped once the text area has taken them.
+            QString text = (QLatin1String(kFirstLine.data(), qsizetype(kFirstLine.size())) + u'\n' +
+                            QLatin1String(kSecondLine.data(), qsizetype(kSecondLine.size())) + u'\n')
+                               .repeated(copies);
+            Memo()->setPlainText(text);
+            varnel::qt::WipeText(text);
+        }
         Type(Memo(), kFirstLine);
         QTest::keyClick(Memo(), Qt::Key_Return);
         Type(Memo(), kSecondLine);
