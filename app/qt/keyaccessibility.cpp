@@ -38,6 +38,9 @@ const KeyBox* MaskedKeyBox(const QAccessibleEvent& event) {
 void MaskKeyBoxEvent(QAccessibleEvent* event) {
     const KeyBox* box = MaskedKeyBox(*event);
     if (box == nullptr) return PassOn(event);
+    const bool textEvent = event->type() == QAccessible::TextInserted || event->type() == QAccessible::TextRemoved ||
+                           event->type() == QAccessible::TextUpdated;
+    if (textEvent && box->Scrubbing()) return;
     QObject* const object = event->object();
     switch (event->type()) {
     case QAccessible::TextInserted: {

@@ -27,6 +27,7 @@ QString FirstLine(const QString& text) {
 
 KeyBox::KeyBox(QWidget* parent) : QLineEdit(parent) {
     MaskKeyBoxAccessibility();
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& key) { CountShownChange(key.size()); });
     connect(QGuiApplication::clipboard(), &QClipboard::selectionChanged, this, [this] { ++selectionChanges_; });
 }
 
@@ -49,7 +50,29 @@ void KeyBox::SetKeyShown(bool shown) {
     setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
     if (shown) return;
     ForgetKeySelection();
+    ScrubShownHistory();
     ForgetHistory();
+}
+
+void KeyBox::CountShownChange(qsizetype newLength) noexcept {
+    if (!Masked() && !scrubbing_) shownEntries_ += lastLength_ + newLength + 2;
+    lastLength_ = newLength;
+}
+
+void KeyBox::ScrubShownHistory() {
+    if (shownEntries_ == 0) return;
+    const QString key = text();  // shared with the box, which keeps it
+    const int cursor = cursorPosition();
+    scrubbing_ = true;
+    const ScopeGuard done([this]() noexcept { scrubbing_ = false; });
+    // Emptied, the history takes its new entries from the start of its
+    // storage (or, grown past it, moves to new storage and frees the old,
+    // which the program's heap wipes): one entry for each character.
+    setText(QString());
+    insert(QString(std::min<qsizetype>(shownEntries_, maxLength()), u' '));
+    setText(key);
+    setCursorPosition(cursor);
+    shownEntries_ = 0;
 }
 
 void KeyBox::ForgetKeySelection() {

@@ -47,6 +47,9 @@ public:
     // Clears the X primary selection if this program owns it and it holds
     // the key or a part of it: text selected in the text area, say.
     void ForgetKeySelection();
+    // Whether the box is overwriting the storage of its undo history, which
+    // changes no key: nothing to announce (qt/keyaccessibility.h).
+    bool Scrubbing() const noexcept { return scrubbing_; }
     // Undo and Redo as the keys do them: while masked, Undo clears the key
     // and Redo does nothing.
     void UndoKey();
@@ -77,7 +80,18 @@ private:
     // A key for the line edit, with Alt and Ctrl combinations typing nothing.
     void EditKey(QKeyEvent* event);
 
+    // The line edit keeps its undo entries in storage that only grows:
+    // emptying the history leaves the entries of the shown key there. On
+    // masking, the box overwrites them with as many harmless ones, at most
+    // the characters removed and inserted (and two more) of every change
+    // since the key was last masked.
+    void ScrubShownHistory();
+    void CountShownChange(qsizetype newLength) noexcept;
+
     quint64 selectionChanges_ = 0;  // times the primary selection changed
+    qsizetype lastLength_ = 0;      // the key's length at the last change
+    qsizetype shownEntries_ = 0;    // at most so many undo entries since the last masking
+    bool scrubbing_ = false;
 };
 
 }  // namespace varnel::qt

@@ -134,21 +134,27 @@ private slots:
     // the old key may be anywhere in memory, as a string or as the box's
     // undo entries.
     void oldKeyLeavesMemory_data() {
+        QTest::addColumn<bool>("typedShown");   // the old key typed while shown (Ctrl+H), then masked
         QTest::addColumn<QStringList>("keys");  // pressed to take the old key out
-        QTest::newRow("Ctrl+A, Backspace") << QStringList{u"Ctrl+A"_s, u"Backspace"_s};
-        QTest::newRow("Ctrl+A, Delete") << QStringList{u"Ctrl+A"_s, u"Del"_s};
-        QTest::newRow("Ctrl+A, typed over") << QStringList{u"Ctrl+A"_s};
-        QTest::newRow("Shift+Home, Backspace") << QStringList{u"Shift+Home"_s, u"Backspace"_s};
-        QTest::newRow("Ctrl+Backspace") << QStringList{u"Ctrl+Backspace"_s};
-        QTest::newRow("Ctrl+Z") << QStringList{u"Ctrl+Z"_s};
-        QTest::newRow("Backspace each") << QStringList(qsizetype(kOldKey.size()), u"Backspace"_s);
+        const QStringList selectAllAndDelete{u"Ctrl+A"_s, u"Backspace"_s};
+        QTest::newRow("Ctrl+A, Backspace") << false << selectAllAndDelete;
+        QTest::newRow("Ctrl+A, Delete") << false << QStringList{u"Ctrl+A"_s, u"Del"_s};
+        QTest::newRow("Ctrl+A, typed over") << false << QStringList{u"Ctrl+A"_s};
+        QTest::newRow("Shift+Home, Backspace") << false << QStringList{u"Shift+Home"_s, u"Backspace"_s};
+        QTest::newRow("Ctrl+Backspace") << false << QStringList{u"Ctrl+Backspace"_s};
+        QTest::newRow("Ctrl+Z") << false << QStringList{u"Ctrl+Z"_s};
+        QTest::newRow("Backspace each") << false << QStringList(qsizetype(kOldKey.size()), u"Backspace"_s);
+        QTest::newRow("typed shown, masked, Ctrl+A, Backspace") << true << selectAllAndDelete;
     }
 
     void oldKeyLeavesMemory() {
+        QFETCH(bool, typedShown);
         QFETCH(QStringList, keys);
         Memo()->setPlainText(u"hello"_s);
         Edit()->setFocus();
+        if (typedShown) form->RevealKeyAction()->trigger();
         Type(Edit(), kOldKey);
+        if (typedShown) form->RevealKeyAction()->trigger();
         QVERIFY(StretchesOfTheOldKey() > 0);  // the search finds the key the box holds
         Encrypt();
 
