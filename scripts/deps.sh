@@ -29,10 +29,12 @@ declare -A group=(
   # X server with the tools that drive the window and take its picture
   # (setxkbmap for a second keyboard layout), Python for varnel-cli's tests
   # and bash-completion for its completion's, acl for the access lists that
-  # replacing a file keeps
+  # replacing a file keeps, and an accessibility bus with a listener on it
+  # (a D-Bus session, AT-SPI) for what the key box tells a screen reader
   [test]="pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev python3
     libssl-dev openssl libgcrypt20-dev valgrind acl
-    xvfb xdotool xclip x11-apps x11-xkb-utils imagemagick bash-completion"
+    xvfb xdotool xclip x11-apps x11-xkb-utils imagemagick bash-completion
+    dbus-daemon at-spi2-core python3-pyatspi"
   # clang with libFuzzer and the sanitizer runtimes; the targets' reference
   # model is the tests' own, on libgcrypt
   [fuzz]="clang libclang-rt-14-dev pkg-config libgcrypt20-dev"

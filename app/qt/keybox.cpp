@@ -8,8 +8,13 @@
 #include <QMimeData>
 #include <QMouseEvent>
 
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+
 #include "cipher/wipe.h"
 #include "platform/qt/qtwipe.h"
+#include "qt/keyaccessibility.h"
 #include "qt/selectiondata.h"
 
 namespace varnel::qt {
@@ -21,6 +26,8 @@ QString FirstLine(const QString& text) {
 }
 
 KeyBox::KeyBox(QWidget* parent) : QLineEdit(parent) {
+    MaskKeyBoxAccessibility();
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& key) { CountShownChange(key.size()); });
     connect(QGuiApplication::clipboard(), &QClipboard::selectionChanged, this, [this] { ++selectionChanges_; });
 }
 
@@ -41,7 +48,31 @@ bool KeyBox::event(QEvent* event) {
 
 void KeyBox::SetKeyShown(bool shown) {
     setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
-    if (!shown) ForgetKeySelection();
+    if (shown) return;
+    ForgetKeySelection();
+    ScrubShownHistory();
+    ForgetHistory();
+}
+
+void KeyBox::CountShownChange(qsizetype newLength) noexcept {
+    if (!Masked() && !scrubbing_) shownEntries_ += lastLength_ + newLength + 2;
+    lastLength_ = newLength;
+}
+
+void KeyBox::ScrubShownHistory() {
+    if (shownEntries_ == 0) return;
+    const QString key = text();  // shared with the box, which keeps it
+    const int cursor = cursorPosition();
+    scrubbing_ = true;
+    const ScopeGuard done([this]() noexcept { scrubbing_ = false; });
+    // Emptied, the history takes its new entries from the start of its
+    // storage (or, grown past it, moves to new storage and frees the old,
+    // which the program's heap wipes): one entry for each character.
+    setText(QString());
+    insert(QString(std::min<qsizetype>(shownEntries_, maxLength()), u' '));
+    setText(key);
+    setCursorPosition(cursor);
+    shownEntries_ = 0;
 }
 
 void KeyBox::ForgetKeySelection() {
@@ -61,6 +92,67 @@ void KeyBox::ForgetKeySelection() {
         clipboard->clear(QClipboard::Selection);
 }
 
+void KeyBox::SetKeyUnrecorded(const QString& key, int cursor) {
+    QString old = text();  // shared with the box until it takes the new key
+    setText(key);          // which also empties the undo history
+    setCursorPosition(cursor);
+    qt::WipeText(old);
+}
+
+void KeyBox::RemoveUnrecorded(int from) {
+    int start = hasSelectedText() ? selectionStart() : std::min(from, cursorPosition());
+    int length = hasSelectedText() ? selectionLength() : std::abs(cursorPosition() - from);
+    if (length == 0) return;
+    QString rest = text();
+    rest.remove(start, length);  // a copy of its own: the box still holds the key
+    const ScopeGuard wipeRest([&rest]() noexcept { qt::WipeText(rest); });
+    SetKeyUnrecorded(rest, start);
+}
+
+void KeyBox::ForgetHistory() {
+    if (!Masked() || text().isEmpty()) return;
+    const int cursor = cursorPosition();
+    const int start = selectionStart();
+    const int length = selectionLength();
+    setText(text());  // the same text: no change, no signal, no history
+    if (length > 0)
+        setSelection(start == cursor ? start + length : start, start == cursor ? -length : length);
+    else
+        setCursorPosition(cursor);
+}
+
+bool KeyBox::RemoveManyUnrecorded(const QKeyEvent& event) {
+    const bool typing = !event.text().isEmpty() && event.text().at(0).isPrint();
+    if (hasSelectedText() && (typing || event.key() == Qt::Key_Backspace || event.key() == Qt::Key_Delete)) {
+        RemoveUnrecorded(cursorPosition());
+        return !typing;  // the typed character still goes in
+    }
+    // The words and lines of a masked key cannot be seen: these remove all
+    // of it before or after the cursor.
+    if (event.matches(QKeySequence::DeleteStartOfWord)) {
+        RemoveUnrecorded(0);
+        return true;
+    }
+    if (event.matches(QKeySequence::DeleteEndOfWord) || event.matches(QKeySequence::DeleteEndOfLine)) {
+        RemoveUnrecorded(static_cast<int>(text().size()));
+        return true;
+    }
+    if (event.matches(QKeySequence::DeleteCompleteLine)) {
+        SetKeyUnrecorded(QString(), 0);
+        return true;
+    }
+    return false;
+}
+
+void KeyBox::UndoKey() {
+    if (!Masked()) return undo();
+    if (!isReadOnly()) SetKeyUnrecorded(QString(), 0);
+}
+
+void KeyBox::RedoKey() {
+    if (!Masked()) redo();
+}
+
 void KeyBox::PasteFirstLine(QClipboard::Mode mode) {
     if (isReadOnly()) return;
     QString clip = QGuiApplication::clipboard()->text(mode);
@@ -70,6 +162,14 @@ void KeyBox::PasteFirstLine(QClipboard::Mode mode) {
     if (line.isEmpty() && !hasSelectedText()) return;
     const int start = hasSelectedText() ? selectionStart() : cursorPosition();
     const int length = selectionLength();
+    if (Masked()) {
+        // The line edit's insert would take each character as an undo entry.
+        QString key = text();
+        key.replace(start, length, line);
+        const ScopeGuard wipeKey([&key]() noexcept { qt::WipeText(key); });
+        SetKeyUnrecorded(key, start + static_cast<int>(line.size()));
+        return;
+    }
     EndUndoStep();
     if (length > 0) setSelection(start, length);
     insert(line);
@@ -86,15 +186,31 @@ void KeyBox::EndUndoStep() {
     setCursorPosition(at);
 }
 
+void KeyBox::CopyKey(bool cut) {
+    if (Masked() || !hasSelectedText()) return;
+    auto data = std::make_unique<QMimeData>();
+    data->setText(selectedText());
+    MarkSecret(*data);
+    QGuiApplication::clipboard()->setMimeData(data.release(), QClipboard::Clipboard);  // the clipboard owns it
+    if (cut && !isReadOnly()) del();
+}
+
 std::unique_ptr<QMenu> KeyBox::CreateContextMenu() {
     std::unique_ptr<QMenu> menu(createStandardContextMenu());
-    // The standard Paste goes to QLineEdit::paste, which keeps line breaks.
-    const QString paste = QLineEdit::tr("&Paste");
-    for (QAction* action : menu->actions()) {
-        if (!action->text().startsWith(paste)) continue;
-        disconnect(action, &QAction::triggered, this, nullptr);
-        connect(action, &QAction::triggered, this, [this] { PasteFirstLine(); });
-    }
+    // The standard Paste goes to QLineEdit::paste, which keeps line breaks;
+    // the standard Copy and Cut to the line edit's, which give no hint.
+    const struct {
+        QString text;
+        std::function<void()> run;
+    } replaced[] = {{QLineEdit::tr("&Paste"), [this] { PasteFirstLine(); }},
+                    {QLineEdit::tr("&Copy"), [this] { CopyKey(false); }},
+                    {QLineEdit::tr("Cu&t"), [this] { CopyKey(true); }}};
+    for (QAction* action : menu->actions())
+        for (const auto& [text, run] : replaced) {
+            if (!action->text().startsWith(text)) continue;
+            disconnect(action, &QAction::triggered, this, nullptr);
+            connect(action, &QAction::triggered, this, run);
+        }
     return menu;
 }
 
@@ -107,6 +223,26 @@ static bool TypesNoCharacter(const QKeyEvent& event) {
 }
 
 void KeyBox::keyPressEvent(QKeyEvent* event) {
+    if (!Masked() && (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Cut))) {
+        CopyKey(event->matches(QKeySequence::Cut));
+        event->accept();
+        return;
+    }
+    if (!Masked()) return EditKey(event);
+    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+        event->matches(QKeySequence::Undo) ? UndoKey() : RedoKey();
+        event->accept();
+        return;
+    }
+    if (!isReadOnly() && RemoveManyUnrecorded(*event)) {
+        event->accept();
+        return;
+    }
+    EditKey(event);
+    ForgetHistory();
+}
+
+void KeyBox::EditKey(QKeyEvent* event) {
     if (!event->matches(QKeySequence::Paste) && TypesNoCharacter(*event) && !event->text().isEmpty()) {
         // The line edit still gets its editing keys (Ctrl+A, Alt+Left...),
         // which it reads from the key, not from the text.
@@ -174,6 +310,19 @@ void KeyBox::dropEvent(QDropEvent* event) {
     // drop with the first line only.
     QString text = dropped->text();
     const ScopeGuard wipeText([&text]() noexcept { qt::WipeText(text); });
+    if (Masked()) {
+        // The line edit's drop would take each character as an undo entry.
+        if (isReadOnly()) return event->ignore();
+        const int at = cursorPositionAt(event->position().toPoint());
+        QString line = FirstLine(text);
+        const ScopeGuard wipeLine([&line]() noexcept { qt::WipeText(line); });
+        QString key = this->text();
+        key.insert(at, line);
+        const ScopeGuard wipeKey([&key]() noexcept { qt::WipeText(key); });
+        SetKeyUnrecorded(key, at + static_cast<int>(line.size()));
+        event->acceptProposedAction();
+        return;
+    }
     QMimeData firstLine;
     firstLine.setText(FirstLine(text));
     QDropEvent drop(event->position(), event->possibleActions(), &firstLine, event->buttons(), event->modifiers(),

@@ -139,7 +139,7 @@ void MainWindow::SetUpUndoKeys() {
 void MainWindow::UndoEdit() {
     if (running_) return;
     if (ui_->Edit->hasFocus())
-        ui_->Edit->undo();
+        ui_->Edit->UndoKey();
     else
         ui_->Memo->undo();
 }
@@ -147,7 +147,7 @@ void MainWindow::UndoEdit() {
 void MainWindow::RedoEdit() {
     if (running_) return;
     if (ui_->Edit->hasFocus())
-        ui_->Edit->redo();
+        ui_->Edit->RedoKey();
     else
         ui_->Memo->redo();
 }
@@ -241,7 +241,7 @@ void MainWindow::OpenFile(const QString& path) {
     }
     // As a command's result: one Undo step, the only one the history keeps.
     QTextDocument& document = *ui_->Memo->document();
-    document.clearUndoRedoStacks();
+    KeepOnlyShownText(document);
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
     cursor.select(QTextCursor::Document);

@@ -66,10 +66,10 @@ bool QtCommandWindow::Confirm(const app::BoxMessage& question, const std::string
 
 void QtCommandWindow::ReplaceText(std::string_view bytes) {
     feedback_.BeforeReplacing();
-    // Every earlier version of the text would stay in the undo history until
-    // the window closes, plaintext among them, tens of megabytes a command on
-    // a large text: the history keeps the text before the last command only.
-    memo_.document()->clearUndoRedoStacks();
+    // Every earlier version of the text would stay in the document until the
+    // window closes, plaintext among them, tens of megabytes a command on a
+    // large text: the document keeps the text before the last command only.
+    KeepOnlyShownText(*memo_.document());
     varnel::qt::ReplaceText(*memo_.document(), bytes, codePage_, kReplacePieceBytes,
                             [this](std::size_t done, std::size_t total) {
                                 feedback_.Replaced(done, total);

@@ -9,7 +9,11 @@ namespace {
 const QString kPlainText = QStringLiteral("text/plain");
 const QString kPasswordManagerHint = QStringLiteral("x-kde-passwordManagerHint");
 
+const QByteArray kSecret = QByteArrayLiteral("secret");
+
 }  // namespace
+
+void MarkSecret(QMimeData& data) { data.setData(kPasswordManagerHint, kSecret); }
 
 bool SelectionData::Holds(const QString& text) const {
     if (text.isEmpty()) return false;
@@ -27,7 +31,7 @@ QStringList SelectionData::formats() const {
 
 QVariant SelectionData::retrieveData(const QString& mimeType, QMetaType type) const {
     if (mimeType == kPlainText) return selection_.toPlainText();
-    if (secret_ && mimeType == kPasswordManagerHint) return QByteArray("secret");
+    if (secret_ && mimeType == kPasswordManagerHint) return kSecret;
     return QMimeData::retrieveData(mimeType, type);
 }
 

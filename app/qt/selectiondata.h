@@ -16,6 +16,10 @@
 
 namespace varnel::qt {
 
+// Marks data as a copy of a secret (plaintext, a key) with the hint that
+// clipboard managers honour: "x-kde-passwordManagerHint": "secret".
+void MarkSecret(QMimeData& data);
+
 class SelectionData final : public QMimeData {
     Q_OBJECT
 

@@ -7,6 +7,7 @@
 
 #include "cipher/wipe.h"
 #include "platform/qt/codepage.h"
+#include "platform/qt/qtwipe.h"
 
 namespace varnel::qt {
 namespace {
@@ -35,6 +36,14 @@ void InsertInPieces(QTextDocument& document, std::string_view bytes, unsigned co
 }
 
 }  // namespace
+
+void KeepOnlyShownText(QTextDocument& document) {
+    // The raw text keeps the line separators and no-break spaces, which the
+    // new document takes back as they were.
+    QString shown = document.toRawText();
+    const ScopeGuard wipeShown([&shown]() noexcept { qt::WipeText(shown); });
+    document.setPlainText(shown);
+}
 
 void ReplaceText(QTextDocument& document, std::string_view bytes, unsigned codePage, std::size_t pieceBytes,
                  const ReplaceProgress& progress) {

@@ -9,6 +9,13 @@ class QTextDocument;
 
 namespace varnel::qt {
 
+// Starts the document afresh with the text it shows and no undo history. A
+// document keeps every text it has held in one buffer while its undo history
+// is on, clearing the history empties only the history; starting afresh lets
+// the buffer go (the program's heap wipes it, qt/wipingheap.h), and with it
+// every text before the one shown.
+void KeepOnlyShownText(QTextDocument& document);
+
 inline constexpr std::size_t kReplacePieceBytes = std::size_t{64} << 10;
 
 // Replaces the whole text of document by bytes in codePage in one edit

@@ -8,6 +8,7 @@
 
 #include "cipher/wipe.h"
 #include "win32/application.h"
+#include "win32/clipboard.h"
 #include "win32/form.h"
 #include "platform/win32/widen.h"
 
@@ -82,12 +83,25 @@ void PasteFirstLine(HWND edit) noexcept {
 // Shift+Insert, which Wine's edit control handles without WM_PASTE. It
 // takes no dropped file, and no DEL: Ctrl+Backspace, which Windows' edit
 // control types as that character into the line (Wine's does not).
+// A copy or cut of the shown key (the masked one copies nothing) carries the
+// hints of a copy of decrypted text, and is cleared when the box goes with
+// the window; the subclass's data keeps the clipboard's sequence number.
 LRESULT CALLBACK OneLineEditProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR subclassId,
-                                      DWORD_PTR /*data*/) {
+                                      DWORD_PTR copied) {
     switch (message) {
     case WM_PASTE:
         PasteFirstLine(window);
         return 0;
+    case WM_COPY:
+    case WM_CUT: {
+        const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+        if (const DWORD marked = MarkClipboardPrivate(window); marked != 0)
+            SetWindowSubclass(window, OneLineEditProcedure, subclassId, marked);
+        return result;
+    }
+    case WM_DESTROY:
+        ClearClipboardIfUnchanged(window, static_cast<DWORD>(copied));
+        break;
     case WM_DROPFILES:
         // Not asked for (no WS_EX_ACCEPTFILES); should one come, the path
         // is no key.

@@ -216,14 +216,46 @@ private slots:
         QCOMPARE(Edit()->text(), kKey);
     }
 
-    void copyFromTheShownKeyStillWorks() {
-        // Ctrl+C is asked for: the clipboard takes the key, the primary selection does not.
+    // The shown key copied or cut, by a key or the context menu: the
+    // clipboard takes it with the hint that keeps it out of clipboard
+    // managers' history, as a copy of plaintext carries; the primary
+    // selection does not take it. What another program sees, through xclip.
+    void copyOfTheShownKeyCarriesThePasswordManagerHint_data() {
+        QTest::addColumn<QString>("keys");      // pressed, if any
+        QTest::addColumn<QString>("menuItem");  // else the context menu's item
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("Ctrl+C") << u"Ctrl+C"_s << QString() << false;
+        QTest::newRow("Ctrl+Insert") << u"Ctrl+Ins"_s << QString() << false;
+        QTest::newRow("menu Copy") << QString() << u"&Copy"_s << false;
+        QTest::newRow("Ctrl+X") << u"Ctrl+X"_s << QString() << true;
+        QTest::newRow("Shift+Delete") << u"Shift+Del"_s << QString() << true;
+        QTest::newRow("menu Cut") << QString() << u"Cu&t"_s << true;
+    }
+
+    void copyOfTheShownKeyCarriesThePasswordManagerHint() {
+        QFETCH(QString, keys);
+        QFETCH(QString, menuItem);
+        QFETCH(bool, cut);
         Edit()->setFocus();
         QTest::keyClicks(Edit(), kKey);
         form->RevealKeyAction()->trigger();
         QTest::keyClick(Edit(), Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(Edit(), Qt::Key_C, Qt::ControlModifier);
-        QCOMPARE(Clipboard()->text(QClipboard::Clipboard), kKey);
+        if (keys.isEmpty()) {
+            const std::unique_ptr<QMenu> menu = form->CreateKeyContextMenu();
+            QAction* chosen = nullptr;
+            for (QAction* action : menu->actions())
+                if (action->text().startsWith(QLineEdit::tr(qPrintable(menuItem)))) chosen = action;
+            QVERIFY(chosen != nullptr);
+            chosen->trigger();
+        } else {
+            QTest::keySequence(Edit(), QKeySequence(keys));
+        }
+        QCOMPARE(Edit()->text(), cut ? QString() : kKey);
+        QVERIFY(Clipboard()->ownsClipboard());
+        const QString targets = ReadWithXclip({u"-t"_s, u"TARGETS"_s});
+        QVERIFY2(targets.contains(u"x-kde-passwordManagerHint"_s), qPrintable(targets));
+        QCOMPARE(ReadWithXclip({u"-t"_s, u"x-kde-passwordManagerHint"_s}), u"secret"_s);
+        QCOMPARE(ReadWithXclip({u"-t"_s, u"UTF8_STRING"_s}), kKey);
         QVERIFY(!Primary().contains(kKey));
         Clipboard()->clear(QClipboard::Clipboard);
     }

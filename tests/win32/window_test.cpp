@@ -820,6 +820,30 @@ TEST_F(Window, ACopyOfDecryptedTextIsKeptOutOfClipboardHistoryAndClearedAtClose)
     EXPECT_EQ(ClipboardNow().text, L"") << "the decrypted text stays on the clipboard";
 }
 
+// A copy or cut of the shown key carries the same hints as a copy of
+// decrypted text and is cleared when the window closes; the masked key is
+// not copied at all.
+TEST_F(Window, ACopyOfTheShownKeyIsKeptOutOfClipboardHistoryAndClearedAtClose) {
+    for (const UINT message : {UINT{WM_COPY}, UINT{WM_CUT}}) {
+        SCOPED_TRACE(message == WM_COPY ? "WM_COPY" : "WM_CUT");
+        SetKeyAndText(L"the key", L"");
+        form->Edit.SetMasked(false);
+        SendMessageW(form->Edit.Handle(), EM_SETSEL, 0, -1);
+        SendMessageW(form->Edit.Handle(), message, 0, 0);
+        const ClipboardHints hints = ClipboardNow();
+        EXPECT_EQ(hints.text, L"the key");
+        EXPECT_TRUE(hints.excluded);
+        EXPECT_TRUE(hints.historyFormat);
+        EXPECT_EQ(hints.history, 0u);
+    }
+
+    const HWND window = Form();
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    Drain();
+    ASSERT_FALSE(IsWindow(window));
+    EXPECT_EQ(ClipboardNow().text, L"") << "the key stays on the clipboard";
+}
+
 // What the text area's tooltip says.
 std::wstring TextAreaTip(HWND form, HWND memo) {
     struct Search {
