@@ -50,9 +50,9 @@ printf '\xa1\xd2\n' >thai.raw
     problem "--raw on the bytes of code page 874 differs from the same text in UTF-8"
 
 # While it waits for its text, another process of the same user reads its
-# access list back: it may ask after the program, wait for it and end it,
-# but not read or write its memory (0x10, 0x20, 0x08), start a thread in it
-# (0x02) or take its handles (0x40).
+# access list back: it may ask after the program (0x1000), wait for it and
+# end it, but not read or write its memory (0x10, 0x20, 0x08), start a
+# thread in it (0x02) or take its handles (0x40).
 mkfifo waiting
 "${cli[@]}" encrypt --key-file key <waiting >/dev/null 2>&1 &
 cli_pid=$!
@@ -60,15 +60,16 @@ exec 7>waiting
 access=none
 for _ in $(seq 50); do
     access=$(timeout 60 wine "$probe_exe" --access varnel-cli.exe | tr -d '\r')
-    [ "$access" != "no process" ] && break
+    # Past Wine's start-up: the process has an access list of its own.
+    [[ $access =~ user=0x0010 ]] && break
     sleep 0.2
 done
 exec 7>&-
 wait "$cli_pid" || true
-rights=$(sed -n 's/^access protected=1 user=0x\([0-9a-f]*\)$/\1/p' <<<"$access")
+rights=$(sed -n 's/^access protected=[01] user=0x\([0-9a-f]*\)$/\1/p' <<<"$access")
 if [ -z "$rights" ]; then
-    problem "varnel-cli.exe's access list is not its own, protected one: $access"
-elif (((16#$rights & 0x7a) != 0)); then
+    problem "varnel-cli.exe's access list cannot be read back: $access"
+elif (((16#$rights & 0x7a) != 0 || (16#$rights & 0x1000) == 0)); then
     problem "varnel-cli.exe lets other processes of the user at its memory or handles: $access"
 fi
 
@@ -194,7 +195,9 @@ TERM|143
 KILL|137
 CASES
 
-# TerminateProcess itself (taskkill /f), and SIGKILL, while the text waits
+# TerminateProcess itself (window_probe --terminate: Wine's taskkill /f
+# needs to read a process's memory to find it by name, which the program's
+# access list refuses), and SIGKILL, while the text waits
 # in the file beside -o, marked for deletion, or in the spill file of a
 # standard output past the 4 MiB that memory holds, delete-on-close in
 # Windows' temporary folder: the system removes either.
@@ -216,8 +219,9 @@ while IFS='|' read -r how output pattern; do
     done
     [ -n "$(find "$where" -maxdepth 1 -name "$pattern" -size +1M)" ] ||
         problem "$how, -o $output: no file of plaintext was written before"
-    if [ "$how" = taskkill ]; then
-        timeout 60 wine taskkill /f /im varnel-cli.exe >/dev/null 2>&1 || problem "taskkill /f failed"
+    if [ "$how" = TerminateProcess ]; then
+        [ "$(timeout 60 wine "$probe_exe" --terminate varnel-cli.exe | tr -d '\r')" = "terminated 1" ] ||
+            problem "TerminateProcess failed"
     else
         pkill -KILL -P "$pid" || problem "$how, -o $output: the program had ended already"
     fi
@@ -226,8 +230,8 @@ while IFS='|' read -r how output pattern; do
     left=$(find "$where" -maxdepth 1 -name "$pattern")
     [ -z "$left" ] || problem "$how mid-run, -o $output, left $left"
 done <<'CASES'
-taskkill|out.txt|out.txt.varnel-*
-taskkill|-|varnel-*.tmp
+TerminateProcess|out.txt|out.txt.varnel-*
+TerminateProcess|-|varnel-*.tmp
 SIGKILL|-|varnel-*.tmp
 CASES
 [ "$(cat out.txt)" = kept ] || problem "the program ended mid-run changed the output file"

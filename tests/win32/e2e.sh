@@ -39,11 +39,13 @@ expect_form 96
 
 step "other processes of the user cannot read the window's memory"
 # Its access list read back as another process of the same user reads it:
-# no right to its memory (0x10, 0x20, 0x08), threads (0x02) or handles (0x40).
+# the right to ask after it (0x1000), none to its memory (0x10, 0x20, 0x08),
+# threads (0x02) or handles (0x40).
 access=$(timeout 60 wine "$probe_exe" --access varnel.exe | tr -d '\r')
-rights=$(sed -n 's/^access protected=1 user=0x\([0-9a-f]*\)$/\1/p' <<<"$access")
-[ -n "$rights" ] || fail "varnel.exe's access list is not its own, protected one: $access"
-(((16#$rights & 0x7a) == 0)) || fail "varnel.exe lets other processes of the user at its memory: $access"
+rights=$(sed -n 's/^access protected=[01] user=0x\([0-9a-f]*\)$/\1/p' <<<"$access")
+[ -n "$rights" ] || fail "varnel.exe's access list cannot be read back: $access"
+(((16#$rights & 0x7a) == 0 && (16#$rights & 0x1000) != 0)) ||
+    fail "varnel.exe's access list does not keep other processes of the user from its memory: $access"
 
 step "key and text (Thai included) pasted; Tab leads from the key box to the text area"
 # The key box has the focus first.

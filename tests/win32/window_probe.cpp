@@ -34,7 +34,11 @@
 //     The access list of each running process of that name, as another
 //     process of the same user reads it back (GetSecurityInfo): one line
 //     "access protected=1 user=0x00101001" per process, user being the
-//     rights that the list allows this user, or "no process".
+//     rights that the list allows this user (Wine gives protected=0 for
+//     every process), or "no process".
+//   window_probe.exe --terminate PROGRAM.exe
+//     Ends each running process of that name as TerminateProcess does,
+//     with no more right than that: "terminated N".
 
 #include <windows.h>
 
@@ -377,6 +381,27 @@ DWORD RightsOfThisUser(const ACL* acl) {
     return rights;
 }
 
+// Ends each running process of that name with TerminateProcess, asking for
+// no more than that right; prints "terminated N".
+int Terminate(const wchar_t* program) {
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return 1;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    int ended = 0;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (_wcsicmp(entry.szExeFile, program) != 0) continue;
+        const HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID);
+        if (process == nullptr) continue;
+        if (TerminateProcess(process, 1)) ++ended;
+        CloseHandle(process);
+    }
+    CloseHandle(snapshot);
+    std::printf("terminated %d\n", ended);
+    std::fflush(stdout);
+    return 0;
+}
+
 int PrintAccess(const wchar_t* program) {
     const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE) return 1;
@@ -413,7 +438,7 @@ int wmain(int argc, wchar_t** argv) {
     if (argc < 2 || argc > 4) {
         std::fprintf(stderr,
                      "usage: window_probe CAPTION [CONTROL_ID | --quick], window_probe --design DPI, "
-                     "window_probe --key-schedule KEY PID, window_probe --access PROGRAM.exe\n");
+                     "window_probe --key-schedule KEY PID, window_probe --access|--terminate PROGRAM.exe\n");
         return 2;
     }
     if (argc == 3 && std::wcscmp(argv[1], L"--design") == 0) {
@@ -422,6 +447,7 @@ int wmain(int argc, wchar_t** argv) {
         return 0;
     }
     if (argc == 3 && std::wcscmp(argv[1], L"--access") == 0) return PrintAccess(argv[2]);
+    if (argc == 3 && std::wcscmp(argv[1], L"--terminate") == 0) return Terminate(argv[2]);
     if (argc == 4 && std::wcscmp(argv[1], L"--key-schedule") == 0) {
         const int found = CountInMemoryOf(argv[3], KeySchedule(argv[2]));
         if (found < 0) return 1;
