@@ -48,12 +48,75 @@ private:
     app::ProgressPolicy& policy_;
 };
 
+// Keeps the user's input away from the window while a command works, as a
+// modal dialog would, and leaves the window itself unblocked: Qt drops a
+// close request for a window that a modal dialog blocks before the window
+// sees it, as Qt's Wayland window decoration sends its close button's.
+class InputGuard final : public QObject {
+public:
+    explicit InputGuard(QWidget* window) : window_(window) {
+        if (window != nullptr) QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (!IsInput(event->type()) || !IsWindowsOwn(receiver)) return false;
+        // Taken as a control's own key, so that no shortcut of the window fires.
+        if (event->type() == QEvent::ShortcutOverride) event->accept();
+        return true;
+    }
+
+private:
+    static bool IsInput(QEvent::Type type) {
+        switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::NonClientAreaMouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonRelease:
+        case QEvent::NonClientAreaMouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::InputMethod:
+        case QEvent::ContextMenu:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletMove:
+        case QEvent::TabletRelease:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // The window, its window system window or a control in it; not the
+    // progress dialog or a box, which are windows of their own.
+    bool IsWindowsOwn(QObject* receiver) const {
+        if (receiver == window_->windowHandle()) return true;
+        const auto* widget = qobject_cast<const QWidget*>(receiver);
+        return widget != nullptr && (widget == window_ || window_->isAncestorOf(widget));
+    }
+
+    QWidget* window_;
+};
+
 app::ProgressPolicy::Clock::time_point Now() noexcept { return app::ProgressPolicy::Clock::now(); }
 
 }  // namespace
 
 CommandFeedback::CommandFeedback(QWidget* window, app::CommandKind kind, std::chrono::milliseconds delay)
-    : window_(window), policy_(kind, delay, Now()), closeWatch_(std::make_unique<CloseWatch>(window, policy_)) {
+    : window_(window),
+      policy_(kind, delay, Now()),
+      closeWatch_(std::make_unique<CloseWatch>(window, policy_)),
+      inputGuard_(std::make_unique<InputGuard>(window)) {
     SetBusyCursor(true);
 }
 
@@ -64,11 +127,12 @@ CommandFeedback::~CommandFeedback() {
 
 bool CommandFeedback::Report(std::size_t done, std::size_t total) {
     if (dialog_) {
-        dialog_->setValue(Step(done, total));  // lets events through: the dialog is modal
+        dialog_->setValue(Step(done, total));
+        if (dialog_->isVisible()) QCoreApplication::processEvents();  // Cancel, a close request
     } else if (policy_.ShowsWhileConverting(Now())) {
         ShowDialog(policy_.WorkingText());
         dialog_->setValue(Step(done, total));  // shows it
-        QCoreApplication::processEvents();     // and draws it; it blocks the window already
+        QCoreApplication::processEvents();     // and draws it; the window takes no input already
     }
     return policy_.Continues(dialog_ && dialog_->wasCanceled());
 }
@@ -130,7 +194,8 @@ void CommandFeedback::ShowDialog(const char* label) {
             std::make_unique<QProgressDialog>(QString(), QString::fromUtf8(app::texts::kCancel), 0, kSteps, window_);
         dialog_->setObjectName(QStringLiteral("Progress"));
         dialog_->setWindowTitle(QGuiApplication::applicationDisplayName());
-        dialog_->setWindowModality(Qt::WindowModal);
+        // Not modal: the window's input guard keeps input away instead.
+        dialog_->setWindowModality(Qt::NonModal);
         dialog_->setAutoClose(false);
         dialog_->setAutoReset(false);
         dialog_->setMinimumDuration(0);  // shown by the next setValue above the minimum
