@@ -10,10 +10,15 @@
 #     clipboard holds no copy of that text: Weston keeps the clipboard of a
 #     client that has gone, as GNOME's does, unless the program replaced it.
 #
-# Usage: run_e2e_wayland_desktop.sh VARNEL_BINARY
+#   - the close button pressed while a long command works stops it, and the
+#     program ends.
+# Each part in a compositor of its own, where the window is the first.
+#
+# Usage: run_e2e_wayland_desktop.sh VARNEL_BINARY close-during-command|clipboard
 set -euo pipefail
 export LC_ALL=C.UTF-8
-readonly program=${1:?usage: run_e2e_wayland_desktop.sh VARNEL_BINARY}
+readonly program=${1:?usage: run_e2e_wayland_desktop.sh VARNEL_BINARY close-during-command|clipboard}
+readonly part=${2:?usage: run_e2e_wayland_desktop.sh VARNEL_BINARY close-during-command|clipboard}
 readonly wait_seconds=${VARNEL_E2E_TIMEOUT:-20}
 x11_call_seconds=$wait_seconds
 # shellcheck source=tests/support/x11.sh
@@ -70,9 +75,8 @@ say "Weston on $WAYLAND_DISPLAY, in Xvfb $x_display"
 xdo() { DISPLAY=$x_display xdotool "$@"; }
 clipboard() { timeout "$wait_seconds" wl-paste --no-newline 2>/dev/null || true; }
 
-env -u QT_QPA_PLATFORM QT_QPA_PLATFORM=wayland "$program" >"$workdir/varnel.log" 2>&1 &
-app_pid=$!
 program_running() { kill -0 "$app_pid" 2>/dev/null && [ "$(ps -o stat= -p "$app_pid")" != Z ]; }
+program_ended() { ! program_running; }
 
 # Where Weston put the window: the box around the pixels of the window's
 # background colour, which its frame and Qt's decoration share; read while
@@ -91,12 +95,84 @@ window_found() {
     sleep 0.2
     return 1
 }
-wait_for "the window on Weston's screen" window_found
-say "the window is at $window_x,$window_y, ${window_width}x${window_height}"
-program_running || fail "the program ended"
+# start_program: starts the program and waits for its window.
+start_program() {
+    env -u QT_QPA_PLATFORM QT_QPA_PLATFORM=wayland "$program" >>"$workdir/varnel.log" 2>&1 &
+    app_pid=$!
+    last_box=''
+    wait_for "the window on Weston's screen" window_found
+    say "the window is at $window_x,$window_y, ${window_width}x${window_height}"
+    program_running || fail "the program ended"
+}
+
+# click_on CONTROL: clicks the centre of a control of the window's design
+# (app/commands/design.h), whose client area Qt's decoration frames: the
+# same border left, right and below, the title bar above.
+design_header="$(dirname "$0")/../../../app/commands/design.h"
+readonly design_header
+click_on() {
+    local client_width client_height left top width height
+    client_width=$(sed -n 's/.*kClientWidth = \([0-9]*\);.*/\1/p' "$design_header")
+    client_height=$(sed -n 's/.*kClientHeight = \([0-9]*\);.*/\1/p' "$design_header")
+    read -r left top width height < <(sed -n \
+        "s/^ *{\"$1\", Kind::[A-Za-z]*, {\([0-9]*\), \([0-9]*\), \([0-9]*\), \([0-9]*\)}.*/\1 \2 \3 \4/p" "$design_header")
+    [ -n "$height" ] || fail "no control $1 in $design_header"
+    local border=$(((window_width - client_width) / 2))
+    local client_x=$((window_x + border)) client_y=$((window_y + window_height - border - client_height))
+    xdo mousemove $((client_x + left + width / 2)) $((client_y + top + height / 2)) click 1
+}
+
+# click_close: clicks the window's close button (Qt's decoration: Weston
+# draws none), at the title bar's right end; the pointer rests on it a
+# moment first, as a hand's does.
+click_close() {
+    xdo mousemove $((window_x + window_width - 17)) $((window_y + 15))
+    sleep 0.3
+    xdo click 1
+}
+
+# expect_ended WHAT: the program ends, with exit status 0, after WHAT; a
+# replacement under way when the request came ends first, so a busy machine
+# gets three waits' time.
+expect_ended() {
+    x11_poll $((3 * wait_seconds)) program_ended || fail "the program did not end after $1"
+    local status=0
+    wait "$app_pid" || status=$?
+    app_pid=''
+    ((status == 0)) || fail "the program ended with exit status $status after $1"
+}
+
+# ---- closing during a long command ---------------------------------------
+
+close_during_command() {
+start_program
+say "a long text pasted, a key typed, Encrypt pressed"
+for ((i = 0; i < 150000; ++i)); do printf 'line %d บรรทัด\n' "$i"; done >"$workdir/long.txt"
+timeout 120 wl-copy --foreground <"$workdir/long.txt" >/dev/null 2>&1 &
+copy_pid=$!
+long_text_offered() { [ "$(wl-paste --no-newline | head -c 20)" = "$(head -c 20 "$workdir/long.txt")" ]; }
+wait_for "the long text on the clipboard" long_text_offered
+click_on Memo
+xdo key ctrl+v
+click_on Edit
+xdo type --delay 40 'key'
+click_on Encrypt
+# The progress dialog, a window of its own, changes the picture's box.
+dialog_shown() {
+    DISPLAY=$x_display timeout "$wait_seconds" xwd -root -silent >"$workdir/screen.xwd" 2>/dev/null || return 1
+    [ "$(convert "xwd:$workdir/screen.xwd" -fill black +opaque 'srgb(239,239,239)' -format '%@' info:)" != "$last_box" ]
+}
+wait_for "the progress dialog" dialog_shown
+say "closing the window during the command"
+click_close
+expect_ended "its close button during a command"
+kill "$copy_pid" 2>/dev/null || true
+}
 
 # ---- copying plaintext, closing ---------------------------------------------
 
+clipboard_after_close() {
+start_program
 readonly plaintext='a plaintext to forget'
 say "typing into the text area and copying it"
 xdo mousemove $((window_x + window_width / 2)) $((window_y + window_height * 3 / 4)) click 1
@@ -106,20 +182,18 @@ clipboard_holds_plaintext() { [ "$(clipboard)" = "$plaintext" ]; }
 wait_for "the copied text on the compositor's clipboard" clipboard_holds_plaintext
 
 say "closing the window with its close button"
-# Qt's decoration: the close button at the title bar's right end.
-# The pointer rests on it a moment first, as a hand's does.
-xdo mousemove $((window_x + window_width - 17)) $((window_y + 15))
-sleep 0.3
-xdo click 1
-program_ended() { ! program_running; }
-wait_for "the program to end after its close button" program_ended
-status=0
-wait "$app_pid" || status=$?
-app_pid=''
-((status == 0)) || fail "the program ended with exit status $status"
+click_close
+expect_ended "its close button"
 # The compositor takes over a clipboard whose owner has gone at once.
 sleep 0.5
 left=$(clipboard)
 [ "$left" != "$plaintext" ] || fail "the compositor's clipboard still holds the copied plaintext after the program ended"
 say "the clipboard holds '${left}' after the program ended"
+}
+
+case $part in
+    close-during-command) close_during_command ;;
+    clipboard) clipboard_after_close ;;
+    *) fail "no part '$part': close-during-command or clipboard" ;;
+esac
 say "all checks passed"
