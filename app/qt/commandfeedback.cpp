@@ -14,6 +14,7 @@
 
 #include "commands/commands.h"
 #include "commands/texts.h"
+#include "qt/inputguard.h"
 
 namespace varnel::qt {
 namespace {
@@ -46,66 +47,6 @@ public:
 
 private:
     app::ProgressPolicy& policy_;
-};
-
-// Keeps the user's input away from the window while a command works, as a
-// modal dialog would, and leaves the window itself unblocked: Qt drops a
-// close request for a window that a modal dialog blocks before the window
-// sees it, as Qt's Wayland window decoration sends its close button's.
-class InputGuard final : public QObject {
-public:
-    explicit InputGuard(QWidget* window) : window_(window) {
-        if (window != nullptr) QCoreApplication::instance()->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject* receiver, QEvent* event) override {
-        if (!IsInput(event->type()) || !IsWindowsOwn(receiver)) return false;
-        // Taken as a control's own key, so that no shortcut of the window fires.
-        if (event->type() == QEvent::ShortcutOverride) event->accept();
-        return true;
-    }
-
-private:
-    static bool IsInput(QEvent::Type type) {
-        switch (type) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-        case QEvent::NonClientAreaMouseButtonPress:
-        case QEvent::NonClientAreaMouseButtonRelease:
-        case QEvent::NonClientAreaMouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::InputMethod:
-        case QEvent::ContextMenu:
-        case QEvent::DragEnter:
-        case QEvent::DragMove:
-        case QEvent::Drop:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::TabletPress:
-        case QEvent::TabletMove:
-        case QEvent::TabletRelease:
-            return true;
-        default:
-            return false;
-        }
-    }
-
-    // The window, its window system window or a control in it; not the
-    // progress dialog or a box, which are windows of their own.
-    bool IsWindowsOwn(QObject* receiver) const {
-        if (receiver == window_->windowHandle()) return true;
-        const auto* widget = qobject_cast<const QWidget*>(receiver);
-        return widget != nullptr && (widget == window_ || window_->isAncestorOf(widget));
-    }
-
-    QWidget* window_;
 };
 
 app::ProgressPolicy::Clock::time_point Now() noexcept { return app::ProgressPolicy::Clock::now(); }

@@ -295,8 +295,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool MainWindow::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
-    // While a box of a command blocks the window, Qt drops the window
-    // manager's close request unseen; here it becomes a close.
+    // While a modal box blocks the window during a command (the fixed box of
+    // a failed command), Qt drops the window manager's close request unseen;
+    // here it becomes a close. On X11 alone: Wayland's comes to no handler.
     if (running_ && IsCloseRequest(eventType, message)) close();
     return QWidget::nativeEvent(eventType, message, result);
 }

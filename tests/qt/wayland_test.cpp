@@ -1,13 +1,17 @@
 // The window on Qt's Wayland platform, in a Weston compositor of the test's
 // own (run_on_weston.sh): the boxes that the window really shows are
 // attached to it (the compositor is told that the window is their parent,
-// and keeps them with it) rather than windows of their own.
+// and keeps them with it) rather than windows of their own; a close request
+// while a command asks its question stops the command once answered and
+// closes the window, delivered as Qt's Wayland decoration delivers its close
+// button's, which Qt drops for a window that a modal box blocks.
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
 #include <QWindow>
 #include <QtTest>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <functional>
 #include <memory>
@@ -33,19 +37,28 @@ class WaylandTest : public QObject, varnel::test::WindowDriver {
     Q_OBJECT
 
 private:
+    // The box on the screen: modal, or a command's, which does not block the window.
+    static QMessageBox* ShownBox() {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(window); box != nullptr && box->isVisible()) return box;
+        return nullptr;
+    }
+
     // Does what, with the window's real boxes; notes the first box once it
-    // is on the screen and closes it as Cancel or Escape would.
-    BoxSeen WatchBox(const std::function<void()>& what) {
+    // is on the screen, calls whileShown and closes the box as Cancel or
+    // Escape would.
+    BoxSeen WatchBox(const std::function<void()>& what, const std::function<void()>& whileShown = {}) {
         form->SetMessageBoxes(std::make_unique<varnel::qt::QtMessageBoxes>());
         boxes = nullptr;  // the fake one is gone
         BoxSeen seen;
         QTimer watch;
         watch.setInterval(10);
         connect(&watch, &QTimer::timeout, this, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QMessageBox* box = ShownBox();
             if (box == nullptr || box->windowHandle() == nullptr || !box->windowHandle()->isExposed()) return;
             seen.name = box->objectName();
             seen.transientParent = box->windowHandle()->transientParent();
+            if (whileShown) whileShown();
             box->reject();
         });
         watch.start();
@@ -98,6 +111,21 @@ private slots:
         QCOMPARE(seen.name, box);
         QVERIFY(seen.transientParent != nullptr);
         QCOMPARE(seen.transientParent, form->windowHandle());
+    }
+
+    void closeWhileACommandAsksStopsItAndClosesTheWindow() {
+        const QString cipher = Encrypted(u"right key"_s, u"some text"_s);
+        SetKey(u"wrong key"_s);
+        SetText(cipher);
+        const BoxSeen seen =
+            WatchBox([&] { form->DecryptClick(); },
+                     [&] {
+                         QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+                             form->windowHandle());
+                     });
+        QCOMPARE(seen.name, u"QuestionBox"_s);
+        QVERIFY(!form->isVisible());
+        QCOMPARE(Text(), cipher);
     }
 };
 
