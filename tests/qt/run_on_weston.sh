@@ -8,9 +8,13 @@ set -euo pipefail
 source "$(dirname "$0")/../support/wayland.sh"
 
 workdir=$(mktemp -d "${TMPDIR:-/tmp}/varnel-weston.XXXXXX")
-weston_pid=''
+weston_pid='' test_pid=''
 cleanup() {
     local status=$?
+    if [ -n "$test_pid" ]; then
+        kill "$test_pid" 2>/dev/null || true
+        wait "$test_pid" 2>/dev/null || true
+    fi
     if [ -n "$weston_pid" ]; then
         kill "$weston_pid" 2>/dev/null || true
         wait "$weston_pid" 2>/dev/null || true
@@ -23,8 +27,14 @@ cleanup() {
     exit "$status"
 }
 trap cleanup EXIT
+# Stopped from outside (a timeout, Ctrl+C): the clean-up still ends the compositor.
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 wayland_start_weston "$workdir"
 # No input method: Qt's Wayland one asks the seat for its text input, and
 # Weston's headless backend has no seat (Qt 6.4 then crashes at a key event).
-QT_QPA_PLATFORM=wayland QT_IM_MODULE=none "$@"
+# In the background, so that a signal to this script ends it at once.
+QT_QPA_PLATFORM=wayland QT_IM_MODULE=none "$@" &
+test_pid=$!
+wait "$test_pid"

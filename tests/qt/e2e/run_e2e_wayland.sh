@@ -41,6 +41,9 @@ cleanup() {
     exit "$status"
 }
 trap cleanup EXIT
+# Stopped from outside (a timeout, Ctrl+C): the clean-up still ends the compositor.
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 wayland_start_weston "$workdir" || fail "no compositor"
 say "Weston on $WAYLAND_DISPLAY"

@@ -56,6 +56,9 @@ cleanup() {
     exit "$status"
 }
 trap cleanup EXIT
+# Stopped from outside (a timeout, Ctrl+C): the clean-up still ends the compositor.
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # wait_for WHAT COMMAND...: polls COMMAND until it succeeds; fails naming WHAT.
 wait_for() {
