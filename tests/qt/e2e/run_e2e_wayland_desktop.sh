@@ -10,15 +10,13 @@
 #     clipboard holds no copy of that text: Weston keeps the clipboard of a
 #     client that has gone, as GNOME's does, unless the program replaced it.
 #
-#   - the close button pressed while a long command works stops it, and the
-#     program ends.
-# Each part in a compositor of its own, where the window is the first.
+# (A close request during a long command is the Qt tests' to check, through
+# the window's hooks: here its timing would be the machine's.)
 #
-# Usage: run_e2e_wayland_desktop.sh VARNEL_BINARY close-during-command|clipboard
+# Usage: run_e2e_wayland_desktop.sh VARNEL_BINARY
 set -euo pipefail
 export LC_ALL=C.UTF-8
-readonly program=${1:?usage: run_e2e_wayland_desktop.sh VARNEL_BINARY close-during-command|clipboard}
-readonly part=${2:?usage: run_e2e_wayland_desktop.sh VARNEL_BINARY close-during-command|clipboard}
+readonly program=${1:?usage: run_e2e_wayland_desktop.sh VARNEL_BINARY}
 readonly wait_seconds=${VARNEL_E2E_TIMEOUT:-20}
 x11_call_seconds=$wait_seconds
 # shellcheck source=tests/support/x11.sh
@@ -41,6 +39,12 @@ xvfb_pid='' weston_pid='' app_pid=''
 cleanup() {
     local status=$?
     trap - EXIT
+    # On a failure, a picture of the screen for the log first.
+    if ((status != 0)) && [ -n "${x_display:-}" ] &&
+        DISPLAY=$x_display timeout 10 xwd -root -silent >"$workdir/failure.xwd" 2>/dev/null &&
+        convert "xwd:$workdir/failure.xwd" "$PWD/e2e-wayland-desktop-failure.png" 2>/dev/null; then
+        say "the screen at the failure: $PWD/e2e-wayland-desktop-failure.png"
+    fi
     local pid
     for pid in "$app_pid" "$weston_pid" "$xvfb_pid"; do
         if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
@@ -70,7 +74,8 @@ wait_for() {
 # ---- the X server, the compositor in it, the program ----------------------
 
 x11_start_xvfb "$workdir" 1024x768 || fail "no X server"
-readonly x_display=$DISPLAY
+x_display=$DISPLAY
+readonly x_display
 wayland_start_weston "$workdir" --backend=x11-backend.so --use-pixman --width=1024 --height=768 ||
     fail "no compositor"
 say "Weston on $WAYLAND_DISPLAY, in Xvfb $x_display"
@@ -108,23 +113,6 @@ start_program() {
     program_running || fail "the program ended"
 }
 
-# click_on CONTROL: clicks the centre of a control of the window's design
-# (app/commands/design.h), whose client area Qt's decoration frames: the
-# same border left, right and below, the title bar above.
-design_header="$(dirname "$0")/../../../app/commands/design.h"
-readonly design_header
-click_on() {
-    local client_width client_height left top width height
-    client_width=$(sed -n 's/.*kClientWidth = \([0-9]*\);.*/\1/p' "$design_header")
-    client_height=$(sed -n 's/.*kClientHeight = \([0-9]*\);.*/\1/p' "$design_header")
-    read -r left top width height < <(sed -n \
-        "s/^ *{\"$1\", Kind::[A-Za-z]*, {\([0-9]*\), \([0-9]*\), \([0-9]*\), \([0-9]*\)}.*/\1 \2 \3 \4/p" "$design_header")
-    [ -n "$height" ] || fail "no control $1 in $design_header"
-    local border=$(((window_width - client_width) / 2))
-    local client_x=$((window_x + border)) client_y=$((window_y + window_height - border - client_height))
-    xdo mousemove $((client_x + left + width / 2)) $((client_y + top + height / 2)) click 1
-}
-
 # click_close: clicks the window's close button (Qt's decoration: Weston
 # draws none), at the title bar's right end; the pointer rests on it a
 # moment first, as a hand's does.
@@ -145,36 +133,8 @@ expect_ended() {
     ((status == 0)) || fail "the program ended with exit status $status after $1"
 }
 
-# ---- closing during a long command ---------------------------------------
-
-close_during_command() {
-start_program
-say "a long text pasted, a key typed, Encrypt pressed"
-for ((i = 0; i < 150000; ++i)); do printf 'line %d บรรทัด\n' "$i"; done >"$workdir/long.txt"
-timeout 120 wl-copy --foreground <"$workdir/long.txt" >/dev/null 2>&1 &
-copy_pid=$!
-long_text_offered() { [ "$(wl-paste --no-newline | head -c 20)" = "$(head -c 20 "$workdir/long.txt")" ]; }
-wait_for "the long text on the clipboard" long_text_offered
-click_on Memo
-xdo key ctrl+v
-click_on Edit
-xdo type --delay 40 'key'
-click_on Encrypt
-# The progress dialog, a window of its own, changes the picture's box.
-dialog_shown() {
-    DISPLAY=$x_display timeout "$wait_seconds" xwd -root -silent >"$workdir/screen.xwd" 2>/dev/null || return 1
-    [ "$(convert "xwd:$workdir/screen.xwd" -fill black +opaque 'srgb(239,239,239)' -format '%@' info:)" != "$last_box" ]
-}
-wait_for "the progress dialog" dialog_shown
-say "closing the window during the command"
-click_close
-expect_ended "its close button during a command"
-kill "$copy_pid" 2>/dev/null || true
-}
-
 # ---- copying plaintext, closing ---------------------------------------------
 
-clipboard_after_close() {
 start_program
 readonly plaintext='a plaintext to forget'
 say "typing into the text area and copying it"
@@ -192,11 +152,4 @@ sleep 0.5
 left=$(clipboard)
 [ "$left" != "$plaintext" ] || fail "the compositor's clipboard still holds the copied plaintext after the program ended"
 say "the clipboard holds '${left}' after the program ended"
-}
-
-case $part in
-    close-during-command) close_during_command ;;
-    clipboard) clipboard_after_close ;;
-    *) fail "no part '$part': close-during-command or clipboard" ;;
-esac
 say "all checks passed"
