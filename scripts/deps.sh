@@ -29,12 +29,16 @@ declare -A group=(
   # X server with the tools that drive the window and take its picture
   # (setxkbmap for a second keyboard layout), Python for varnel-cli's tests
   # and bash-completion for its completion's, acl for the access lists that
-  # replacing a file keeps, and an accessibility bus with a listener on it
-  # (a D-Bus session, AT-SPI) for what the key box tells a screen reader
+  # replacing a file keeps; an accessibility bus with a listener on it (a
+  # D-Bus session, AT-SPI) for what the key box tells a screen reader;
+  # Weston and Qt's Wayland plugin for the window on Wayland, wl-clipboard
+  # to read the compositor's clipboard, and Qt's private headers, through
+  # which a test delivers a close request as the plugin's window decoration does
   [test]="pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev python3
     libssl-dev openssl libgcrypt20-dev valgrind acl
     xvfb xdotool xclip x11-apps x11-xkb-utils imagemagick bash-completion
-    dbus-daemon at-spi2-core python3-pyatspi"
+    dbus-daemon at-spi2-core python3-pyatspi
+    weston qt6-wayland wl-clipboard qt6-base-private-dev"
   # clang with libFuzzer and the sanitizer runtimes; the targets' reference
   # model is the tests' own, on libgcrypt
   [fuzz]="clang libclang-rt-14-dev pkg-config libgcrypt20-dev"

@@ -7,7 +7,8 @@ namespace varnel::qt {
 
 // Gives up the X primary selection if this program owns it.
 void GiveUpSelection();
-// Gives up the clipboard and the X primary selection that this program owns.
+// Gives up the clipboard and the X primary selection that this program owns;
+// on Wayland the clipboard is left with an empty offer of the program's.
 void GiveUpClipboardAndSelection();
 
 }  // namespace varnel::qt

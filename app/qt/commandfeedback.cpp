@@ -14,6 +14,7 @@
 
 #include "commands/commands.h"
 #include "commands/texts.h"
+#include "qt/inputguard.h"
 
 namespace varnel::qt {
 namespace {
@@ -53,7 +54,10 @@ app::ProgressPolicy::Clock::time_point Now() noexcept { return app::ProgressPoli
 }  // namespace
 
 CommandFeedback::CommandFeedback(QWidget* window, app::CommandKind kind, std::chrono::milliseconds delay)
-    : window_(window), policy_(kind, delay, Now()), closeWatch_(std::make_unique<CloseWatch>(window, policy_)) {
+    : window_(window),
+      policy_(kind, delay, Now()),
+      closeWatch_(std::make_unique<CloseWatch>(window, policy_)),
+      inputGuard_(std::make_unique<InputGuard>(window)) {
     SetBusyCursor(true);
 }
 
@@ -64,11 +68,12 @@ CommandFeedback::~CommandFeedback() {
 
 bool CommandFeedback::Report(std::size_t done, std::size_t total) {
     if (dialog_) {
-        dialog_->setValue(Step(done, total));  // lets events through: the dialog is modal
+        dialog_->setValue(Step(done, total));
+        if (dialog_->isVisible()) QCoreApplication::processEvents();  // Cancel, a close request
     } else if (policy_.ShowsWhileConverting(Now())) {
         ShowDialog(policy_.WorkingText());
         dialog_->setValue(Step(done, total));  // shows it
-        QCoreApplication::processEvents();     // and draws it; it blocks the window already
+        QCoreApplication::processEvents();     // and draws it; the window takes no input already
     }
     return policy_.Continues(dialog_ && dialog_->wasCanceled());
 }
@@ -130,7 +135,8 @@ void CommandFeedback::ShowDialog(const char* label) {
             std::make_unique<QProgressDialog>(QString(), QString::fromUtf8(app::texts::kCancel), 0, kSteps, window_);
         dialog_->setObjectName(QStringLiteral("Progress"));
         dialog_->setWindowTitle(QGuiApplication::applicationDisplayName());
-        dialog_->setWindowModality(Qt::WindowModal);
+        // Not modal: the window's input guard keeps input away instead.
+        dialog_->setWindowModality(Qt::NonModal);
         dialog_->setAutoClose(false);
         dialog_->setAutoReset(false);
         dialog_->setMinimumDuration(0);  // shown by the next setValue above the minimum

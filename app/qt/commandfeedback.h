@@ -1,11 +1,13 @@
 #pragma once
 // What the window shows while a command works, so that a long command on a
 // large text does not look like a frozen window: the busy cursor from start
-// to end and a modal progress dialog when the command's progress policy
-// (commands/progresspolicy.h) says, with Cancel while the text is
-// converted. Events are let through only while that dialog is up and blocks
-// the window, so nothing can start a second command or edit the text
-// meanwhile.
+// to end and a progress dialog attached to the window when the command's
+// progress policy (commands/progresspolicy.h) says, with Cancel while the
+// text is converted. Events are let through only while that dialog is up,
+// and the user's input is kept away from the window until the command has
+// ended, so nothing can start a second command or edit the text meanwhile.
+// The dialog is not modal: Qt would drop a request to close the window that
+// it blocks, on Wayland, before the window could stop the command.
 
 #include <QString>
 
@@ -51,7 +53,7 @@ public:
     // events through.
     void Replaced(std::size_t done, std::size_t total);
     // After the text is replaced: input that came meanwhile reaches the
-    // window while the dialog still blocks it, so it is dropped instead of
+    // window while its input is still kept away, so it is dropped instead of
     // starting another command once this one has ended.
     void AfterReplacing();
 
@@ -67,6 +69,7 @@ private:
     QProgressBar* bar_ = nullptr;  // the dialog's, owned by it
     bool busyCursor_ = false;
     std::unique_ptr<QObject> closeWatch_;  // tells the policy
+    std::unique_ptr<QObject> inputGuard_;  // keeps input away from the window
 };
 
 }  // namespace varnel::qt

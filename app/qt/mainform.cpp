@@ -295,8 +295,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool MainWindow::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
-    // While the progress dialog or a box blocks the window, Qt drops the
-    // window manager's close request unseen; here it becomes a close.
+    // While a modal box blocks the window during a command (the fixed box of
+    // a failed command), Qt drops the window manager's close request unseen;
+    // here it becomes a close. On X11 alone: Wayland's comes to no handler.
     if (running_ && IsCloseRequest(eventType, message)) close();
     return QWidget::nativeEvent(eventType, message, result);
 }
@@ -327,8 +328,9 @@ void MainWindow::Run(CommandKind kind) noexcept {
 // only the feedback's set-up, before the flow, can fail here, and then the
 // fixed box says so.
 bool MainWindow::RunOnMemo(CommandKind kind) noexcept {
-    // While a command works, events reach the window only when its progress
-    // dialog blocks it; this keeps out any other way in, a direct call say.
+    // While a command works, events reach the window only while its progress
+    // dialog is up and no input reaches the window; this keeps out any other
+    // way in, a direct call say.
     if (running_) return false;
     running_ = true;
     const ScopeGuard notRunning([this]() noexcept { running_ = false; });

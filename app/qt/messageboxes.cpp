@@ -1,5 +1,6 @@
 #include "qt/messageboxes.h"
 
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -7,6 +8,7 @@
 #include <cstdio>
 
 #include "commands/texts.h"
+#include "qt/inputguard.h"
 
 namespace varnel::qt {
 namespace {
@@ -17,6 +19,21 @@ std::unique_ptr<QMessageBox> MakeBox(QWidget* parent, QMessageBox::Icon icon, co
     message->setTextFormat(Qt::PlainText);
     message->setWindowModality(Qt::ApplicationModal);
     return message;
+}
+
+// Shows the box and waits for its answer. A box of a command does not block
+// the window, whose input the command keeps away already (qt/inputguard.h),
+// so that a request to close the window still reaches it.
+void Answer(QMessageBox& box) {
+    if (!InputGuard::Guards(box.parentWidget())) {
+        box.exec();
+        return;
+    }
+    box.setWindowModality(Qt::NonModal);
+    QEventLoop answered;
+    QObject::connect(&box, &QDialog::finished, &answered, &QEventLoop::quit);
+    box.show();
+    answered.exec();
 }
 
 }  // namespace
@@ -53,11 +70,11 @@ void ShowFixedFailure(QWidget* parent) noexcept {
     }
 }
 
-void QtMessageBoxes::ShowError(QWidget* parent, const BoxText& box) { MakeErrorBox(parent, box)->exec(); }
+void QtMessageBoxes::ShowError(QWidget* parent, const BoxText& box) { Answer(*MakeErrorBox(parent, box)); }
 
 bool QtMessageBoxes::Confirm(QWidget* parent, const BoxText& box, const QString& proceed) {
     const auto message = MakeQuestionBox(parent, box, proceed);
-    message->exec();
+    Answer(*message);
     return message->buttonRole(message->clickedButton()) == QMessageBox::AcceptRole;
 }
 

@@ -84,6 +84,10 @@ for needed in libqt6widgets6 libqt6gui6 libqt6core6 libc6 qt6-qpa-plugins fonts-
 done
 grep -qE '(^|, )libqt6widgets6 \(>= [0-9.]+\)' <<<"$depends" ||
     problem "Depends has no versioned libqt6widgets6: were the dependencies computed from the program?"
+# Qt's Wayland plugin, recommended: the window runs without it, through Xwayland.
+recommends=$(field Recommends)
+say "Recommends: $recommends"
+grep -qE '(^|, )qt6-wayland( |,|$)' <<<"$recommends" || problem "Recommends lacks qt6-wayland"
 
 # ---- 2. the files ----------------------------------------------------------
 

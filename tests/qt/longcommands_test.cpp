@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <QtTest>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <chrono>
 #include <functional>
@@ -60,8 +61,11 @@ QString LongLines() {
 // When a test closes the window during a command.
 enum class CloseAt { Converting, Asking, ReplacingBegins, ReplacingDone };
 
-// How: as a program closes a widget, or as the window system closes a window.
-enum class CloseBy { Widget, Window };
+// How: as a program closes a widget or a window, or as the window system asks
+// to close a window: Qt's Wayland plugin so delivers the close button of the
+// window decoration that it draws (Weston, GNOME), and Qt drops that request
+// for a window that a modal dialog blocks.
+enum class CloseBy { Widget, Window, WindowSystem };
 
 // What the window showed while a command let events through.
 struct Seen {
@@ -186,7 +190,8 @@ private slots:
         SetText(plain);
         Memo()->setFocus();
         const Seen seen = RunWatching(&varnel::qt::MainWindow::EncryptClick, [this] {
-            QVERIFY(Progress()->isModal());
+            // Attached to the window, above it, however the window system places it.
+            QCOMPARE(Progress()->windowHandle()->transientParent(), form->windowHandle());
             ClickOnWindow(u"Encrypt"_s);
             ClickOnWindow(u"Decrypt"_s);
             TypeOnWindow(Qt::Key_X);
@@ -287,6 +292,12 @@ private slots:
         QTest::newRow("Encrypt, replacing done") << false << CloseAt::ReplacingDone << CloseBy::Window;
         QTest::newRow("Decrypt, replacing done") << true << CloseAt::ReplacingDone << CloseBy::Window;
         QTest::newRow("Encrypt, replacing done, widget") << false << CloseAt::ReplacingDone << CloseBy::Widget;
+        QTest::newRow("Encrypt, converting, window system") << false << CloseAt::Converting << CloseBy::WindowSystem;
+        QTest::newRow("Decrypt, converting, window system") << true << CloseAt::Converting << CloseBy::WindowSystem;
+        QTest::newRow("Encrypt, replacing begins, window system")
+            << false << CloseAt::ReplacingBegins << CloseBy::WindowSystem;
+        QTest::newRow("Decrypt, replacing done, window system")
+            << true << CloseAt::ReplacingDone << CloseBy::WindowSystem;
     }
 
     void closeCancelsTheCommandAndClosesTheWindow() {
@@ -307,10 +318,18 @@ private slots:
         int closes = 0;
         const auto close = [&] {
             ++closes;
-            if (by == CloseBy::Widget)
+            switch (by) {
+            case CloseBy::Widget:
                 form->close();
-            else
+                break;
+            case CloseBy::Window:
                 form->windowHandle()->close();
+                break;
+            case CloseBy::WindowSystem:
+                QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+                    form->windowHandle());
+                break;
+            }
         };
         boxes->whileAsking = close;
 
