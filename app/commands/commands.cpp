@@ -1,5 +1,6 @@
 #include "commands/commands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -226,7 +227,7 @@ void CommandChain::DeliverInPlace(std::string& out) {
             at += line.plaintextLength;
             start = line.decryptedEnd;
         }
-        std::memcpy(bytes + at, line.lineBreak.data(), line.lineBreak.size());
+        std::copy(line.lineBreak.begin(), line.lineBreak.end(), bytes + at);
         at += line.lineBreak.size();
     }
     decrypted_.resize(at);

@@ -37,6 +37,9 @@ long LockedKilobytesAt(const void* address) {
 }
 
 TEST(LockedPages, TheExpandedKeyLiesInLockedPages) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer makes mlock do nothing";
+#endif
     TBlowfish cipher;
     cipher.SetKey("a key to keep out of swap");
     EXPECT_GE(LockedKilobytesAt(&cipher.Core()), static_cast<long>((sizeof(TBlowCore) + 1023) / 1024));
