@@ -52,7 +52,7 @@ void FreeLockedPages(void* pages, std::size_t size) noexcept {
 #else
     munlock(pages, bytes);
 #endif
-    ::operator delete (pages, bytes, std::align_val_t{PageSize()});
+    ::operator delete (pages, std::align_val_t{PageSize()});
 }
 
 }  // namespace varnel
