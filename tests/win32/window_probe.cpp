@@ -381,53 +381,58 @@ DWORD RightsOfThisUser(const ACL* acl) {
     return rights;
 }
 
-// Ends each running process of that name with TerminateProcess, asking for
-// no more than that right; prints "terminated N".
-int Terminate(const wchar_t* program) {
+// Calls act(process) for each running process of that name, opened with
+// rights alone; gives how many it opened, or -1 when the processes cannot
+// be listed.
+template <typename Act>
+int ForEachProcessNamed(const wchar_t* program, DWORD rights, Act act) {
     const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return 1;
+    if (snapshot == INVALID_HANDLE_VALUE) return -1;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
-    int ended = 0;
+    int opened = 0;
     for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
         if (_wcsicmp(entry.szExeFile, program) != 0) continue;
-        const HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID);
+        const HANDLE process = OpenProcess(rights, FALSE, entry.th32ProcessID);
         if (process == nullptr) continue;
-        if (TerminateProcess(process, 1)) ++ended;
+        act(process);
+        ++opened;
         CloseHandle(process);
     }
     CloseHandle(snapshot);
+    return opened;
+}
+
+// Ends each running process of that name with TerminateProcess, asking for
+// no more than that right; prints "terminated N".
+int Terminate(const wchar_t* program) {
+    int ended = 0;
+    if (ForEachProcessNamed(program, PROCESS_TERMINATE,
+                            [&ended](HANDLE process) { ended += TerminateProcess(process, 1) ? 1 : 0; }) < 0)
+        return 1;
     std::printf("terminated %d\n", ended);
     std::fflush(stdout);
     return 0;
 }
 
 int PrintAccess(const wchar_t* program) {
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return 1;
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    int found = 0;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-        if (_wcsicmp(entry.szExeFile, program) != 0) continue;
-        const HANDLE process = OpenProcess(READ_CONTROL, FALSE, entry.th32ProcessID);
-        if (process == nullptr) continue;
+    int read = 0;
+    const int opened = ForEachProcessNamed(program, READ_CONTROL, [&read](HANDLE process) {
         ACL* acl = nullptr;
         PSECURITY_DESCRIPTOR descriptor = nullptr;
         if (GetSecurityInfo(process, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &acl, nullptr,
-                            &descriptor) == ERROR_SUCCESS) {
-            SECURITY_DESCRIPTOR_CONTROL control = 0;
-            DWORD revision = 0;
-            GetSecurityDescriptorControl(descriptor, &control, &revision);
-            std::printf("access protected=%d user=0x%08lx\n", (control & SE_DACL_PROTECTED) != 0 ? 1 : 0,
-                        static_cast<unsigned long>(RightsOfThisUser(acl)));
-            ++found;
-            LocalFree(descriptor);
-        }
-        CloseHandle(process);
-    }
-    CloseHandle(snapshot);
-    if (found == 0) std::printf("no process\n");
+                            &descriptor) != ERROR_SUCCESS)
+            return;
+        SECURITY_DESCRIPTOR_CONTROL control = 0;
+        DWORD revision = 0;
+        GetSecurityDescriptorControl(descriptor, &control, &revision);
+        std::printf("access protected=%d user=0x%08lx\n", (control & SE_DACL_PROTECTED) != 0 ? 1 : 0,
+                    static_cast<unsigned long>(RightsOfThisUser(acl)));
+        ++read;
+        LocalFree(descriptor);
+    });
+    if (opened < 0) return 1;
+    if (read == 0) std::printf("no process\n");
     std::fflush(stdout);
     return 0;
 }
